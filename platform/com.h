@@ -1,0 +1,19 @@
+// The COM error exception. COM itself does not exist here: services that a
+// COM object would provide are built directly, and a failed HRESULT that they
+// report travels in this exception.
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace platform {
+
+class ComError {
+ public:
+  explicit ComError(HRESULT hr) : hr_(hr) {}
+  HRESULT Error() const { return hr_; }
+
+ private:
+  HRESULT hr_;
+};
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+// The shared library is built entirely from the static library qmcore.

@@ -1,0 +1,109 @@
+// qmhost: plays the host of the filter. It loads libqmdocx.so, builds the
+// host's records, calls the exported functions and prints what comes back.
+//
+//   qmhost [--lib PATH] info
+//
+// The exit status is the filter's result code, 64 for a usage error, 70 when
+// the library cannot be loaded.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/util/le_bytes.h"
+#include "platform/win_types.h"
+
+namespace {
+
+constexpr int kUsage = 64;
+constexpr int kNoLibrary = 70;  // the library could not be loaded
+
+struct Filter {
+  void* library = nullptr;
+  void (*GetFilterInfo)(void*) = nullptr;
+  std::uint16_t (*QM_Import)(HGLOBAL, HANDLE, void*, void*, void*, void*) = nullptr;
+  std::uint16_t (*QM_Export)(HGLOBAL, HANDLE, HGLOBAL*, void*, std::uint32_t*) = nullptr;
+  HGLOBAL (*GlobalAlloc)(unsigned, std::size_t) = nullptr;
+  void* (*GlobalLock)(HGLOBAL) = nullptr;
+  int (*GlobalUnlock)(HGLOBAL) = nullptr;
+  std::size_t (*GlobalSize)(HGLOBAL) = nullptr;
+  unsigned (*GlobalFlags)(HGLOBAL) = nullptr;
+  HGLOBAL (*GlobalFree)(HGLOBAL) = nullptr;
+};
+
+std::string DefaultLibraryPath() {
+  std::vector<char> path(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return "libqmdocx.so";
+  std::string self(path.data(), static_cast<std::size_t>(n));
+  const std::size_t slash = self.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/libqmdocx.so";
+}
+
+template <class F>
+bool Resolve(void* library, const char* name, F* out) {
+  *out = reinterpret_cast<F>(::dlsym(library, name));
+  if (!*out) std::fprintf(stderr, "qmhost: %s not exported\n", name);
+  return *out != nullptr;
+}
+
+bool Load(const std::string& path, Filter* filter) {
+  filter->library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!filter->library) {
+    std::fprintf(stderr, "qmhost: cannot load %s: %s\n", path.c_str(), ::dlerror());
+    return false;
+  }
+  void* l = filter->library;
+  return Resolve(l, "GetFilterInfo", &filter->GetFilterInfo) && Resolve(l, "QM_Import", &filter->QM_Import) &&
+         Resolve(l, "QM_Export", &filter->QM_Export) && Resolve(l, "QMGlobalAlloc", &filter->GlobalAlloc) &&
+         Resolve(l, "QMGlobalLock", &filter->GlobalLock) && Resolve(l, "QMGlobalUnlock", &filter->GlobalUnlock) &&
+         Resolve(l, "QMGlobalSize", &filter->GlobalSize) && Resolve(l, "QMGlobalFlags", &filter->GlobalFlags) &&
+         Resolve(l, "QMGlobalFree", &filter->GlobalFree);
+}
+
+int CommandInfo(const Filter& filter) {
+  std::uint8_t record[56] = {};
+  le::PutU32(record, 0, sizeof record);
+  filter.GetFilterInfo(record);
+  std::printf("size %u\n", le::U32(record, 0));
+  std::printf("lowest version %u\n", le::U32(record, 4));
+  std::printf("highest version %u\n", le::U32(record, 8));
+  std::printf("value at 12 %u\n", le::U32(record, 12));
+  std::printf("value at 16 %u\n", le::U16(record, 16));
+  std::printf("value at 18 %u\n", le::U16(record, 18));
+  std::printf("value at 20 %u\n", le::U16(record, 20));
+  std::printf("value at 22 %u\n", le::U16(record, 22));
+  std::printf("value at 24 %u\n", le::U16(record, 24));
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: qmhost [--lib PATH] info\n");
+  return kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string library = DefaultLibraryPath();
+  if (const char* env = std::getenv("QMHOST_LIBRARY")) library = env;
+  if (args.size() >= 2 && args[0] == "--lib") {
+    library = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return Usage();
+  const std::string command = args[0];
+  args.erase(args.begin());
+  Filter filter;
+  if (command == "info") {
+    if (!args.empty()) return Usage();
+    if (!Load(library, &filter)) return kNoLibrary;
+    return CommandInfo(filter);
+  }
+  return Usage();
+}
