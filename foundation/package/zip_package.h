@@ -189,7 +189,8 @@ class ZipPackage final {
   bool FindPart(std::string_view name, Part* out) const;
   bool GetPart(std::u16string_view name, Part* out) const;
 
-  // Inserts the part under its name; false when the name is present.
+  // Inserts the part under its name; false when the name is present. Pass
+  // the part as an rvalue to move its data in rather than copy it.
   bool AddPart(Part part);
 
   std::size_t PartCount() const { return entries_.size(); }
