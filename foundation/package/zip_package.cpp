@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "foundation/util/le_bytes.h"
@@ -36,7 +35,7 @@ z_stream NewStream() {
 }
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
-  return static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), bytes, size));
+  return static_cast<std::uint32_t>(crc32_z(0, bytes, size));
 }
 
 // One step of a walk through a central directory that ends at `end`: the
