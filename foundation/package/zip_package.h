@@ -1,0 +1,220 @@
+// The zip container of a package: reading the entries of a package held in
+// memory, in place, and writing a new package into a global memory block.
+// Deflate, inflate and CRC-32 come from zlib (raw streams); the records are
+// read and written here. There is no ZIP64, no encryption, no multi-disk
+// support, and written packages carry no data descriptors and no comment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/entry/error.h"
+#include "foundation/entry/heap.h"
+#include "foundation/util/byte_array.h"
+#include "platform/win_types.h"
+
+// The zip record layout (little-endian) and the container's limits.
+namespace zip {
+
+inline constexpr std::uint32_t kLocalSignature = 0x04034b50;
+inline constexpr std::uint32_t kCentralSignature = 0x02014b50;
+inline constexpr std::uint32_t kEndSignature = 0x06054b50;
+inline constexpr std::uint32_t kDigitalSignatureSignature = 0x05054b50;
+
+// Local file header, followed by the name and the extra field.
+inline constexpr std::size_t kLocalHeaderSize = 30;
+inline constexpr std::size_t kLocVersionNeeded = 4;   // u16
+inline constexpr std::size_t kLocFlags = 6;           // u16
+inline constexpr std::size_t kLocMethod = 8;          // u16
+inline constexpr std::size_t kLocTime = 10;           // u16
+inline constexpr std::size_t kLocDate = 12;           // u16
+inline constexpr std::size_t kLocCrc = 14;            // u32
+inline constexpr std::size_t kLocCompressed = 18;     // u32
+inline constexpr std::size_t kLocUncompressed = 22;   // u32
+inline constexpr std::size_t kLocNameLength = 26;     // u16
+inline constexpr std::size_t kLocExtraLength = 28;    // u16
+
+// Central directory header, followed by the name, extra field and comment.
+inline constexpr std::size_t kCentralHeaderSize = 46;
+inline constexpr std::size_t kCenVersionMadeBy = 4;   // u16
+inline constexpr std::size_t kCenVersionNeeded = 6;   // u16
+inline constexpr std::size_t kCenFlags = 8;           // u16
+inline constexpr std::size_t kCenMethod = 10;         // u16
+inline constexpr std::size_t kCenTime = 12;           // u16
+inline constexpr std::size_t kCenDate = 14;           // u16
+inline constexpr std::size_t kCenCrc = 16;            // u32
+inline constexpr std::size_t kCenCompressed = 20;     // u32
+inline constexpr std::size_t kCenUncompressed = 24;   // u32
+inline constexpr std::size_t kCenNameLength = 28;     // u16
+inline constexpr std::size_t kCenExtraLength = 30;    // u16
+inline constexpr std::size_t kCenCommentLength = 32;  // u16
+inline constexpr std::size_t kCenDiskStart = 34;      // u16
+inline constexpr std::size_t kCenInternalAttributes = 36;  // u16
+inline constexpr std::size_t kCenExternalAttributes = 38;  // u32
+inline constexpr std::size_t kCenLocalOffset = 42;    // u32
+
+// End of central directory record, followed by the archive comment.
+inline constexpr std::size_t kEndRecordSize = 22;
+inline constexpr std::size_t kEndDisk = 4;            // u16
+inline constexpr std::size_t kEndDirectoryDisk = 6;   // u16
+inline constexpr std::size_t kEndDiskEntries = 8;     // u16
+inline constexpr std::size_t kEndTotalEntries = 10;   // u16
+inline constexpr std::size_t kEndDirectorySize = 12;  // u32
+inline constexpr std::size_t kEndDirectoryOffset = 16;  // u32
+inline constexpr std::size_t kEndCommentLength = 20;  // u16
+
+inline constexpr std::uint16_t kMethodStored = 0;
+inline constexpr std::uint16_t kMethodDeflated = 8;
+inline constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+
+// The most bytes one entry may inflate to.
+inline constexpr std::uint32_t kMaxEntryInflated = 1u << 30;
+// The most bytes that all extractions from one read package may produce
+// together (each extraction is charged its declared size).
+inline constexpr std::uint64_t kMaxPackageInflated = std::uint64_t{4} << 30;
+// The most central directory entries examined, over all candidates, while
+// looking for the end record.
+inline constexpr std::uint32_t kMaxEndRecordWalk = 1u << 20;
+// What a written package can hold.
+inline constexpr std::size_t kMaxEntries = 0xFFFF;
+inline constexpr std::uint64_t kMaxPackageSize = 0xFFFFFFFFu;
+inline constexpr std::size_t kMaxNameLength = 0xFFFF;
+
+}  // namespace zip
+
+// Results of the entry operations. They stay inside the filter; readers map
+// them with FilterErrorForPart.
+enum PartResult : int {
+  PART_OK = 0,
+  PART_NO_CENTRAL_ENTRY = 1,
+  PART_BAD_SIGNATURE = 2,
+  PART_NO_DATA = 3,        // no local header, or no data
+  PART_OUT_OF_MEMORY = 4,  // also an entry beyond the inflation limits
+  PART_DAMAGED = 5,        // zlib failure or damaged data
+  PART_UNSUPPORTED = 6,    // method or version
+  PART_CRC_MISMATCH = 7,
+  PART_ZLIB_INIT = 8,
+};
+
+// The filter's code for a failed extraction: 3 when memory ran out, else 4.
+constexpr int FilterErrorForPart(int result) {
+  return result == PART_OK              ? FILTER_OK
+         : result == PART_OUT_OF_MEMORY ? FILTER_OUT_OF_MEMORY
+                                        : FILTER_READ_FAILED;
+}
+
+// One zip entry: copies of its headers, its name and its stored bytes.
+//
+// A part read from a package refers to the package bytes and is valid while
+// the package and its input live. A part filled by SetData owns its
+// compressed bytes.
+class Part final {
+ public:
+  Part();
+  ~Part() = default;
+
+  // Copies headers and name; owned data is copied into a block of its own,
+  // other data is referred to. Throws std::bad_alloc.
+  Part(const Part& other);
+  // Copies headers and name and refers to the other's data without owning
+  // it: the other part must outlive this one's use of its data.
+  Part& operator=(const Part& other);
+  Part(Part&& other) noexcept;
+  Part& operator=(Part&& other) noexcept;
+
+  // Reads the entry whose central header starts at `central_at` of the
+  // `size` package bytes, and its local header. Every header, the name and
+  // the stored data must lie within the package.
+  int ReadEntry(const std::uint8_t* package, std::uint64_t size, std::uint64_t central_at);
+
+  // Sets the name (stored as UTF-8) and both name lengths; false for an
+  // empty name or one of more than 65535 UTF-8 bytes.
+  bool SetName(std::u16string_view name);
+
+  // Compresses `size` bytes into the part (an empty part stays stored).
+  int SetData(const void* bytes, std::size_t size);
+
+  // The entry's uncompressed bytes as a new array; on failure `out` is null.
+  int GetData(ByteArray* out) const;
+
+  const std::string& GetName() const { return name_; }
+  const std::uint8_t* CentralHeader() const { return central_; }
+  const std::uint8_t* LocalHeader() const { return local_; }
+  std::uint32_t CompressedSize() const;
+  std::uint32_t UncompressedSize() const;
+  const std::uint8_t* StoredData() const { return data_; }
+
+ private:
+  friend class ZipPackage;
+  struct FreeBlock {
+    void operator()(std::uint8_t* p) const noexcept { MemFree(p); }
+  };
+
+  int Deflate(const void* bytes);
+  int Inflate(std::uint8_t* output) const;
+  // Drops the data and leaves the part empty: stored, sizes and CRC 0.
+  void ClearData();
+
+  std::uint8_t central_[zip::kCentralHeaderSize];
+  std::uint8_t local_[zip::kLocalHeaderSize];
+  const std::uint8_t* data_ = nullptr;
+  std::unique_ptr<std::uint8_t, FreeBlock> owned_;
+  std::string name_;
+  // The inflation allowance of the package the part was read from; null for
+  // parts that were not read.
+  std::uint64_t* allowance_ = nullptr;
+};
+
+// The entries of a package by name, for reading or for writing.
+class ZipPackage final {
+ public:
+  // `inflate_allowance` limits the bytes all extractions of the package's
+  // parts may produce together.
+  explicit ZipPackage(std::uint64_t inflate_allowance = zip::kMaxPackageInflated);
+  ~ZipPackage() = default;
+  // Parts handed out refer to the package; it stays where it is.
+  ZipPackage(const ZipPackage&) = delete;
+  ZipPackage& operator=(const ZipPackage&) = delete;
+
+  // Finds the end record and loads the entries of the `size` bytes, which
+  // must outlive the package. False when the bytes are no usable package.
+  bool Open(const void* bytes, std::uint64_t size);
+
+  // Looks up a UTF-8 name (one leading "/" dropped), byte for byte; the
+  // entry is handed out by assignment.
+  bool FindPart(std::string_view name, Part* out) const;
+  bool GetPart(std::u16string_view name, Part* out) const;
+
+  // Inserts the part under its name; false when the name is present. Pass
+  // the part as an rvalue to move its data in rather than copy it.
+  bool AddPart(Part part);
+
+  std::size_t PartCount() const { return entries_.size(); }
+
+  // The size of the package that Save writes (it may exceed what a package
+  // can hold, and Save then fails).
+  std::uint64_t GetSaveSize() const;
+
+  // Writes the package into a new moveable global block; returns its size.
+  // With no entries, more than 65535 entries or more than 4 GiB - 1 bytes,
+  // or when memory runs out, nothing is written: 0 and a null handle.
+  std::uint32_t Save(HGLOBAL* out);
+
+ private:
+  using EntryMap = std::map<std::string, Part, std::less<>, FilterAllocator<std::pair<const std::string, Part>>>;
+
+  bool IsEndRecord(std::uint64_t at);
+  bool LoadEntries();
+  void Write(std::uint8_t* output);
+
+  std::uint8_t end_record_[zip::kEndRecordSize];
+  EntryMap entries_;
+  const std::uint8_t* input_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::uint64_t inflate_allowance_;
+  std::uint32_t walk_budget_ = 0;
+};
