@@ -264,7 +264,7 @@ TEST(ZipWrite, MoreEntriesThanTheDirectoryCountsSaveNothing) {
   ZipPackage package;
   for (std::size_t i = 0; i < zip::kMaxEntries; ++i) {
     Part part;
-    ASSERT_TRUE(part.SetName(u"p" + platform::ToUtf16(std::to_string(i))));
+    ASSERT_TRUE(part.SetName(platform::ToUtf16("p" + std::to_string(i))));
     ASSERT_TRUE(package.AddPart(std::move(part)));
   }
   std::vector<std::uint8_t> bytes = SaveToBytes(package);
