@@ -27,7 +27,8 @@
 // - Text is written as given, with & < > escaped; attribute values in double
 //   quotes with & < " escaped and TAB LF CR as &#9; &#10; &#13;. Characters
 //   that XML 1.0 forbids are dropped and unpaired surrogates become U+FFFD,
-//   in names, values and text alike (see xml_text_encoding.h).
+//   in names, values and text alike (see xml_text_encoding.h). Names are
+//   not checked otherwise: they come from the vocabulary, not from the host.
 // - Integer values in decimal, float values in plain decimal with at most 7
 //   significant digits and never an exponent (FormatXmlFloat).
 // - An element without children is written <x/>, also after SetText with an
@@ -216,9 +217,11 @@ class XmlDocument {
   XmlNode* FirstChild() const { return node_.FirstChild(); }
   XmlElement* Root() const { return root_; }
 
-  // Writes the document's markup into `out`, replacing what it held.
+  // Writes the document's markup into `out`, replacing what it held (after a
+  // failure `out` is empty).
   void Save(XmlBuffer& out) const;
-  // Writes the document's markup into `sink`, in pieces of up to 64 KiB.
+  // Writes the document's markup into `sink` in pieces of 64 KiB (larger
+  // only for a name longer than that).
   void Save(XmlSink& sink) const;
 
   // Bytes that the document's arena has taken from the system.
