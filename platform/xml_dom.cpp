@@ -1,0 +1,287 @@
+#include "platform/xml_dom.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/com.h"
+#include "platform/xml_dom_records.h"
+#include "platform/xml_text_encoding.h"
+
+namespace platform {
+namespace {
+
+// Nodes stay small: a text node is its two links, its kind and its length.
+static_assert(sizeof(XmlText) == 24, "a text node should reuse the tail padding of its base");
+static_assert(sizeof(XmlElement) == 64);
+static_assert(sizeof(XmlAttribute) == 32);
+
+constexpr std::u16string_view kXmlns = u"xmlns";
+constexpr std::u16string_view kXml = u"xml";
+
+[[noreturn]] void Fail(HRESULT hr) { throw ComError(hr); }
+
+std::uint32_t CheckedLength(std::size_t units) {
+  if (units > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  return static_cast<std::uint32_t>(units);
+}
+
+std::uint32_t HashOf(std::u16string_view text, std::uint8_t kind) {
+  std::uint32_t hash = 2166136261u ^ kind;
+  for (const char16_t c : text) hash = (hash ^ c) * 16777619u;
+  return hash;
+}
+
+// The ASCII digits of a number as UTF-16.
+class WideDigits {
+ public:
+  WideDigits(const char* digits, std::size_t length) : length_(length) {
+    for (std::size_t i = 0; i < length; ++i) text_[i] = static_cast<unsigned char>(digits[i]);
+  }
+  std::u16string_view View() const { return {text_, length_}; }
+
+ private:
+  char16_t text_[kXmlNumberRoom];
+  std::size_t length_;
+};
+
+bool SameText(const XmlSymbol* symbol, std::u16string_view text) {
+  return symbol->length == text.size() &&
+         (symbol->text == text.data() || std::memcmp(symbol->text, text.data(), text.size() * 2) == 0);
+}
+
+}  // namespace
+
+std::u16string_view XmlElement::QualifiedName() const { return {name_->text, name_->length}; }
+
+std::u16string_view XmlElement::NamespaceUri() const {
+  return uri_ ? std::u16string_view(uri_->text, uri_->length) : std::u16string_view();
+}
+
+XmlDocument::XmlDocument() : symbols_(64, nullptr) {}
+
+XmlDocument::~XmlDocument() = default;
+
+const char16_t* XmlDocument::CopyString(std::u16string_view text) {
+  const std::uint32_t length = CheckedLength(text.size());
+  if (length == 0) return u"";
+  auto* copy = static_cast<char16_t*>(arena_.Allocate(std::size_t{length} * 2, alignof(char16_t)));
+  std::memcpy(copy, text.data(), std::size_t{length} * 2);
+  return copy;
+}
+
+XmlSymbol* XmlDocument::NewSymbol(std::u16string_view text, SymbolKind kind, std::uint32_t hash) {
+  XmlSymbol symbol{};
+  symbol.length = CheckedLength(text.size());
+  symbol.hash = hash;
+  symbol.kind = static_cast<std::uint8_t>(kind);
+  symbol.declares = -1;
+
+  std::size_t prefix_units = 0;
+  if (kind == SymbolKind::kPrefix) {
+    symbol.prefix_slot = prefix_count_++;
+  } else if (kind == SymbolKind::kName) {
+    const std::size_t colon = text.find(u':');
+    if (colon != std::u16string_view::npos && colon > 0) {
+      prefix_units = colon;
+      const std::u16string_view prefix = text.substr(0, colon);
+      const std::u16string_view local = text.substr(colon + 1);
+      symbol.prefix_slot = Intern(prefix, SymbolKind::kPrefix)->prefix_slot;
+      if (prefix == kXmlns && !local.empty())
+        symbol.declares = static_cast<std::int32_t>(Intern(local, SymbolKind::kPrefix)->prefix_slot);
+    } else if (text == kXmlns) {
+      symbol.declares = 0;
+    }
+  }
+
+  if (kind != SymbolKind::kPrefix) {
+    // The UTF-8 form that saving copies out as it is.
+    const XmlEscape mode = kind == SymbolKind::kUri ? XmlEscape::kAttribute : XmlEscape::kName;
+    scratch_.resize(text.size() * kXmlBytesPerUnit);
+    std::uint8_t* const start = scratch_.data();
+    std::uint8_t* end = EncodeXml(text.substr(0, prefix_units), mode, start);
+    symbol.prefix_utf8_length = static_cast<std::uint32_t>(end - start);
+    end = EncodeXml(text.substr(prefix_units), mode, end);
+    symbol.utf8_length = CheckedLength(static_cast<std::size_t>(end - start));
+    if (symbol.utf8_length) {
+      auto* utf8 = static_cast<std::uint8_t*>(arena_.Allocate(symbol.utf8_length, 1));
+      std::memcpy(utf8, start, symbol.utf8_length);
+      symbol.utf8 = utf8;
+    }
+  }
+  symbol.text = CopyString(text);
+  return ::new (arena_.Allocate(sizeof(XmlSymbol), alignof(XmlSymbol))) XmlSymbol(symbol);
+}
+
+void XmlDocument::Rehash() {
+  std::vector<XmlSymbol*> grown(symbols_.size() * 2, nullptr);
+  const std::size_t mask = grown.size() - 1;
+  for (XmlSymbol* symbol : symbols_) {
+    if (!symbol) continue;
+    std::size_t i = symbol->hash & mask;
+    while (grown[i]) i = (i + 1) & mask;
+    grown[i] = symbol;
+  }
+  symbols_.swap(grown);
+}
+
+const XmlSymbol* XmlDocument::Intern(std::u16string_view text, SymbolKind kind) {
+  const auto kind_byte = static_cast<std::uint8_t>(kind);
+  const std::uint32_t hash = HashOf(text, kind_byte);
+  std::size_t mask = symbols_.size() - 1;
+  for (std::size_t i = hash & mask; symbols_[i]; i = (i + 1) & mask) {
+    const XmlSymbol* symbol = symbols_[i];
+    if (symbol->hash == hash && symbol->kind == kind_byte && SameText(symbol, text)) return symbol;
+  }
+  // Made before it is filed: making a name may file its prefix first.
+  XmlSymbol* symbol = NewSymbol(text, kind, hash);
+  if ((symbol_count_ + 1) * 2 > symbols_.size()) Rehash();
+  mask = symbols_.size() - 1;
+  std::size_t i = hash & mask;
+  while (symbols_[i]) i = (i + 1) & mask;
+  symbols_[i] = symbol;
+  ++symbol_count_;
+  return symbol;
+}
+
+const XmlSymbol* XmlDocument::InternUri(std::u16string_view uri) {
+  if (uri.empty()) return nullptr;
+  // Most elements take the namespace of the one made before them.
+  if (last_uri_ && SameText(last_uri_, uri)) return last_uri_;
+  last_uri_ = Intern(uri, SymbolKind::kUri);
+  return last_uri_;
+}
+
+XmlElement* XmlDocument::CreateElement(std::u16string_view qualified_name, std::u16string_view namespace_uri) {
+  if (qualified_name.empty()) Fail(E_INVALIDARG);
+  const XmlSymbol* name = Intern(qualified_name, SymbolKind::kName);
+  const XmlSymbol* uri = InternUri(namespace_uri);
+  return ::new (arena_.Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(name, uri);
+}
+
+XmlText* XmlDocument::CreateTextNode(std::u16string_view text) {
+  const std::uint32_t length = CheckedLength(text.size());
+  void* block = arena_.Allocate(sizeof(XmlText) + std::size_t{length} * 2, alignof(XmlText));
+  auto* node = ::new (block) XmlText(length);
+  if (length) std::memcpy(static_cast<char*>(block) + sizeof(XmlText), text.data(), std::size_t{length} * 2);
+  return node;
+}
+
+XmlProcessingInstruction* XmlDocument::CreateProcessingInstruction(std::u16string_view target,
+                                                                   std::u16string_view data) {
+  if (target.empty()) Fail(E_INVALIDARG);
+  const char16_t* target_copy = CopyString(target);
+  const char16_t* data_copy = CopyString(data);
+  auto* node = ::new (arena_.Allocate(sizeof(XmlProcessingInstruction), alignof(XmlProcessingInstruction)))
+      XmlProcessingInstruction();
+  node->target_ = target_copy;
+  node->target_length_ = static_cast<std::uint32_t>(target.size());
+  node->data_ = data_copy;
+  node->data_length_ = static_cast<std::uint32_t>(data.size());
+  return node;
+}
+
+void XmlDocument::Append(XmlParentNode* parent, XmlNode* child) {
+  child->parent_ = parent;
+  child->next_ = nullptr;
+  if (parent->last_child_) {
+    parent->last_child_->next_ = child;
+  } else {
+    parent->first_child_ = child;
+  }
+  parent->last_child_ = child;
+}
+
+void XmlDocument::AppendChild(XmlElement* parent, XmlNode* child) {
+  if (!parent || !child) Fail(E_INVALIDARG);
+  if (child->parent_ || (child->kind_ != XmlNodeKind::kElement && child->kind_ != XmlNodeKind::kText)) Fail(E_FAIL);
+  // Only an element with children can hold `parent`; a fresh leaf needs no walk.
+  if (child->kind_ == XmlNodeKind::kElement && static_cast<XmlElement*>(child)->first_child_)
+    for (const XmlNode* node = parent; node; node = node->parent_)
+      if (node == child) Fail(E_FAIL);
+  Append(parent, child);
+}
+
+void XmlDocument::AppendChild(XmlNode* child) {
+  if (!child) Fail(E_INVALIDARG);
+  if (child->parent_) Fail(E_FAIL);
+  if (child->kind_ == XmlNodeKind::kElement) {
+    if (root_) Fail(E_FAIL);
+    root_ = static_cast<XmlElement*>(child);
+  } else if (child->kind_ == XmlNodeKind::kProcessingInstruction) {
+    if (node_.first_child_ && static_cast<XmlProcessingInstruction*>(child)->Target() == kXml) Fail(E_FAIL);
+  } else {
+    Fail(E_FAIL);
+  }
+  Append(&node_, child);
+}
+
+const XmlSymbol* XmlDocument::AttributeName(XmlElement* element, std::u16string_view qualified_name) {
+  if (!element || qualified_name.empty()) Fail(E_INVALIDARG);
+  return Intern(qualified_name, SymbolKind::kName);
+}
+
+XmlAttribute* XmlDocument::AttributeFor(XmlElement* element, const XmlSymbol* name) {
+  XmlAttribute** link = &element->first_attribute_;
+  for (; *link; link = &(*link)->next)
+    if ((*link)->name == name) return *link;
+  auto* attribute = ::new (arena_.Allocate(sizeof(XmlAttribute), alignof(XmlAttribute))) XmlAttribute{};
+  attribute->name = name;
+  *link = attribute;
+  return attribute;
+}
+
+void XmlDocument::SetAttribute(XmlElement* element, std::u16string_view qualified_name, std::u16string_view value) {
+  const XmlSymbol* name = AttributeName(element, qualified_name);
+  // Everything that can fail comes before the element is touched.
+  const bool declares = name->declares >= 0;
+  const XmlSymbol* uri = declares ? InternUri(value) : nullptr;
+  const char16_t* text = declares ? nullptr : CopyString(value);
+  XmlAttribute* attribute = AttributeFor(element, name);
+  if (declares) {
+    attribute->kind = XmlValueKind::kNamespace;
+    attribute->uri = uri;
+  } else {
+    attribute->kind = XmlValueKind::kString;
+    attribute->text = text;
+    attribute->length = static_cast<std::uint32_t>(value.size());
+  }
+}
+
+void XmlDocument::SetAttributeInt(XmlElement* element, std::u16string_view qualified_name, std::int32_t value) {
+  const XmlSymbol* name = AttributeName(element, qualified_name);
+  if (name->declares >= 0) {
+    // A namespace declaration keeps its value as text, like any URI.
+    char digits[kXmlNumberRoom];
+    return SetAttribute(element, qualified_name, WideDigits(digits, FormatXmlInt(value, digits)).View());
+  }
+  XmlAttribute* attribute = AttributeFor(element, name);
+  attribute->kind = XmlValueKind::kInt;
+  attribute->int_value = value;
+}
+
+void XmlDocument::SetAttributeFloat(XmlElement* element, std::u16string_view qualified_name, float value) {
+  const XmlSymbol* name = AttributeName(element, qualified_name);
+  if (name->declares >= 0) {
+    char digits[kXmlNumberRoom];
+    return SetAttribute(element, qualified_name, WideDigits(digits, FormatXmlFloat(value, digits)).View());
+  }
+  XmlAttribute* attribute = AttributeFor(element, name);
+  attribute->kind = XmlValueKind::kFloat;
+  attribute->float_value = value;
+}
+
+void XmlDocument::SetText(XmlElement* element, std::u16string_view text) {
+  if (!element) Fail(E_INVALIDARG);
+  XmlText* node = text.empty() ? nullptr : CreateTextNode(text);
+  for (XmlNode* child = element->first_child_; child;) {
+    XmlNode* next = child->next_;
+    child->parent_ = nullptr;
+    child->next_ = nullptr;
+    child = next;
+  }
+  element->first_child_ = element->last_child_ = nullptr;
+  if (node) Append(element, node);
+}
+
+}  // namespace platform
