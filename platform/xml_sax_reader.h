@@ -33,8 +33,9 @@
 //   memory.
 //
 // Each Parse* call uses a parser of its own, so readers on different threads
-// never share state. Parse* must not be called again from inside one of this
-// reader's own events (use another reader for a nested document).
+// never share state. Called again from inside one of this reader's own
+// events, Parse* returns E_FAIL at once; a nested document takes a reader of
+// its own.
 #pragma once
 
 #include <cstddef>

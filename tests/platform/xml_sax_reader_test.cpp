@@ -1,6 +1,8 @@
 #include "platform/xml_sax_reader.h"
 
 #include <gtest/gtest.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 
 #include <atomic>
@@ -373,6 +375,61 @@ TEST(SaxReader, AttributeIndexesOutsideTheListGiveEmptyViews) {
     }
   } probe;
   EXPECT_EQ(Parse("<a xmlns:p='u' p:b='1'/>", &probe), S_OK);
+}
+
+int g_host_errors = 0;
+void HostStructuredError(void*, xmlErrorPtr) { ++g_host_errors; }
+void HostGenericError(void*, const char*, ...) { ++g_host_errors; }
+
+TEST(SaxReader, LeavesTheThreadsOwnErrorFunctionsAsTheyWere) {
+  // A host that uses the XML library itself has its own error functions.
+  xmlSetStructuredErrorFunc(&g_host_errors, HostStructuredError);
+  xmlSetGenericErrorFunc(&g_host_errors, HostGenericError);
+  g_host_errors = 0;
+  for (std::string_view xml : {"<a><b></a>", "\xFF\xFE<\0a\0>\0\0\xD8<\0/\0a\0>\0"}) {
+    Recorder recorder;
+    EXPECT_EQ(Parse(xml, &recorder), E_FAIL);
+    EXPECT_EQ(recorder.fatal_count, 1);
+  }
+  EXPECT_EQ(g_host_errors, 0);  // the parser's errors went to the reader only
+  EXPECT_EQ(xmlStructuredError, HostStructuredError);
+  EXPECT_EQ(xmlStructuredErrorContext, &g_host_errors);
+  EXPECT_EQ(xmlGenericError, HostGenericError);
+  EXPECT_EQ(xmlGenericErrorContext, &g_host_errors);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  xmlSetGenericErrorFunc(nullptr, nullptr);
+}
+
+TEST(SaxReader, AHandlerMayParseAnotherDocumentWithAnotherReader) {
+  struct Outer : Recorder {
+    SaxReader* self = nullptr;
+    std::vector<std::string> inner_events;
+    HRESULT reentry = S_OK;
+    HRESULT startElement(std::u16string_view uri, std::u16string_view local, std::u16string_view qname,
+                         const platform::SaxAttributes& attributes) override {
+      reentry = self->ParseBytes(Bytes("<x/>"));  // the same reader: refused
+      Recorder inner;
+      EXPECT_EQ(Parse("<x><y></x>", &inner, 2), E_FAIL);
+      inner_events = inner.events;
+      return Recorder::startElement(uri, local, qname, attributes);
+    }
+  } outer;
+  SaxReader reader(&outer, &outer);
+  outer.self = &reader;
+  EXPECT_EQ(reader.ParseBytes(Bytes("<a b='1'/>")), S_OK);
+  EXPECT_EQ(outer.reentry, E_FAIL);
+  const std::vector<std::string> inner = {"startDocument", "<x {}x", "<y {}y", "fatal"};
+  EXPECT_EQ(outer.inner_events, inner);
+  const std::vector<std::string> events = {"startDocument", "<a {}a @b{}b=\"1\"", "</a {}a", "endDocument"};
+  EXPECT_EQ(outer.events, events);
+}
+
+TEST(SaxReader, AnExceptionFromTheFatalErrorHandlerPassesOut) {
+  struct Throwing : Recorder {
+    HRESULT fatalError(const platform::SaxFatalError& error) override { throw HandlerError(error.code); }
+  } handler;
+  SaxReader reader(&handler, &handler);
+  EXPECT_THROW(reader.ParseBytes(Bytes("<a>")), HandlerError);
 }
 
 }  // namespace
