@@ -33,20 +33,24 @@ class Recorder : public platform::SaxContentHandler, public platform::SaxErrorHa
 
   HRESULT startElement(std::u16string_view uri, std::u16string_view local_name, std::u16string_view qname,
                        const platform::SaxAttributes& attributes) override {
-    std::string line = "<" + U8(qname) + " {" + U8(uri) + "}" + U8(local_name);
+    std::string line = "<";
+    line += U8(qname) + " {" + U8(uri) + "}" + U8(local_name);
     for (int i = 0; i < attributes.getLength(); ++i) {
       // Hold all four views at once, as a dispatcher does.
       const std::u16string_view a_uri = attributes.getURI(i);
       const std::u16string_view a_local = attributes.getLocalName(i);
       const std::u16string_view a_qname = attributes.getQName(i);
       const std::u16string_view a_value = attributes.getValue(i);
-      line += " @" + U8(a_qname) + "{" + U8(a_uri) + "}" + U8(a_local) + "=\"" + U8(a_value) + "\"";
+      line += " @";
+      line += U8(a_qname) + "{" + U8(a_uri) + "}" + U8(a_local) + "=\"" + U8(a_value) + "\"";
     }
     return Add(line);
   }
 
   HRESULT endElement(std::u16string_view uri, std::u16string_view local_name, std::u16string_view qname) override {
-    return Add("</" + U8(qname) + " {" + U8(uri) + "}" + U8(local_name));
+    std::string line = "</";
+    line += U8(qname) + " {" + U8(uri) + "}" + U8(local_name);
+    return Add(line);
   }
 
   HRESULT characters(std::u16string_view text) override {
@@ -56,7 +60,8 @@ class Recorder : public platform::SaxContentHandler, public platform::SaxErrorHa
     if (!events.empty() && events.back().rfind("text:", 0) == 0 && last_was_text_) {
       events.back() += U8(text);
     } else {
-      events.push_back("text:" + U8(text));
+      events.emplace_back("text:");
+      events.back() += U8(text);
     }
     last_was_text_ = true;
     return hr;
