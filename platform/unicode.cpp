@@ -1,6 +1,7 @@
 #include "platform/unicode.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -55,6 +56,14 @@ std::size_t Utf8ToUtf16(std::string_view text, char16_t* out) {
   std::size_t o = 0;
   std::size_t i = 0;
   while (i < n) {
+    // Runs of ASCII, eight bytes at a time.
+    std::uint64_t word;
+    if (n - i >= 8 && (std::memcpy(&word, s + i, 8), (word & 0x8080808080808080u) == 0)) {
+      for (int k = 0; k < 8; ++k) out[o + k] = s[i + k];
+      o += 8;
+      i += 8;
+      continue;
+    }
     const unsigned char b = s[i];
     if (b < 0x80) {
       out[o++] = b;

@@ -35,4 +35,23 @@ TEST(Unicode, MalformedUtf8BecomesReplacementCharacters) {
   for (const Case& c : cases) EXPECT_EQ(ToUtf16(c.in), c.out) << c.in;
 }
 
+TEST(Unicode, AsciiRunsOfAnyLengthAroundOtherCharacters) {
+  // Runs of ASCII are converted eight bytes at a time; what follows a run, at
+  // every offset, must come out the same.
+  const struct {
+    std::string utf8;
+    std::u16string utf16;
+  } inserts[] = {{"\xC3\xA9", u"\u00E9"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}, {"\x80", u"\uFFFD"}, {"\xE2\x82", u"\uFFFD"}};
+  for (const auto& insert : inserts) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t after : {0, 1, 7, 8, 9}) {
+        const std::string a(before, 'a');
+        const std::string b(after, 'b');
+        const std::u16string expected = std::u16string(before, u'a') + insert.utf16 + std::u16string(after, u'b');
+        EXPECT_EQ(ToUtf16(a + insert.utf8 + b), expected) << before << " " << after;
+      }
+    }
+  }
+}
+
 }  // namespace

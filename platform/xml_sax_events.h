@@ -1,0 +1,82 @@
+// The event interfaces between an event-driven XML reader, its consumers and
+// the event-driven XML writer: a content handler, an error handler and an
+// element's attribute list read by index.
+//
+// All strings are counted UTF-16 views; none is terminated. Every event
+// returns a status: S_OK to go on, a failure (Failed(hr)) to end the parse.
+#pragma once
+
+#include <string_view>
+
+#include "platform/win_types.h"
+
+namespace platform {
+
+// The attributes of one element, read by index (0 to getLength() - 1). An
+// index outside that range gives empty views.
+//
+// Each accessor may hand out a view of a buffer of its own; see the class that
+// implements the list for how long a view stays valid. The reader's list
+// (SaxReader) keeps a view until the next call of the same accessor or the
+// end of the startElement call, whichever comes first, so that a URI, a local
+// name, a qualified name and a value can be held at the same time.
+class SaxAttributes {
+ public:
+  virtual int getLength() const = 0;
+  virtual std::u16string_view getURI(int index) const = 0;
+  virtual std::u16string_view getLocalName(int index) const = 0;
+  virtual std::u16string_view getQName(int index) const = 0;
+  virtual std::u16string_view getValue(int index) const = 0;
+
+ protected:
+  ~SaxAttributes() = default;
+};
+
+// Receives the structure of a document. Views are valid only during the call
+// that receives them; `attributes` too.
+class SaxContentHandler {
+ public:
+  virtual HRESULT startDocument() = 0;
+  virtual HRESULT endDocument() = 0;
+  // An element without a namespace has an empty `uri`; `qname` is the name as
+  // written (prefix:local or local).
+  virtual HRESULT startElement(std::u16string_view uri, std::u16string_view local_name,
+                               std::u16string_view qname, const SaxAttributes& attributes) = 0;
+  virtual HRESULT endElement(std::u16string_view uri, std::u16string_view local_name,
+                             std::u16string_view qname) = 0;
+  // Character data arrives in pieces of any size; consecutive calls continue
+  // the same text.
+  virtual HRESULT characters(std::u16string_view text) = 0;
+
+ protected:
+  ~SaxContentHandler() = default;
+};
+
+// Codes of SaxFatalError that the reader gives for what it refuses by itself;
+// every other code is the XML parser's own error number (a positive value).
+constexpr int kSaxDocumentTypeRefused = -1;  // a document type declaration
+constexpr int kSaxTooDeep = -2;              // elements nested beyond kSaxMaxDepth
+constexpr int kSaxUnreadable = -3;           // the parser failed without a message
+
+// Elements may nest this deep (the root element has depth 1).
+constexpr int kSaxMaxDepth = 256;
+
+struct SaxFatalError {
+  std::u16string_view message;  // the parser's text, without a final newline
+  int code;                     // see above
+  int line;                     // 1-based; 0 when unknown
+  int column;                   // 1-based; 0 when unknown
+};
+
+// Told once, just before a parse fails on malformed or refused content, why
+// the document cannot be read. No content event follows it. Its status is
+// ignored: the parse fails in any case.
+class SaxErrorHandler {
+ public:
+  virtual HRESULT fatalError(const SaxFatalError& error) = 0;
+
+ protected:
+  ~SaxErrorHandler() = default;
+};
+
+}  // namespace platform
