@@ -46,7 +46,12 @@ std::span<const std::uint8_t> OleStorageOf(std::span<const std::uint8_t> data) {
   const OleHeader header(data.data());
   const std::uint64_t size = header.Size();
   const std::uint64_t n = header.StorageSize();
-  if (size + 4 != data.size() || n >= size) return {};
+  // The host's own records hold the data size less 4 in the word at 0;
+  // the records written here hold n + 42 there, with the 16-byte tail
+  // after the storage. Both are taken.
+  const bool host_form = size + 4 == data.size();
+  const bool own_form = size + kOleTailSize == data.size() && size == n + OleHeader::kSize;
+  if (!(host_form || own_form) || n >= size) return {};
   if (header.ClassNameLength() != kOleClassNameLength ||
       std::memcmp(data.data() + OleHeader::kClassNameOffset, kOleClassName, kOleClassNameLength) != 0)
     return {};

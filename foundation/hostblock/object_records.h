@@ -154,6 +154,8 @@ void WriteOleData(CFByteWriter& out, std::uint32_t object_number, std::span<cons
 
 // The storage inside OLE data of `data.size()` bytes, or an empty span when
 // the data are not an object of this filter's class: the size is above 42,
-// the word at 0 plus 4 is the size, the storage size is below the word at 0,
-// the class name is "CQmobjItem", and the storage lies within the data.
+// the word at 0 plus 4 is the size (or the word is n + 42 followed by the
+// 16-byte tail, as WriteOleData lays it out), the storage size is below the
+// word at 0, the class name is "CQmobjItem", and the storage lies within
+// the data.
 std::span<const std::uint8_t> OleStorageOf(std::span<const std::uint8_t> data);
