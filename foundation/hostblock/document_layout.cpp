@@ -29,6 +29,7 @@ void ReadHostDocument(CFByteReader& in, HOST_DOCUMENT_LAYOUT* out) {
     }
   }
   ReadDocInfo(in, header.Version(), &out->doc_info);
-  const std::uint16_t page_formats = in.U16();
-  ParsePageFormatRecords(in, page_formats, &out->page_formats);
+  out->doc_info_read = true;
+  out->page_format_count = in.U16();
+  ParsePageFormatRecords(in, out->page_format_count, &out->page_formats);
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
+#include "support/host_block_fixtures.h"
 #include "foundation/hostblock/string_pool.h"
 #include "platform/global_memory.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "fixtures.h"
+#include "support/host_block_fixtures.h"
 #include "foundation/hostblock/empty_text_block.h"
 #include "platform/codepage.h"
 

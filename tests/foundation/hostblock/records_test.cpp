@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fixtures.h"
+#include "support/host_block_fixtures.h"
 #include "foundation/hostblock/char_format.h"
 #include "foundation/hostblock/mark_entry.h"
 #include "foundation/hostblock/object_records.h"

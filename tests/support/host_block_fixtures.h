@@ -16,6 +16,7 @@
 #include "foundation/hostblock/para_format.h"
 #include "foundation/hostblock/table_records.h"
 #include "foundation/hostblock/text_block_builder.h"
+#include "support/error_code.h"
 
 namespace fixtures {
 
@@ -49,16 +50,7 @@ Bytes FullBlock(FullBlockContent* content = nullptr);
 // borders.
 Bytes FullDocument();
 
-// The code of the CFError that `f` raises, 0 when it returns.
-template <class F>
-int CodeOf(F&& f) {
-  try {
-    f();
-  } catch (const CFError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using testsupport::CodeOf;
 
 // Attaches a cursor to an exact copy of `bytes` (so that a read past the
 // end is caught by the sanitizers); returns the code.

@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "support/host_block_fixtures.h"
 
 #include <cstring>
 #include <memory>
