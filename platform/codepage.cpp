@@ -21,10 +21,10 @@ std::atomic<unsigned> g_ansi_code_page{CP_WINDOWS_1252};
 
 // Bytes 0x80 to 0x9F of the fixed 1252 table; every other byte stands for
 // the code point of its own value.
-constexpr char16_t k1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 inline char16_t Widen1252(unsigned char b) { return (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : b; }
 
@@ -40,10 +40,14 @@ int Narrow1252(char16_t c) {
 unsigned Resolve(unsigned code_page) {
   switch (code_page) {
     case CP_ACP:
-    case CP_THREAD_ACP: return GetACP();
-    case CP_OEMCP: return 437;
-    case CP_MACCP: return 10000;
-    default: return code_page;
+    case CP_THREAD_ACP:
+      return GetACP();
+    case CP_OEMCP:
+      return 437;
+    case CP_MACCP:
+      return 10000;
+    default:
+      return code_page;
   }
 }
 
@@ -54,13 +58,13 @@ std::string IconvName(unsigned code_page) {
     const char* name;
   };
   static constexpr Name kNames[] = {
-      {708, "ISO-8859-6"},      {10000, "MACINTOSH"},   {10007, "MAC-CYRILLIC"}, {12000, "UTF-32LE"},
-      {12001, "UTF-32BE"},      {20127, "US-ASCII"},    {20866, "KOI8-R"},       {20932, "EUC-JP"},
-      {21866, "KOI8-U"},        {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},
-      {28594, "ISO-8859-4"},    {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},
-      {28598, "ISO-8859-8"},    {28599, "ISO-8859-9"},  {28603, "ISO-8859-13"},  {28605, "ISO-8859-15"},
-      {50220, "ISO-2022-JP"},   {50225, "ISO-2022-KR"}, {51932, "EUC-JP"},       {51936, "EUC-CN"},
-      {51949, "EUC-KR"},        {54936, "GB18030"},     {65000, "UTF-7"},
+      {708, "ISO-8859-6"},    {10000, "MACINTOSH"},   {10007, "MAC-CYRILLIC"}, {12000, "UTF-32LE"},
+      {12001, "UTF-32BE"},    {20127, "US-ASCII"},    {20866, "KOI8-R"},       {20932, "EUC-JP"},
+      {21866, "KOI8-U"},      {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},
+      {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},
+      {28598, "ISO-8859-8"},  {28599, "ISO-8859-9"},  {28603, "ISO-8859-13"},  {28605, "ISO-8859-15"},
+      {50220, "ISO-2022-JP"}, {50225, "ISO-2022-KR"}, {51932, "EUC-JP"},       {51936, "EUC-CN"},
+      {51949, "EUC-KR"},      {54936, "GB18030"},     {65000, "UTF-7"},
   };
   for (const Name& n : kNames) {
     if (n.code_page == code_page) return n.name;
@@ -98,15 +102,14 @@ bool RunIconv(iconv_t cd, const char* in, std::size_t size, Out* out, std::strin
   std::size_t left = size;
   auto flush = [&](char* end) {
     const std::size_t produced = static_cast<std::size_t>(end - buffer);
-    out->append(reinterpret_cast<const typename Out::value_type*>(buffer),
-                produced / sizeof(typename Out::value_type));
+    out->append(reinterpret_cast<const typename Out::value_type*>(buffer), produced / sizeof(typename Out::value_type));
   };
   while (true) {
     char* output = buffer;
     std::size_t room = sizeof buffer;
     const bool finishing = left == 0;
-    const std::size_t r = finishing ? ::iconv(cd, nullptr, nullptr, &output, &room)
-                                    : ::iconv(cd, &input, &left, &output, &room);
+    const std::size_t r =
+        finishing ? ::iconv(cd, nullptr, nullptr, &output, &room) : ::iconv(cd, &input, &left, &output, &room);
     const int error = errno;
     flush(output);
     if (r != static_cast<std::size_t>(-1)) {

@@ -35,8 +35,7 @@ bool IsValidCodePage(unsigned code_page);
 // units written; 0 on failure (unknown code page, no input, too small an
 // output). A sequence that the code page does not map becomes U+FFFD. The
 // flags of both conversions are accepted and have no effect.
-int MultiByteToWideChar(unsigned code_page, unsigned flags, const char* text, int bytes, char16_t* out,
-                        int units);
+int MultiByteToWideChar(unsigned code_page, unsigned flags, const char* text, int bytes, char16_t* out, int units);
 
 // Narrows `count` code units of `text` (-1: up to and including its NUL)
 // into `out`, which has room for `bytes` bytes; with `bytes` 0 the size
@@ -44,8 +43,8 @@ int MultiByteToWideChar(unsigned code_page, unsigned flags, const char* text, in
 // `default_char` (or "?" when it is null) and sets `*used_default` when that
 // is given; for UTF-8 a lone surrogate becomes U+FFFD. Returns the number of
 // bytes written, 0 on failure.
-int WideCharToMultiByte(unsigned code_page, unsigned flags, const char16_t* text, int count, char* out,
-                        int bytes, const char* default_char, bool* used_default);
+int WideCharToMultiByte(unsigned code_page, unsigned flags, const char16_t* text, int count, char* out, int bytes,
+                        const char* default_char, bool* used_default);
 
 // number x numerator / denominator, with a 64-bit product, rounded half away
 // from zero; -1 for a zero denominator or a result that does not fit in 32

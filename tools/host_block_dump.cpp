@@ -71,7 +71,9 @@ class Item {
   bool first_ = true;
 };
 
-std::string Numbered(const char* what, std::size_t index) { return std::string(what) + " " + std::to_string(index + 1); }
+std::string Numbered(const char* what, std::size_t index) {
+  return std::string(what) + " " + std::to_string(index + 1);
+}
 
 std::string ListOf(std::span<const std::uint8_t> words) {
   std::string out;
@@ -378,7 +380,10 @@ void Dumper::CellFormat(std::size_t index, const HOST_CELL_FORMAT& f) {
 
 void Dumper::Mark(std::size_t index, MARK_ENTRY<Bytes> mark) {
   Item item(Numbered("mark", index));
-  item.Num("id", mark.Id()).Num("kind", mark.Kind()).Hex("value", mark.Value(), 8).Num("data length", mark.DataLength());
+  item.Num("id", mark.Id())
+      .Num("kind", mark.Kind())
+      .Hex("value", mark.Value(), 8)
+      .Num("data length", mark.DataLength());
   if (mark.DataLength() != 0) {
     try {
       std::string data;
@@ -408,8 +413,9 @@ void Dumper::ObjectData(std::uint16_t kind, std::span<const std::uint8_t> data) 
         .Ansi("type", type);
     const auto name_bytes = static_cast<std::size_t>(picture.FileNameLength() > 0 ? picture.FileNameLength() : 0);
     if (name_bytes && HOST_PICTURE_HEADER<Bytes>::kSize + name_bytes <= data.size()) {
-      item.Ansi("file name",
-                std::string_view(reinterpret_cast<const char*>(data.data()) + HOST_PICTURE_HEADER<Bytes>::kSize, name_bytes));
+      item.Ansi(
+          "file name",
+          std::string_view(reinterpret_cast<const char*>(data.data()) + HOST_PICTURE_HEADER<Bytes>::kSize, name_bytes));
     }
     Put(item);
   } else if (kind == kObjectOle) {
@@ -420,9 +426,12 @@ void Dumper::ObjectData(std::uint16_t kind, std::span<const std::uint8_t> data) 
       const HOST_OLE_HEADER header(data.data());
       const std::size_t tail = HOST_OLE_HEADER<Bytes>::kSize + storage.size();
       Item item("OLE object");
-      item.Num("size word", header.Size()).Num("object number", header.ObjectNumber()).Num("storage size", storage.size());
+      item.Num("size word", header.Size())
+          .Num("object number", header.ObjectNumber())
+          .Num("storage size", storage.size());
       if (tail + kOleTailSize <= data.size()) {
-        item.Num("width in pixels", le::U32(data.data(), tail + 8)).Num("height in pixels", le::U32(data.data(), tail + 12));
+        item.Num("width in pixels", le::U32(data.data(), tail + 8))
+            .Num("height in pixels", le::U32(data.data(), tail + 12));
       }
       Put(item);
     }
@@ -491,7 +500,8 @@ void Dumper::PageFormat(std::size_t index, const PAGE_FORMAT& f) {
   const PAGE_FORMAT_HEADER h = f.Header();
   auto four = [](auto value) {
     std::string out;
-    for (unsigned s = 0; s < kPageStoryCount; ++s) out += (s ? " " : "") + std::to_string(value(static_cast<PageStory>(s)));
+    for (unsigned s = 0; s < kPageStoryCount; ++s)
+      out += (s ? " " : "") + std::to_string(value(static_cast<PageStory>(s)));
     return out;
   };
   Put(Item(Numbered("page format", index))
@@ -514,10 +524,15 @@ void Dumper::PageFormat(std::size_t index, const PAGE_FORMAT& f) {
   }
   for (unsigned s = 0; s < kPageStoryCount; ++s) {
     if (!(h.ContentFlags() & kPageObjectsPresent[s])) continue;
-    Put(Item(std::string(kStories[s]) + " objects").Num("count", f.objects[s].count).Num("bytes", f.objects[s].records.size()));
+    Put(Item(std::string(kStories[s]) + " objects")
+            .Num("count", f.objects[s].count)
+            .Num("bytes", f.objects[s].records.size()));
   }
   const PAGE_COLUMN_BLOCK columns = f.Columns();
-  Put(Item("column block").Num("count", columns.Count()).Num("separator", columns.Separator()).Num("spacing", columns.Spacing()));
+  Put(Item("column block")
+          .Num("count", columns.Count())
+          .Num("separator", columns.Separator())
+          .Num("spacing", columns.Spacing()));
   if (!f.column_widths.empty()) Put(Item("column widths").Raw("widths", ListOf(f.column_widths)));
   if (!f.column_spacings.empty()) Put(Item("column spacings").Raw("spacings", ListOf(f.column_spacings)));
   if (const PAGE_BORDER_BLOCK b = f.Borders()) {

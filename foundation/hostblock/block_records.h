@@ -25,32 +25,32 @@ constexpr std::uint32_t kHostTextUtf16 = 2;
 
 // The eight record tables of a text block, in order.
 enum HostTable : unsigned {
-  kRunTable = 0,         // T1: HOST_RUN
-  kCharFormatTable,      // T2: HOST_CHAR_FORMAT
-  kParagraphTable,       // T3: HOST_PARAGRAPH
-  kParaFormatTable,      // T4: HOST_PARA_FORMAT
-  kObjectTable,          // T5: in-text object records
-  kTableTable,           // T6: HOST_TABLE records
-  kCellFormatTable,      // T7: first 28 bytes of each HOST_CELL_FORMAT
-  kMarkTable,            // T8: MARK_ENTRY records
+  kRunTable = 0,     // T1: HOST_RUN
+  kCharFormatTable,  // T2: HOST_CHAR_FORMAT
+  kParagraphTable,   // T3: HOST_PARAGRAPH
+  kParaFormatTable,  // T4: HOST_PARA_FORMAT
+  kObjectTable,      // T5: in-text object records
+  kTableTable,       // T6: HOST_TABLE records
+  kCellFormatTable,  // T7: first 28 bytes of each HOST_CELL_FORMAT
+  kMarkTable,        // T8: MARK_ENTRY records
   kHostTableCount
 };
 
 // Section flags of HOST_TABLE_HEADER: the optional sections, in the order in
 // which they follow the record tables.
 enum HostSection : std::uint16_t {
-  kSectionCharFormatExtensions = 0x1,   // N2 x 80 bytes
-  kSectionBlockInfo = 0x2,              // HOST_BLOCK_INFO
-  kSectionParaFormatExtensions = 0x4,   // N4 x 32 bytes (HOST_LIST_DESCRIPTOR)
-  kSectionRunExtensions = 0x8,          // N1 x 18 bytes
-  kSectionParagraphExtensions = 0x10,   // N3 x 18 bytes
-  kSectionLevel2Tables = 0x20,          // u16 count, HOST_TABLE records
-  kSectionAnchoredObjects = 0x40,       // u16 count, anchored-object records
-  kSectionBreaks = 0x80,                // u16 count, HOST_SECTION_BREAK
-  kSectionStrings = 0x100,              // u16 count, NUL-terminated UTF-16 strings
-  kSectionObjectExtensions = 0x200,     // N5 x 42 bytes (only when N5 is not 0)
-  kSectionCellFormatTails = 0x400,      // N7 x 52 bytes (only when N7 is not 0)
-  kSectionLevel3Tables = 0x800,         // u16 count, HOST_TABLE records
+  kSectionCharFormatExtensions = 0x1,  // N2 x 80 bytes
+  kSectionBlockInfo = 0x2,             // HOST_BLOCK_INFO
+  kSectionParaFormatExtensions = 0x4,  // N4 x 32 bytes (HOST_LIST_DESCRIPTOR)
+  kSectionRunExtensions = 0x8,         // N1 x 18 bytes
+  kSectionParagraphExtensions = 0x10,  // N3 x 18 bytes
+  kSectionLevel2Tables = 0x20,         // u16 count, HOST_TABLE records
+  kSectionAnchoredObjects = 0x40,      // u16 count, anchored-object records
+  kSectionBreaks = 0x80,               // u16 count, HOST_SECTION_BREAK
+  kSectionStrings = 0x100,             // u16 count, NUL-terminated UTF-16 strings
+  kSectionObjectExtensions = 0x200,    // N5 x 42 bytes (only when N5 is not 0)
+  kSectionCellFormatTails = 0x400,     // N7 x 52 bytes (only when N7 is not 0)
+  kSectionLevel3Tables = 0x800,        // u16 count, HOST_TABLE records
 };
 constexpr unsigned kHostSectionCount = 12;
 
@@ -89,8 +89,8 @@ class HOST_RUN : public HostRecordView<Byte> {
   QM_HOST_FIELD(std::uint32_t, TextColour, 8)  // 0x40000000 automatic
   QM_HOST_FIELD(std::uint16_t, MarkId, 12)     // 0 none
   QM_HOST_FIELD(std::uint8_t, MarkSubKind, 14)
-  QM_HOST_FIELD(std::uint8_t, MarkKind, 15)    // 0 none
-  QM_HOST_FIELD(std::uint32_t, Background, 16) // 0x50000000 none
+  QM_HOST_FIELD(std::uint8_t, MarkKind, 15)     // 0 none
+  QM_HOST_FIELD(std::uint32_t, Background, 16)  // 0x50000000 none
 };
 
 // Extension of a HOST_RUN (18 bytes; section 0x8).

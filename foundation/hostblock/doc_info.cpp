@@ -27,7 +27,9 @@ void SetDocInfoString(HOST_DOC_INFO_RECORD& info, std::u16string& field, std::u1
   info.total_size = total;
 }
 
-std::uint32_t StringBytesOf(std::u16string_view s) { return s.empty() ? 0 : static_cast<std::uint32_t>(2 * s.size() + 2); }
+std::uint32_t StringBytesOf(std::u16string_view s) {
+  return s.empty() ? 0 : static_cast<std::uint32_t>(2 * s.size() + 2);
+}
 
 // A NUL-terminated string within a field of `bytes` bytes; the reader moves
 // past the field, or stays at its start when it is not a string.
@@ -92,6 +94,17 @@ void SetDocInfoStrings(HOST_DOC_INFO_RECORD& info, const std::vector<std::u16str
   info.strings.MoveFrom(list);
 }
 
+void ShareDocInfoLists(HOST_DOC_INFO_RECORD& info, const HOST_DOC_INFO_RECORD& from) {
+  SetDocInfoStyles(info, from.Header().StyleCount(), from.styles);
+  SetDocInfoStrings(info, {});
+  const std::uint32_t bytes = from.strings.Size();
+  if (bytes == 0) return;
+  info.total_size = CheckedTotal(static_cast<std::uint64_t>(info.total_size) + bytes);
+  info.strings.Share(from.strings);
+  info.Header().SetStringCount(from.Header().StringCount());
+  info.Header().SetStringBytes(bytes);
+}
+
 void WriteDocInfo(const HOST_DOC_INFO_RECORD& info, CFByteWriter& out) {
   out.PutU32(info.total_size);
   if (info.total_size == 0) return;
@@ -142,7 +155,10 @@ void ReadDocInfo(CFByteReader& in, unsigned host_version, HOST_DOC_INFO_CONTENT*
       body.Skip(header.HeaderSize());
       ReadStringField(body, header.TitleBytes(), &out->title);
       ReadStringField(body, header.PathBytes(), &out->path);
-      out->styles.reserve(std::min<std::size_t>(header.StyleCount(), body.Remaining() / Header::kSize));
+      const std::size_t most =
+          std::min<std::size_t>(header.StyleCount(), body.Remaining() / HOST_STYLE_RECORD<const std::uint8_t>::kSize);
+      out->styles.reserve(most);
+      out->style_names.reserve(most);
       for (unsigned i = 0; i < header.StyleCount(); ++i) {
         out->style_names.emplace_back();
         out->styles.push_back(ReadStyleRecord(body, &out->style_names.back()));

@@ -70,8 +70,12 @@ void SetDocInfoStyles(HOST_DOC_INFO_RECORD& info, std::uint32_t count, const CFB
 // Packs `strings` with their terminators into a new list that replaces the
 // previous one; `size` pre-sizes the buffer (0: the exact sum). Only the
 // first 65535 strings are kept, the most that 16-bit ids can name.
-void SetDocInfoStrings(HOST_DOC_INFO_RECORD& info, const std::vector<std::u16string>& strings,
-                       std::uint32_t size = 0);
+void SetDocInfoStrings(HOST_DOC_INFO_RECORD& info, const std::vector<std::u16string>& strings, std::uint32_t size = 0);
+
+// Gives `info` the style records and the string list of `from`, shared
+// rather than copied, with their counts: a text frame's embedded block
+// carries those of the main document.
+void ShareDocInfoLists(HOST_DOC_INFO_RECORD& info, const HOST_DOC_INFO_RECORD& from);
 
 // Writes the u32 total size and, when it is not 0, the header, the title and
 // the path with their terminators, the style records and the string list.
@@ -85,14 +89,14 @@ bool DocInfoTitleToGlobal(const HOST_DOC_INFO_RECORD& info, HGLOBAL* out);
 
 // What a reader finds in item 4 of a host document block.
 struct HOST_DOC_INFO_CONTENT {
-  std::uint32_t size = 0;                          // D
-  HOST_DOC_INFO<const std::uint8_t> header;        // null when D is 0
-  bool usable = false;                             // D >= 48, H >= 48, H + title + path <= D
+  std::uint32_t size = 0;                    // D
+  HOST_DOC_INFO<const std::uint8_t> header;  // null when D is 0
+  bool usable = false;                       // D >= 48, H >= 48, H + title + path <= D
   std::u16string title;
   std::u16string path;
   std::vector<HOST_STYLE_RECORD<const std::uint8_t>> styles;
   std::vector<std::u16string> style_names;
-  std::vector<std::u16string> strings;             // from block version 1500
+  std::vector<std::u16string> strings;  // from block version 1500
 };
 
 // Reads item 4 at the reader's position and leaves the reader after it,

@@ -17,7 +17,7 @@ struct HOST_DOCUMENT_LAYOUT {
   std::vector<std::span<const std::uint8_t>> text_blocks;  // each exactly its bytes
   std::vector<std::span<const std::uint8_t>> objects;      // object-list records
   HOST_DOC_INFO_CONTENT doc_info;
-  bool doc_info_read = false;         // the whole record was read
+  bool doc_info_read = false;  // the whole record was read
   std::uint16_t page_format_count = 0;
   std::vector<PAGE_FORMAT> page_formats;
 };

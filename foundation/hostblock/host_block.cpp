@@ -9,7 +9,9 @@ namespace {
 
 using Bytes = const std::uint8_t;
 
-constexpr unsigned SectionIndex(HostSection section) { return static_cast<unsigned>(std::countr_zero(unsigned{section})); }
+constexpr unsigned SectionIndex(HostSection section) {
+  return static_cast<unsigned>(std::countr_zero(unsigned{section}));
+}
 
 // Bytes of an entry of each section sized by a record count.
 constexpr std::uint32_t kCharFormatExtensionSize = HOST_CHAR_FORMAT_EXTENSION<Bytes>::kSize;
@@ -263,7 +265,8 @@ HostRecordList<HOST_TABLE> CFHostBlock::Tables() const {
 
 std::span<const std::uint8_t> CFHostBlock::CellFormatPrefixes() const {
   if (!f_.tables[kCellFormatTable]) return {};
-  return {f_.tables[kCellFormatTable], static_cast<std::size_t>(f_.counts[kCellFormatTable]) * HOST_CELL_FORMAT::kPrefixSize};
+  return {f_.tables[kCellFormatTable],
+          static_cast<std::size_t>(f_.counts[kCellFormatTable]) * HOST_CELL_FORMAT::kPrefixSize};
 }
 
 HostRecordList<MARK_ENTRY> CFHostBlock::Marks() const {
@@ -342,8 +345,9 @@ FONT_ENTRY CFHostBlock::Font(std::uint32_t index) const {
 HOST_CELL_FORMAT CFHostBlock::CellFormat(std::uint32_t index) const {
   const std::uint8_t* prefix =
       Entry(f_.tables[kCellFormatTable], f_.counts[kCellFormatTable], HOST_CELL_FORMAT::kPrefixSize, index);
-  const std::uint8_t* tail = HasSection(kSectionCellFormatTails)
-                                 ? Section(kSectionCellFormatTails) + static_cast<std::size_t>(HOST_CELL_FORMAT::kTailSize) * index
-                                 : nullptr;
+  const std::uint8_t* tail =
+      HasSection(kSectionCellFormatTails)
+          ? Section(kSectionCellFormatTails) + static_cast<std::size_t>(HOST_CELL_FORMAT::kTailSize) * index
+          : nullptr;
   return HOST_CELL_FORMAT::FromBlock(prefix, tail);
 }

@@ -117,8 +117,16 @@ class CFHostBlock {
   const std::vector<std::u16string>& Strings() const { return strings_; }
 
  private:
-  enum Area : unsigned { kObjectArea, kMarkArea, kTableArea, kLevel2Area, kAnchoredArea, kStringArea, kLevel3Area,
-                         kAreaCount };
+  enum Area : unsigned {
+    kObjectArea,
+    kMarkArea,
+    kTableArea,
+    kLevel2Area,
+    kAnchoredArea,
+    kStringArea,
+    kLevel3Area,
+    kAreaCount
+  };
 
   void Walk(CFByteReader& in, unsigned options);
   void WidenText(const std::uint8_t* text);

@@ -79,6 +79,7 @@ class HostBytes {
   std::array<std::uint8_t, N> bytes_{};
 };
 
+// clang-format off
 // Inside a view template whose parameter is named Byte: the record's fixed
 // size and its constructors (from a pointer, and a writable view to a
 // read-only one).
@@ -95,3 +96,4 @@ class HostBytes {
   static constexpr std::size_t k##Name##Offset = (offset);                                    \
   Type Name() const { return ::hostrec::Load<Type>(this->RecordBytes(), (offset)); }          \
   void Set##Name(Type value) { ::hostrec::Store<Type>(this->RecordBytes(), (offset), value); }
+// clang-format on

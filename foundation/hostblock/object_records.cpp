@@ -11,6 +11,7 @@ constexpr std::uint16_t kOleClassNameLength = 10;
 
 // The constant start of OLE data; the size, object number and storage size
 // (offsets 0, 24 and 38) are filled per object.
+// clang-format off
 constexpr std::uint8_t kOleHeaderTemplate[OleHeader::kSize] = {
     0, 0, 0, 0,                                          // n + 42
     0xFF, 0xFF, 0, 0,                                    // 0xFFFF
@@ -22,6 +23,7 @@ constexpr std::uint8_t kOleHeaderTemplate[OleHeader::kSize] = {
     0, 0, 1, 0, 0, 0,                                    // u16 0, u16 1, u16 0
     0, 0, 0, 0,                                          // n
 };
+// clang-format on
 
 }  // namespace
 

@@ -55,7 +55,8 @@ void ReadRecord(CFByteReader& rec, std::uint32_t header_size, PAGE_FORMAT& f) {
               PAGE_COLUMN_BLOCK<std::uint8_t>::kSize);
   const std::uint32_t count = columns.Count();
   if ((flags & kPageColumnWidths) && count > 0) f.column_widths = {rec.Take(4ull * count), 4ull * count};
-  if ((flags & kPageColumnSpacings) && count > 1) f.column_spacings = {rec.Take(4ull * (count - 1)), 4ull * (count - 1)};
+  if ((flags & kPageColumnSpacings) && count > 1)
+    f.column_spacings = {rec.Take(4ull * (count - 1)), 4ull * (count - 1)};
   if (flags & kPageBorders) {
     if (rec.Remaining() >= PAGE_BORDER_BLOCK<std::uint8_t>::kSize) {
       f.borders = {rec.Take(PAGE_BORDER_BLOCK<std::uint8_t>::kSize), PAGE_BORDER_BLOCK<std::uint8_t>::kSize};

@@ -38,7 +38,7 @@ constexpr std::uint8_t kTabRight = 2;
 constexpr std::uint8_t kTabCentre = 3;
 constexpr std::uint8_t kTabDecimal = 4;
 constexpr std::uint8_t kTabRightMargin = 5;  // position 0, always the last stop
-constexpr std::uint16_t kTabFree = 0x7FFF;    // position of a free slot
+constexpr std::uint16_t kTabFree = 0x7FFF;   // position of a free slot
 
 template <class Byte>
 class HOST_PARA_FORMAT : public HostRecordView<Byte> {
@@ -98,15 +98,15 @@ class HOST_LIST_DESCRIPTOR : public HostRecordView<Byte> {
  public:
   QM_HOST_RECORD(HOST_LIST_DESCRIPTOR, 32)
   QM_HOST_FIELD(std::uint16_t, Kind, 0)
-  QM_HOST_FIELD(std::uint16_t, Level, 2)   // 1..9
-  QM_HOST_FIELD(std::uint8_t, Suffix, 4)   // 9 tab, 32 space, 1 nothing
+  QM_HOST_FIELD(std::uint16_t, Level, 2)  // 1..9
+  QM_HOST_FIELD(std::uint8_t, Suffix, 4)  // 9 tab, 32 space, 1 nothing
   QM_HOST_FIELD(std::uint16_t, ListFlags, 5)
   QM_HOST_FIELD(std::uint16_t, Number, 7)
   QM_HOST_FIELD(std::uint16_t, CharBefore, 9)
   QM_HOST_FIELD(std::uint16_t, CharAfter, 11)
-  QM_HOST_FIELD(std::uint8_t, Bullet, 13)        // in the Symbol font
-  QM_HOST_FIELD(std::int16_t, BulletHeight, 14)  // twips, -1 the text's height
-  QM_HOST_FIELD(std::uint16_t, PrefixString, 16) // 1-based id into the container's strings
+  QM_HOST_FIELD(std::uint8_t, Bullet, 13)         // in the Symbol font
+  QM_HOST_FIELD(std::int16_t, BulletHeight, 14)   // twips, -1 the text's height
+  QM_HOST_FIELD(std::uint16_t, PrefixString, 16)  // 1-based id into the container's strings
   QM_HOST_FIELD(std::uint16_t, SuffixString, 18)
 
   // Stores 32-bit pool ids; an id that does not fit in 16 bits becomes 0.

@@ -16,8 +16,8 @@ struct Extension {
   std::uint32_t entry;
 };
 constexpr Extension kExtensions[kHostSectionCount] = {
-    {kCharFormatTable, 80}, {kRunTable, 0},  {kParaFormatTable, 32}, {kRunTable, 18},
-    {kParagraphTable, 18},  {kRunTable, 0},  {kRunTable, 0},         {kRunTable, 0},
+    {kCharFormatTable, 80}, {kRunTable, 0},     {kParaFormatTable, 32}, {kRunTable, 18},
+    {kParagraphTable, 18},  {kRunTable, 0},     {kRunTable, 0},         {kRunTable, 0},
     {kRunTable, 0},         {kObjectTable, 42}, {kCellFormatTable, 52}, {kRunTable, 0},
 };
 
@@ -62,7 +62,8 @@ std::uint8_t* CFTextBlockBuilder::AddToSection(HostSection section, std::size_t 
 void CFTextBlockBuilder::AddFont(const FONT_ENTRY& font) {
   std::uint8_t* format = AddToTable(kCharFormatTable, FONT_ENTRY::kExtensionOffset);
   std::copy_n(font.RecordBytes(), FONT_ENTRY::kExtensionOffset, format);
-  std::uint8_t* extension = AddToSection(kSectionCharFormatExtensions, FONT_ENTRY::kSize - FONT_ENTRY::kExtensionOffset);
+  std::uint8_t* extension =
+      AddToSection(kSectionCharFormatExtensions, FONT_ENTRY::kSize - FONT_ENTRY::kExtensionOffset);
   std::copy_n(font.RecordBytes() + FONT_ENTRY::kExtensionOffset, FONT_ENTRY::kSize - FONT_ENTRY::kExtensionOffset,
               extension);
 }

@@ -54,7 +54,10 @@ TEST(CodePage, OtherCodePagesGoThroughTheSystemConverter) {
   EXPECT_EQ(Narrow(932, u"x\u3042"), "x\x82\xA0");
   // Bytes the code page does not map become U+FFFD; characters it cannot
   // hold become the default character.
-  EXPECT_EQ(Widen(1253, "a\xAA" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Widen(1253,
+                  "a\xAA"
+                  "b"),
+            u"a\uFFFDb");
   bool defaulted = false;
   EXPECT_EQ(Narrow(1251, u"\u0416\u00E9", &defaulted), "\xC6?");
   EXPECT_TRUE(defaulted);
@@ -63,7 +66,9 @@ TEST(CodePage, OtherCodePagesGoThroughTheSystemConverter) {
 
 TEST(CodePage, Utf8IsConvertedByHandAndLoneSurrogatesBecomeReplacements) {
   EXPECT_EQ(Widen(65001, "\xC3\xA9\xF0\x9F\x98\x80"), u"\u00E9\U0001F600");
-  EXPECT_EQ(Narrow(65001, std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Narrow(65001, std::u16string(u"a") + char16_t(0xD800) + u"b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(CodePage, SizesAndFailures) {
@@ -89,19 +94,19 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndReportsOverflow) {
   struct Case {
     int a, b, c, expected;
   } cases[] = {
-      {10, 3, 4, 8},            // 7.5
-      {-10, 3, 4, -8},          // -7.5
+      {10, 3, 4, 8},    // 7.5
+      {-10, 3, 4, -8},  // -7.5
       {10, -3, 4, -8},
       {10, 3, -4, -8},
       {-10, -3, -4, -8},
-      {7, 1, 3, 2},             // 2.33
-      {8, 1, 3, 3},             // 2.67
+      {7, 1, 3, 2},  // 2.33
+      {8, 1, 3, 3},  // 2.67
       {1440, 96, 1440, 96},
       {INT_MAX, INT_MAX, INT_MAX, INT_MAX},  // the product needs 64 bits
-      {INT_MAX, 2, 1, -1},      // overflow
+      {INT_MAX, 2, 1, -1},                   // overflow
       {INT_MIN, 1, 1, INT_MIN},
-      {INT_MIN, -1, 1, -1},     // overflow
-      {5, 5, 0, -1},            // zero divisor
+      {INT_MIN, -1, 1, -1},  // overflow
+      {5, 5, 0, -1},         // zero divisor
   };
   for (const Case& c : cases) EXPECT_EQ(platform::MulDiv(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
 }

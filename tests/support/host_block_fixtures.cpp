@@ -14,7 +14,8 @@ using W = std::uint8_t;
 Bytes Copy(const std::uint8_t* p, std::size_t n) { return Bytes(p, p + n); }
 
 void SetDefaultTabs(HOST_PARA_FORMAT<W> format) {
-  for (unsigned k = 0; k < kTabStopCount; ++k) format.SetTabStop(k, kTabLeft, static_cast<std::uint16_t>(1134 * (k + 1)));
+  for (unsigned k = 0; k < kTabStopCount; ++k)
+    format.SetTabStop(k, kTabLeft, static_cast<std::uint16_t>(1134 * (k + 1)));
 }
 
 std::size_t TableSize(std::uint16_t rows, std::uint16_t columns) {
@@ -128,7 +129,8 @@ Bytes FullBlock(FullBlockContent* content) {
   bordered.SetDistance(kSideLeft, 93), bordered.SetVerticalAlignment(kCellCentre), bordered.SetRowHeight(400);
   c.cell_formats = {plain, bordered};
   for (const HOST_CELL_FORMAT& f : c.cell_formats) {
-    std::memcpy(b.AddToTable(kCellFormatTable, HOST_CELL_FORMAT::kPrefixSize), f.RecordBytes(), HOST_CELL_FORMAT::kPrefixSize);
+    std::memcpy(b.AddToTable(kCellFormatTable, HOST_CELL_FORMAT::kPrefixSize), f.RecordBytes(),
+                HOST_CELL_FORMAT::kPrefixSize);
   }
   CFByteWriter marks(b.AddToTable(kMarkTable, static_cast<std::size_t>(MarkEntrySize({u"Mark1"})) + 14, 2),
                      static_cast<std::size_t>(MarkEntrySize({u"Mark1"})) + 14);
@@ -164,7 +166,8 @@ Bytes FullBlock(FullBlockContent* content) {
   const auto ole_size = static_cast<std::uint32_t>(OleDataSize(sizeof storage));
   HOST_ANCHORED_OBJECT anchored(b.AddToSection(kSectionAnchoredObjects, 60 + ole_size, 1));
   anchored.SetKind(kObjectOle), anchored.SetWrapMode(kWrapAround), anchored.SetAnchorPosition(1), anchored.SetX(100);
-  anchored.SetY(200), anchored.SetWidth(1440), anchored.SetHeight(1440), anchored.SetScaleX(100), anchored.SetScaleY(100);
+  anchored.SetY(200), anchored.SetWidth(1440), anchored.SetHeight(1440), anchored.SetScaleX(100),
+      anchored.SetScaleY(100);
   anchored.SetFlags(kObjectIsOle), anchored.SetWrapLeft(10), anchored.SetWrapBottom(40), anchored.SetNameId(1);
   anchored.SetZOrder(5), anchored.SetDataSize(ole_size);
   CFByteWriter ole(anchored.Data(), ole_size);

@@ -149,7 +149,8 @@ TEST(HostBlockDump, EveryTruncationOfABuiltDocumentIsReported) {
   const std::vector<std::uint8_t> full = fixtures::FullDocument();
   for (std::size_t n = 0; n < full.size(); n += 97) {
     std::string listing;
-    const int code = Dump(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)), &listing);
+    const int code =
+        Dump(std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)), &listing);
     EXPECT_TRUE(code == 1 || code == 9) << n << ": " << code;
     EXPECT_NE(listing.find("error: code"), std::string::npos) << n;
   }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/host_block_fixtures.h"
 #include "foundation/hostblock/string_pool.h"
 #include "platform/global_memory.h"
+#include "support/host_block_fixtures.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ TEST(StringPool, InternsByCodeUnitAndCountsBlockBytes) {
   EXPECT_EQ(pool.Count(), 2u);
   // Many strings in scrambled order, prefixes included, each found again.
   std::vector<std::u16string> words;
-  for (int i = 0; i < 300; ++i) words.push_back(std::u16string(static_cast<std::size_t>(i % 7 + 1), char16_t(u'a' + (i * 37) % 26)));
+  for (int i = 0; i < 300; ++i)
+    words.push_back(std::u16string(static_cast<std::size_t>(i % 7 + 1), char16_t(u'a' + (i * 37) % 26)));
   for (const std::u16string& w : words) pool.Add(w);
   for (const std::u16string& w : words) EXPECT_EQ(pool.String(pool.Add(w)), w);
   const char16_t chars[] = u"ab";
@@ -164,12 +165,12 @@ TEST(DocInfo, StringsAndStylesPastTheRecordGiveNine) {
     return CodeOf([&] { ReadDocInfo(in, 1800, &content); });
   };
   EXPECT_EQ(code(0, 0), 0);
-  EXPECT_EQ(code(8 + 36, 2), 9);            // a second string that is not there
-  EXPECT_EQ(code(8 + 38, 200), 9);          // string bytes past the record
-  EXPECT_EQ(code(8 + 32, 1), 9);            // a style record that is not there
-  EXPECT_EQ(code(8 + 48, u'x'), 0);         // the title's first unit
-  EXPECT_EQ(code(8 + 50, u'x'), 9);         // the title's terminator
-  EXPECT_EQ(code(8 + 48 + 4 + 6, u'x'), 9); // the last string's terminator
+  EXPECT_EQ(code(8 + 36, 2), 9);             // a second string that is not there
+  EXPECT_EQ(code(8 + 38, 200), 9);           // string bytes past the record
+  EXPECT_EQ(code(8 + 32, 1), 9);             // a style record that is not there
+  EXPECT_EQ(code(8 + 48, u'x'), 0);          // the title's first unit
+  EXPECT_EQ(code(8 + 50, u'x'), 9);          // the title's terminator
+  EXPECT_EQ(code(8 + 48 + 4 + 6, u'x'), 9);  // the last string's terminator
 }
 
 TEST(DocInfo, TitleToGlobal) {

@@ -1,13 +1,13 @@
 // Page-format records and the framing of a whole host document block.
-#include "foundation/hostblock/document_layout.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "support/host_block_fixtures.h"
+#include "foundation/hostblock/document_layout.h"
 #include "foundation/hostblock/empty_text_block.h"
+#include "foundation/hostblock/style_record.h"
+#include "support/host_block_fixtures.h"
 
 namespace {
 
@@ -145,6 +145,35 @@ TEST(Document, ReadsEveryPartOfTheFullDocument) {
   EXPECT_EQ(layout.doc_info.path, u"C:\\doc.docx");
   EXPECT_EQ(layout.doc_info.style_names, (std::vector<std::u16string>{u"Normal", u"Strong"}));
   EXPECT_EQ(layout.doc_info.strings, (std::vector<std::u16string>{u"first", u"second"}));
+}
+
+TEST(Document, ATextFrameBlockCarriesTheMainDocumentsLists) {
+  const Bytes block = fixtures::MinimalBlock(u"frame text").Build();
+  CFHostDocumentBuilder bare(1800);
+  bare.AddTextBlock(block);
+  // No styles and no strings: the blocks + 72.
+  EXPECT_EQ(bare.Size(), block.size() + 72);
+
+  HOST_DOC_INFO_RECORD main;
+  CFByteBuffer styles;
+  AppendStyleRecord(styles, u"Normal");
+  SetDocInfoStyles(main, 1, styles);
+  SetDocInfoStrings(main, {u"s1", u"s22"});
+  CFHostDocumentBuilder frame(1800);
+  frame.AddTextBlock(block);
+  HOST_DOC_INFO<std::uint8_t> header = frame.DocInfo().Header();
+  header.SetLeftMargin(144), header.SetBackground(0x00FF00), header.SetFrameStrokeWeight(20);
+  ShareDocInfoLists(frame.DocInfo(), main);
+  EXPECT_EQ(frame.DocInfo().total_size, 48u + 288u + 14u);
+  const Bytes bytes = frame.Build();
+  EXPECT_EQ(bytes.size(), block.size() + 288 + 14 + 72);
+  CFByteReader in(bytes.data(), bytes.size());
+  HOST_DOCUMENT_LAYOUT layout;
+  ReadHostDocument(in, &layout);
+  EXPECT_EQ(layout.doc_info.style_names, std::vector<std::u16string>{u"Normal"});
+  EXPECT_EQ(layout.doc_info.strings, (std::vector<std::u16string>{u"s1", u"s22"}));
+  EXPECT_EQ(layout.doc_info.header.FrameStrokeWeight(), 20);
+  EXPECT_EQ(layout.page_format_count, 0);
 }
 
 TEST(Document, HeaderChecks) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "support/host_block_fixtures.h"
 #include "foundation/hostblock/empty_text_block.h"
 #include "platform/codepage.h"
+#include "support/host_block_fixtures.h"
 
 namespace {
 
@@ -205,11 +205,15 @@ TEST(HostBlock, EightBitTextIsWidenedWithItsCodePage) {
     std::u16string expected;
     std::uint32_t used;
   } cases[] = {
-      {"\x80\x81" "a", 1, -1, u"\u20AC\u0081a", 1252},  // the fixed table, no length check
-      {"\x80", 2, 0, u"\u20AC", 1252},                  // 0 means the system's code page
+      {"\x80\x81"
+       "a",
+       1, -1, u"\u20AC\u0081a", 1252},  // the fixed table, no length check
+      {"\x80", 2, 0, u"\u20AC", 1252},  // 0 means the system's code page
       {"\xC0\xC1", 3, 1251, u"\u0410\u0411", 1251},
-      {"\x82\xA0" "b", 3, 932, u"\u3042b", 932},        // two characters from three bytes
-      {"x", 2, 4242, u"x", 1252},                       // unknown code page: the system's
+      {"\x82\xA0"
+       "b",
+       3, 932, u"\u3042b", 932},   // two characters from three bytes
+      {"x", 2, 4242, u"x", 1252},  // unknown code page: the system's
   };
   for (const Case& c : cases) {
     const Bytes bytes = EightBitBlock(c.text, c.last_end, c.code_page);
@@ -225,8 +229,14 @@ TEST(HostBlock, EightBitTextIsWidenedWithItsCodePage) {
 TEST(HostBlock, EightBitTextThatDoesNotMatchItsParagraphsGivesNine) {
   // Three bytes of code page 932 make two characters, so the last paragraph
   // must end at 3.
-  EXPECT_EQ(AttachCode(EightBitBlock("\x82\xA0" "b", 4, 932)), 9);
-  EXPECT_EQ(AttachCode(EightBitBlock("\x82\xA0" "b", 3, 932)), 0);
+  EXPECT_EQ(AttachCode(EightBitBlock("\x82\xA0"
+                                     "b",
+                                     4, 932)),
+            9);
+  EXPECT_EQ(AttachCode(EightBitBlock("\x82\xA0"
+                                     "b",
+                                     3, 932)),
+            0);
 }
 
 TEST(HostBlock, EmptyRequiredTablesGiveOne) {
@@ -298,7 +308,8 @@ TEST(HostBlock, InflatedCountsAndSizesGiveNine) {
   // The size word past the end, and too small for what the block holds.
   for (const int delta : {1, -1, 1000000}) {
     Bytes bytes = full;
-    le::PutU32(bytes.data(), header, static_cast<std::uint32_t>(static_cast<int>(le::U32(bytes.data(), header)) + delta));
+    le::PutU32(bytes.data(), header,
+               static_cast<std::uint32_t>(static_cast<int>(le::U32(bytes.data(), header)) + delta));
     EXPECT_EQ(AttachCode(bytes), 9) << delta;
   }
   // A text length one too large, and a record whose size runs past the end.

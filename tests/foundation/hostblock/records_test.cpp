@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "support/host_block_fixtures.h"
 #include "foundation/hostblock/char_format.h"
 #include "foundation/hostblock/mark_entry.h"
 #include "foundation/hostblock/object_records.h"
 #include "foundation/hostblock/para_format.h"
 #include "foundation/hostblock/style_record.h"
 #include "foundation/hostblock/table_records.h"
+#include "support/host_block_fixtures.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST(Records, OleDataAndItsRecognition) {
   std::vector<std::uint8_t> past = host_form;
   le::PutU32(past.data(), 38, 30);  // below the word at 0, but past the data
   EXPECT_EQ(OleStorageOf(past).size(), 0u);
-  EXPECT_EQ(with(10, 0), 0u);   // another class name
+  EXPECT_EQ(with(10, 0), 0u);  // another class name
   EXPECT_EQ(OleStorageOf(std::span(data).first(42)).size(), 0u);
 }
 
