@@ -75,12 +75,15 @@ std::string Numbered(const char* what, std::size_t index) {
   return std::string(what) + " " + std::to_string(index + 1);
 }
 
+// Appends `word` to a list of words separated by blanks.
+void AddWord(std::string& list, const std::string& word) {
+  if (!list.empty()) list += ' ';
+  list += word;
+}
+
 std::string ListOf(std::span<const std::uint8_t> words) {
   std::string out;
-  for (std::size_t i = 0; i + 4 <= words.size(); i += 4) {
-    if (!out.empty()) out += ' ';
-    out += std::to_string(le::U32(words.data(), i));
-  }
+  for (std::size_t i = 0; i + 4 <= words.size(); i += 4) AddWord(out, std::to_string(le::U32(words.data(), i)));
   return out;
 }
 
@@ -308,8 +311,7 @@ void Dumper::CharFormat(Item item, HOST_CHAR_FORMAT<Bytes> f, HOST_CHAR_FORMAT_E
 void Dumper::ParaFormat(Item item, HOST_PARA_FORMAT<Bytes> f) {
   std::string tabs;
   for (unsigned k = 0; k < f.TabStopsInUse(); ++k) {
-    if (!tabs.empty()) tabs += ' ';
-    tabs += std::to_string(f.TabKind(k)) + ":" + std::to_string(f.TabPosition(k));
+    AddWord(tabs, std::to_string(f.TabKind(k)) + ":" + std::to_string(f.TabPosition(k)));
   }
   Put(item.Hex("flags", f.Flags(), 4)
           .Num("left indent", f.LeftIndent())
@@ -358,10 +360,7 @@ void Dumper::Table(const std::string& head, HOST_TABLE<Bytes> table) {
 void Dumper::CellFormat(std::size_t index, const HOST_CELL_FORMAT& f) {
   auto sides = [](auto value) {
     std::string out;
-    for (CellSide side : {kSideLeft, kSideTop, kSideRight, kSideBottom}) {
-      if (!out.empty()) out += ' ';
-      out += value(side);
-    }
+    for (CellSide side : {kSideLeft, kSideTop, kSideRight, kSideBottom}) AddWord(out, value(side));
     return out;
   };
   char buffer[16];
@@ -387,7 +386,7 @@ void Dumper::Mark(std::size_t index, MARK_ENTRY<Bytes> mark) {
   if (mark.DataLength() != 0) {
     try {
       std::string data;
-      for (const std::u16string& s : ReadMarkStrings(mark)) data += (data.empty() ? "" : " ") + Item::Quote(s);
+      for (const std::u16string& s : ReadMarkStrings(mark)) AddWord(data, Item::Quote(s));
       item.Raw("data", data);
     } catch (const CFError& e) {
       Put(item);
@@ -500,8 +499,7 @@ void Dumper::PageFormat(std::size_t index, const PAGE_FORMAT& f) {
   const PAGE_FORMAT_HEADER h = f.Header();
   auto four = [](auto value) {
     std::string out;
-    for (unsigned s = 0; s < kPageStoryCount; ++s)
-      out += (s ? " " : "") + std::to_string(value(static_cast<PageStory>(s)));
+    for (unsigned s = 0; s < kPageStoryCount; ++s) AddWord(out, std::to_string(value(static_cast<PageStory>(s))));
     return out;
   };
   Put(Item(Numbered("page format", index))
@@ -539,11 +537,10 @@ void Dumper::PageFormat(std::size_t index, const PAGE_FORMAT& f) {
     std::string widths, spacings, colours;
     char buffer[16];
     for (unsigned side = 0; side < 4; ++side) {
-      const char* gap = side ? " " : "";
-      widths += gap + std::to_string(b.Width(side));
-      spacings += gap + std::to_string(b.Spacing(side));
-      std::snprintf(buffer, sizeof buffer, "%s0x%08X", gap, b.Colour(side));
-      colours += buffer;
+      AddWord(widths, std::to_string(b.Width(side)));
+      AddWord(spacings, std::to_string(b.Spacing(side)));
+      std::snprintf(buffer, sizeof buffer, "0x%08X", b.Colour(side));
+      AddWord(colours, buffer);
     }
     Put(Item("page borders")
             .Num("block size", b.BlockSize())
