@@ -257,7 +257,9 @@ CFElementWriter* DiscardIfEmpty(CFElementWriter* child) {
 // ---------------------------------------------------------------------------
 // CFDocumentWriter
 
-FilterPtr<CFDocumentWriter> CFDocumentWriter::Create(CFPackagePart* part) { return MakeFilterUnique<CFDocumentWriter>(part); }
+FilterPtr<CFDocumentWriter> CFDocumentWriter::Create(CFPackagePart* part) {
+  return MakeFilterUnique<CFDocumentWriter>(part);
+}
 
 CFDocumentWriter::CFDocumentWriter(CFPackagePart* part) : CFElementWriter(this), part_(part) {
   OnDom([&] { dom_.AppendChild(dom_.CreateProcessingInstruction(kDeclarationTarget, kDeclarationData)); });
@@ -271,7 +273,8 @@ CFElementWriter* CFDocumentWriter::AllocateWriter() {
     block = free_writers_;
     free_writers_ = free_writers_->next_;
   } else {
-    block = writers_.Allocate(sizeof(CFElementWriter), alignof(CFElementWriter));
+    if (!writers_) writers_.emplace();
+    block = writers_->Allocate(sizeof(CFElementWriter), alignof(CFElementWriter));
   }
   return ::new (block) CFElementWriter(this);
 }
@@ -279,6 +282,12 @@ CFElementWriter* CFDocumentWriter::AllocateWriter() {
 void CFDocumentWriter::ReleaseWriter(CFElementWriter* writer) {
   writer->next_ = free_writers_;
   free_writers_ = writer;
+}
+
+void CFDocumentWriter::ReleaseElementWriters() {
+  first_child_ = last_child_ = nullptr;
+  free_writers_ = nullptr;
+  writers_.reset();
 }
 
 void CFDocumentWriter::AddNamespaceDeclaration(const NAMESPACE_ENTRY& entry) {

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -150,12 +151,17 @@ class CFDocumentWriter final : public CFElementWriter {
   // Writes the document's markup into `out`, replacing what it held.
   void SaveToStream(platform::XmlBuffer& out) const;
 
+  // Frees the writers of every element below the root at once, leaving the
+  // document as it is; for a finished part whose writers are not used any
+  // more (every pointer to them is invalid afterwards).
+  void ReleaseElementWriters();
+
   platform::XmlDocument& Dom() { return dom_; }
   const platform::XmlDocument& Dom() const { return dom_; }
   CFPackagePart* OwnerPart() const { return part_; }
 
   // Bytes taken from the system by the document and the writers.
-  std::size_t ArenaBytes() const { return dom_.ArenaBytes() + writers_.BytesReserved(); }
+  std::size_t ArenaBytes() const { return dom_.ArenaBytes() + (writers_ ? writers_->BytesReserved() : 0); }
 
  private:
   friend class CFElementWriter;
@@ -166,7 +172,7 @@ class CFDocumentWriter final : public CFElementWriter {
   void AddNamespaceDeclaration(const NAMESPACE_ENTRY& entry);
 
   platform::XmlDocument dom_;
-  platform::Arena writers_;
+  std::optional<platform::Arena> writers_;
   CFElementWriter* free_writers_ = nullptr;
   CFPackagePart* part_;
 };

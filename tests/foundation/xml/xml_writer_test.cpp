@@ -7,8 +7,11 @@
 
 #include "foundation/entry/error.h"
 #include "foundation/vocabulary/markup_names.h"
+#include "support/filter_code.h"
 
 namespace {
+
+using testsupport::FilterCodeOf;
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 const std::string kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -36,15 +39,6 @@ struct WordPart {
   FilterPtr<CFDocumentWriter> document;
   CFElementWriter* root;
 };
-
-int CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const CFError& error) {
-    return error.code;
-  }
-  return 0;
-}
 
 TEST(XmlWriter, RootWithoutChildrenIsAnEmptyElement) {
   WordPart part;
@@ -93,6 +87,11 @@ TEST(XmlWriter, IndentsEachLevelAndPutsEndTagsOnTheirOwnLines) {
   part.root->Finish();
   body->Finish(true);
   EXPECT_EQ(Saved(*part.document), once);
+
+  // The writers can go once the part is finished; the document stays.
+  part.document->ReleaseElementWriters();
+  EXPECT_FALSE(part.root->HasChildren());
+  EXPECT_EQ(Saved(*part.document), once);
 }
 
 TEST(XmlWriter, IndentationStopsGrowingAt254Tabs) {
@@ -127,14 +126,14 @@ TEST(XmlWriter, DiscardsEmptyContainers) {
   CFElementWriter* jc = ppr->AddChild(EL_jc, u"w");
   jc->SetAttr(AT_val, u"w", u"center");
   CFElementWriter* mark = ppr->AddChild(EL_rPr, u"w");
-  mark->SetAttr(AT_val, u"w", u"ignored");  // attributes do not make it non-empty
+  mark->SetAttr(AT_val, u"w", u"ignored");   // attributes do not make it non-empty
   EXPECT_EQ(DiscardIfEmpty(mark), nullptr);  // the last child: jc closes pPr now
   CFElementWriter* r = p->AddChild(EL_r, u"w");
   CFElementWriter* rpr = r->AddChild(EL_rPr, u"w");
   CFElementWriter* t = r->AddChild(EL_t, u"w");
   t->SetText(u"x");
-  EXPECT_EQ(DiscardIfEmpty(rpr), nullptr);   // before its sibling
-  EXPECT_EQ(DiscardIfEmpty(ppr), ppr);       // has a child
+  EXPECT_EQ(DiscardIfEmpty(rpr), nullptr);  // before its sibling
+  EXPECT_EQ(DiscardIfEmpty(ppr), ppr);      // has a child
   EXPECT_EQ(DiscardIfEmpty(part.root), part.root);
   EXPECT_EQ(DiscardIfEmpty(nullptr), nullptr);
   CFElementWriter* last = p->AddChild(EL_r, u"w");  // takes a discarded writer's place
@@ -226,18 +225,19 @@ TEST(XmlWriter, DropsCharactersThatXmlCannotHold) {
 
 TEST(XmlWriter, RefusesWhatItCannotWrite) {
   WordPart part;
-  EXPECT_EQ(CodeOf([&] { part.root->AddChild(kElementCount, u"w"); }), FILTER_INTERNAL);
-  EXPECT_EQ(CodeOf([&] { part.root->AddChild(-1, u"w"); }), FILTER_INTERNAL);
-  EXPECT_EQ(CodeOf([&] { part.root->AddChild(EL_p, kNamespaceCount); }), FILTER_INTERNAL);
-  EXPECT_EQ(CodeOf([&] { part.root->SetAttr(kAttributeCount, nullptr, u"x"); }), FILTER_INTERNAL);
-  EXPECT_EQ(CodeOf([&] { part.root->SetAttrInt(-1, nullptr, 1); }), FILTER_INTERNAL);
-  EXPECT_EQ(CodeOf([&] { part.root->SetAttributeString(u"", u"x"); }), FILTER_INTERNAL);  // the document refuses
-  EXPECT_EQ(CodeOf([&] { part.document->CreateRoot(EL_document, NS_w); }), FILTER_INTERNAL);  // a second root
+  EXPECT_EQ(FilterCodeOf([&] { part.root->AddChild(kElementCount, u"w"); }), FILTER_INTERNAL);
+  EXPECT_EQ(FilterCodeOf([&] { part.root->AddChild(-1, u"w"); }), FILTER_INTERNAL);
+  EXPECT_EQ(FilterCodeOf([&] { part.root->AddChild(EL_p, kNamespaceCount); }), FILTER_INTERNAL);
+  EXPECT_EQ(FilterCodeOf([&] { part.root->SetAttr(kAttributeCount, nullptr, u"x"); }), FILTER_INTERNAL);
+  EXPECT_EQ(FilterCodeOf([&] { part.root->SetAttrInt(-1, nullptr, 1); }), FILTER_INTERNAL);
+  // The document refuses an empty name; a part has one root.
+  EXPECT_EQ(FilterCodeOf([&] { part.root->SetAttributeString(u"", u"x"); }), FILTER_INTERNAL);
+  EXPECT_EQ(FilterCodeOf([&] { part.document->CreateRoot(EL_document, NS_w); }), FILTER_INTERNAL);
   EXPECT_FALSE(part.root->HasChildren());
 
   FilterPtr<CFDocumentWriter> empty = CFDocumentWriter::Create(nullptr);
-  EXPECT_EQ(CodeOf([&] { empty->AddChild(EL_p, u"w"); }), FILTER_INTERNAL);  // no root yet
-  EXPECT_EQ(CodeOf([&] { empty->CreateRoot(kElementCount, nullptr, nullptr); }), FILTER_INTERNAL);
+  EXPECT_EQ(FilterCodeOf([&] { empty->AddChild(EL_p, u"w"); }), FILTER_INTERNAL);  // no root yet
+  EXPECT_EQ(FilterCodeOf([&] { empty->CreateRoot(kElementCount, nullptr, nullptr); }), FILTER_INTERNAL);
   EXPECT_EQ(empty->Node(), nullptr);
   EXPECT_EQ(Saved(*empty), std::string(kDeclaration));
 
