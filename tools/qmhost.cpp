@@ -2,20 +2,25 @@
 // host's records, calls the exported functions and prints what comes back.
 //
 //   qmhost [--lib PATH] info
+//   qmhost dump FILE    # lists the host document block in FILE
 //
-// The exit status is the filter's result code, 64 for a usage error, 70 when
-// the library cannot be loaded.
+// The exit status is the filter's result code (for dump: the code of a
+// malformed block), 64 for a usage error, 70 when the library cannot be
+// loaded.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/util/le_bytes.h"
 #include "platform/win_types.h"
+#include "tools/host_block_dump.h"
 
 namespace {
 
@@ -81,8 +86,19 @@ int CommandInfo(const Filter& filter) {
   return 0;
 }
 
+// Lists a host document block read from a file; it needs no library.
+int CommandDump(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "qmhost: cannot read %s\n", path.c_str());
+    return kUsage;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return DumpHostBlock(bytes, stdout);
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: qmhost [--lib PATH] info\n");
+  std::fprintf(stderr, "usage: qmhost [--lib PATH] info\n       qmhost dump FILE\n");
   return kUsage;
 }
 
@@ -104,6 +120,10 @@ int main(int argc, char** argv) {
     if (!args.empty()) return Usage();
     if (!Load(library, &filter)) return kNoLibrary;
     return CommandInfo(filter);
+  }
+  if (command == "dump") {
+    if (args.size() != 1) return Usage();
+    return CommandDump(args[0]);
   }
   return Usage();
 }
