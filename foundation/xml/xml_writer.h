@@ -1,0 +1,178 @@
+// The XML writer of the export: every XML part is built as a document tree
+// through a small tree of writer objects, one per element, and saved as
+// UTF-8 markup.
+//
+// A CFDocumentWriter owns the document of one part and is the writer of its
+// root element; every other element is written through a CFElementWriter made
+// by AddChild on the writer of its parent. Elements and attributes are named
+// by their row in the vocabulary tables (ELEMENT_ID, ATTRIBUTE_ID) with an
+// explicit namespace prefix, so the exporters never spell markup names.
+//
+// Elements are created detached and attached to their parents when the part
+// is finished (Finish on the root). Finishing inserts the indentation text: a
+// child element is preceded by a line feed and min(depth, 254) TABs, and the
+// last child of an element is followed by a line feed and min(depth - 1, 254)
+// TABs, which puts the parent's end tag on a line of its own. Elements with
+// text get no indentation inside. DiscardIfEmpty drops an element that
+// received no child element (the empty property containers that exporters
+// open before they know whether anything goes in).
+//
+// Memory: the writers of one part come from a pool of the document writer
+// and are released all at once with it (a discarded writer is reused by the
+// next AddChild); the children of a writer are linked through the writers
+// themselves, so adding an element allocates nothing beyond the pool's and
+// the document's blocks. A writer is 64 bytes.
+//
+// Failures: a failed document operation throws CFError through
+// ThrowForHResult(hr, 9) (3 for out of memory, else 9); an element or
+// attribute id outside its table, a root made twice, and a child of a writer
+// that has no element yet throw CFError 9; allocation failure throws
+// std::bad_alloc. A failed call leaves the tree as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "foundation/util/filter_ptr.h"
+#include "foundation/vocabulary/vocabulary_types.h"
+#include "platform/arena.h"
+#include "platform/xml_dom.h"
+
+class CFDocumentWriter;
+class CFPackagePart;
+
+class CFElementWriter {
+ public:
+  CFElementWriter(const CFElementWriter&) = delete;
+  CFElementWriter& operator=(const CFElementWriter&) = delete;
+
+  // A new detached child element "prefix:name" (the name alone when `prefix`
+  // is null or empty) in namespace `uri`; a null `uri` means this element's
+  // own namespace. The child comes after the children made before it.
+  CFElementWriter* AddChild(ELEMENT_ID element, const char16_t* prefix = nullptr, const char16_t* uri = nullptr);
+  // The same with the prefix and URI of a row of the namespace table (no
+  // prefix when the row has none).
+  CFElementWriter* AddChild(ELEMENT_ID element, NAMESPACE_ID ns);
+
+  // Attribute "prefix:name" (the name alone when `prefix` is null or empty).
+  // Attributes carry no namespace of their own: a prefixed one relies on a
+  // declaration in scope (the root's namespace list).
+  void SetAttr(ATTRIBUTE_ID attribute, const char16_t* prefix, std::u16string_view value);
+  // Written in decimal.
+  void SetAttrInt(ATTRIBUTE_ID attribute, const char16_t* prefix, std::int32_t value);
+
+  // Attributes by qualified name.
+  void SetAttributeString(std::u16string_view name, std::u16string_view value);
+  void SetAttributeLong(std::u16string_view name, std::int32_t value);
+  // Plain decimal, at most 7 significant digits, never an exponent.
+  void SetAttributeFloat(std::u16string_view name, float value);
+  void SetAttributeUnsigned(std::u16string_view name, std::uint32_t value);
+
+  // "opacity" = (255 - alpha) / 255 as a float; nothing for alpha 0, 0 for
+  // alpha 255 and above.
+  void SetOpacity(std::uint32_t alpha);
+
+  // The element's text (escaped when saved), in place of what it held.
+  void SetText(std::u16string_view text);
+  void SetTextInt(std::int32_t value);
+
+  // Attaches the children of this writer, depth first, then this writer to
+  // its parent (the root to the document), with the indentation text; an
+  // element that is already attached is left as it is. `is_last` says that
+  // this writer is its parent's last child. Runs without recursion.
+  void Finish(bool is_last = false);
+
+  CFElementWriter* Parent() const { return parent_; }
+  // 0 for the root, the parent's depth + 1 for a child.
+  std::int32_t Depth() const { return depth_; }
+  bool IsClosed() const { return closed_; }
+  bool HasChildren() const { return first_child_ != nullptr; }
+  CFDocumentWriter* Document() const { return document_; }
+  // The package part the writer's document belongs to (may be null).
+  CFPackagePart* Part() const;
+  // The writer's element; null for a document writer before CreateRoot.
+  platform::XmlElement* Node() const { return node_; }
+
+ protected:
+  explicit CFElementWriter(CFDocumentWriter* document) : document_(document) {}
+  ~CFElementWriter() = default;
+
+ private:
+  friend class CFDocumentWriter;
+  friend CFElementWriter* DiscardIfEmpty(CFElementWriter* child);
+
+  CFElementWriter* NewChild(std::u16string_view qualified_name, std::u16string_view uri);
+  void Close(bool is_last);
+  void Unlink();
+
+  platform::XmlElement* node_ = nullptr;
+  CFElementWriter* parent_ = nullptr;
+  CFDocumentWriter* document_;
+  CFElementWriter* first_child_ = nullptr;
+  CFElementWriter* last_child_ = nullptr;
+  CFElementWriter* prev_ = nullptr;
+  CFElementWriter* next_ = nullptr;  // also links the pool's free writers
+  std::int32_t depth_ = 0;
+  bool closed_ = false;
+};
+
+// Destroys `child` when it has no child element (attributes and text do not
+// count) and is neither the root nor attached yet, and returns null; returns
+// any other child (and null) unchanged. Its parent's last child afterwards is
+// the one before it.
+CFElementWriter* DiscardIfEmpty(CFElementWriter* child);
+
+// The writer of one XML part: its document (with the XML declaration from the
+// start) and its root element.
+class CFDocumentWriter final : public CFElementWriter {
+ public:
+  // A document writer for `part` (null for a document outside the package
+  // model) whose document holds the declaration
+  // <?xml version="1.0" encoding="UTF-8" standalone="yes"?>.
+  static FilterPtr<CFDocumentWriter> Create(CFPackagePart* part);
+
+  explicit CFDocumentWriter(CFPackagePart* part);
+  ~CFDocumentWriter();
+
+  // Makes the root element "prefix:name" in namespace `uri` and declares each
+  // namespace of `namespaces` that has a prefix on it ("xmlns:p"), in list
+  // order; returns this writer. The root's own namespace is declared on it
+  // when saved.
+  CFElementWriter* CreateRoot(ELEMENT_ID element, const char16_t* prefix, const char16_t* uri,
+                              std::span<const NAMESPACE_ENTRY> namespaces = {});
+  // The same with rows of the namespace table: the root in `ns` (with its
+  // prefix, if any) and the declarations of `declared`.
+  CFElementWriter* CreateRoot(ELEMENT_ID element, NAMESPACE_ID ns, std::initializer_list<NAMESPACE_ID> declared = {});
+
+  // Writes the document's markup into `out`, replacing what it held.
+  void SaveToStream(platform::XmlBuffer& out) const;
+
+  // Frees the writers of every element below the root at once, leaving the
+  // document as it is; for a finished part whose writers are not used any
+  // more (every pointer to them is invalid afterwards).
+  void ReleaseElementWriters();
+
+  platform::XmlDocument& Dom() { return dom_; }
+  const platform::XmlDocument& Dom() const { return dom_; }
+  CFPackagePart* OwnerPart() const { return part_; }
+
+  // Bytes taken from the system by the document and the writers.
+  std::size_t ArenaBytes() const { return dom_.ArenaBytes() + (writers_ ? writers_->BytesReserved() : 0); }
+
+ private:
+  friend class CFElementWriter;
+  friend CFElementWriter* DiscardIfEmpty(CFElementWriter* child);
+
+  CFElementWriter* AllocateWriter();
+  void ReleaseWriter(CFElementWriter* writer);
+  void AddNamespaceDeclaration(const NAMESPACE_ENTRY& entry);
+
+  platform::XmlDocument dom_;
+  std::optional<platform::Arena> writers_;
+  CFElementWriter* free_writers_ = nullptr;
+  CFPackagePart* part_;
+};
