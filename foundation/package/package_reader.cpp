@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "foundation/entry/error.h"
+#include "foundation/package/uri.h"
 #include "foundation/vocabulary/markup_names.h"
 #include "foundation/vocabulary/package_names.h"
 #include "foundation/xml/sax_dispatch.h"
@@ -48,42 +49,10 @@ const RELATIONSHIP_RECORD* FirstOfType(const std::vector<RELATIONSHIP_RECORD>& l
   return nullptr;
 }
 
-// TEMPORARY until the URI operations land: the target as stored ("NULL" and
-// "null" mean none) and the path normaliser.
-void SetRelationshipTarget(RELATIONSHIP_RECORD* record, std::u16string_view text) {
-  if (text == u"NULL" || text == u"null") text = {};
-  record->target.assign(text);
-}
-
-void NormalizeUriPath(std::u16string* s) {
-  for (std::size_t at = s->find(u"/./"); at != std::u16string::npos; at = s->find(u"/./", at)) s->erase(at, 2);
-  if (s->ends_with(u"/.")) s->pop_back();
-  // The segment that ends just before `slash`, from its start.
-  const auto segment_start = [s](std::size_t slash) {
-    const std::size_t before = slash == 0 ? std::u16string::npos : s->rfind(u'/', slash - 1);
-    return before == std::u16string::npos ? 0 : before + 1;
-  };
-  std::size_t from = 1;
-  for (std::size_t at = s->find(u"/../", from); at != std::u16string::npos; at = s->find(u"/../", from)) {
-    const std::size_t start = segment_start(at);
-    if (s->compare(start, at - start, u"..") == 0) {
-      from = at + 1;
-    } else {
-      s->erase(start, at + 4 - start);
-      from = 1;
-    }
-  }
-  if (s->size() >= 4 && s->ends_with(u"/..")) {
-    const std::size_t at = s->size() - 3;
-    const std::size_t start = segment_start(at);
-    if (s->compare(start, at - start, u"..") != 0) s->erase(start);
-  }
-}
-
 int TargetModeOf(std::u16string_view text) {
   if (text == u"External") return TARGET_MODE_EXTERNAL;
   if (text == u"Internal") return TARGET_MODE_INTERNAL;
-  return TARGET_MODE_OTHER;
+  return TARGET_MODE_NONE;
 }
 
 }  // namespace
@@ -169,9 +138,7 @@ void CFSaxDispatch::ResolveStandardParts() {
 }
 
 void CFSaxDispatch::ResolvePartTarget(std::u16string* target) const {
-  if (target->empty() || (*target)[0] == u'/') return;
-  target->insert(0, current_part_folder_);
-  NormalizeUriPath(target);
+  ::ResolvePartTarget(*target, current_part_folder_);
 }
 
 // ---- Handlers --------------------------------------------------------------
@@ -221,7 +188,7 @@ void CFSaxDispatch::HandleRelationship() {
         record.id.assign(value);
         break;
       case AT_Target:
-        SetRelationshipTarget(&record, value);
+        SetRelationshipTarget(record.target, value);
         break;
       case AT_TargetMode:
         record.target_mode = TargetModeOf(value);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/package/part_uri.h"  // TARGET_MODE
 #include "foundation/vocabulary/package_names.h"
 
 // A Default (name = its Extension), an Override (name = its PartName) or a
@@ -13,17 +14,11 @@ struct CONTENT_TYPE_ENTRY {
   CONTENT_TYPE type = kNotInTable;
 };
 
-enum TARGET_MODE : int {
-  TARGET_MODE_OTHER = -1,  // a TargetMode other than the two words
-  TARGET_MODE_EXTERNAL = 0,
-  TARGET_MODE_INTERNAL = 1,
-};
-
 struct RELATIONSHIP_RECORD {
   std::u16string id;
   RELATIONSHIP_TYPE type = kNotInTable;
   std::u16string target;  // "NULL" / "null" is stored empty
-  int target_mode = TARGET_MODE_INTERNAL;
+  int target_mode = TARGET_MODE_INTERNAL;  // TARGET_MODE_NONE for a TargetMode other than the two words
 };
 
 // The slots of the standard parts.

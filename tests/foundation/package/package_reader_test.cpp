@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/entry/error.h"
 #include "foundation/xml/sax_dispatch.h"
 #include "platform/unicode.h"
+#include "support/error_code.h"
 #include "zip_test_util.h"
 
 namespace {
@@ -108,15 +108,6 @@ class TestPackageReader : public CFSaxDispatch {
   std::vector<std::uint8_t> bytes_;
 };
 
-int ErrorCodeOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const CFError& error) {
-    return error.code;
-  }
-  return 0;
-}
-
 TEST(PackageReader, ResolvesTheStandardPartsOfASmallPackage) {
   TestPackageReader reader({
       {u"[Content_Types].xml",
@@ -167,7 +158,7 @@ TEST(PackageReader, ResolvesTheStandardPartsOfASmallPackage) {
   ASSERT_EQ(reader.PartRelationships().size(), 7u);
   const RELATIONSHIP_RECORD* numbering = reader.FindRelationshipById(u"rId5");
   ASSERT_NE(numbering, nullptr);
-  EXPECT_EQ(numbering->target_mode, TARGET_MODE_OTHER);
+  EXPECT_EQ(numbering->target_mode, TARGET_MODE_NONE);
   EXPECT_EQ(reader.FindRelationshipById(u"rid5"), nullptr);
   EXPECT_EQ(reader.FindRelationshipById(u"rId4")->target, u"");
   EXPECT_EQ(reader.FindRelationshipById(u"rId6")->target_mode, TARGET_MODE_EXTERNAL);
@@ -214,20 +205,20 @@ TEST(PackageReader, FindsTheMainDocumentByItsOverrideAlone) {
 
 TEST(PackageReader, RefusesPackagesWithoutContentTypesOrMainDocument) {
   TestPackageReader no_types({{u"word/document.xml", kDocument}});
-  EXPECT_EQ(ErrorCodeOf([&] { no_types.ReadContentTypes(); }), FILTER_BAD_DOCUMENT);
+  EXPECT_EQ(testsupport::CodeOf([&] { no_types.ReadContentTypes(); }), FILTER_BAD_DOCUMENT);
 
   TestPackageReader no_main({
       {u"[Content_Types].xml", Types(Default("rels", kRelsType))},
       {u"_rels/.rels", Rels(Relationship("rId1", std::string(kRt) + "officeDocument", "doc.xml", "External"))},
   });
-  EXPECT_EQ(ErrorCodeOf([&] { no_main.ReadPackageLayer(); }), FILTER_BAD_DOCUMENT);
+  EXPECT_EQ(testsupport::CodeOf([&] { no_main.ReadPackageLayer(); }), FILTER_BAD_DOCUMENT);
 
   // A reader started while another part is read: 9.
   TestPackageReader busy({{u"[Content_Types].xml", Types("")}});
   busy.SetPartState(CFSaxDispatch::PART_STYLES);
-  EXPECT_EQ(ErrorCodeOf([&] { busy.ReadContentTypes(); }), FILTER_INTERNAL);
-  EXPECT_EQ(ErrorCodeOf([&] { busy.ReadPackageRelationships(); }), FILTER_INTERNAL);
-  EXPECT_EQ(ErrorCodeOf([&] { busy.ReadPartRelationships(u"/a.xml"); }), FILTER_INTERNAL);
+  EXPECT_EQ(testsupport::CodeOf([&] { busy.ReadContentTypes(); }), FILTER_INTERNAL);
+  EXPECT_EQ(testsupport::CodeOf([&] { busy.ReadPackageRelationships(); }), FILTER_INTERNAL);
+  EXPECT_EQ(testsupport::CodeOf([&] { busy.ReadPartRelationships(u"/a.xml"); }), FILTER_INTERNAL);
 }
 
 TEST(PackageReader, RelationshipPartsFollowTheRelationshipsDefault) {
@@ -320,18 +311,18 @@ TEST(PackageReader, RefusesHostileXmlInEveryPartWithCode2) {
     FileWatch watch(secret);
 
     TestPackageReader bad_types({{u"[Content_Types].xml", types}});
-    EXPECT_EQ(ErrorCodeOf([&] { bad_types.ReadContentTypes(); }), FILTER_MALFORMED) << doctype;
+    EXPECT_EQ(testsupport::CodeOf([&] { bad_types.ReadContentTypes(); }), FILTER_MALFORMED) << doctype;
     EXPECT_TRUE(bad_types.ContentTypeDefaults().empty());
 
     TestPackageReader bad_rels({{u"[Content_Types].xml", good_types}, {u"_rels/.rels", rels}});
     bad_rels.ReadContentTypes();
-    EXPECT_EQ(ErrorCodeOf([&] { bad_rels.ReadPackageRelationships(); }), FILTER_MALFORMED) << doctype;
+    EXPECT_EQ(testsupport::CodeOf([&] { bad_rels.ReadPackageRelationships(); }), FILTER_MALFORMED) << doctype;
     EXPECT_TRUE(bad_rels.PackageRelationships().empty());
 
     TestPackageReader bad_document(
         {{u"[Content_Types].xml", good_types}, {u"_rels/.rels", good_rels}, {u"word/document.xml", document}});
     bad_document.ReadPackageLayer();
-    EXPECT_EQ(ErrorCodeOf([&] { bad_document.ReadMainDocument(); }), FILTER_MALFORMED) << doctype;
+    EXPECT_EQ(testsupport::CodeOf([&] { bad_document.ReadMainDocument(); }), FILTER_MALFORMED) << doctype;
 
     EXPECT_FALSE(watch.Touched()) << doctype;
   }
@@ -351,7 +342,7 @@ TEST(PackageReader, AnUnextractablePartGivesItsReadCode) {
     using CFSaxDispatch::ReadContentTypes;
   } reader;
   ASSERT_TRUE(reader.Package().Open(zip.bytes.data(), zip.bytes.size()));
-  EXPECT_EQ(ErrorCodeOf([&] { reader.ReadContentTypes(); }), FILTER_READ_FAILED);
+  EXPECT_EQ(testsupport::CodeOf([&] { reader.ReadContentTypes(); }), FILTER_READ_FAILED);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dispatch_fixture.h"
 #include "foundation/entry/error.h"
 #include "platform/xml_sax_writer.h"
+#include "support/error_code.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ using dispatchtest::WordDocument;
 using Log = std::vector<std::string>;
 
 int ErrorCodeOf(TestDispatch& dispatch, std::string_view xml) {
-  try {
-    dispatch.Parse(xml);
-  } catch (const CFError& error) {
-    return error.code;
-  }
-  return 0;
+  return testsupport::CodeOf([&] { dispatch.Parse(xml); });
 }
 
 TEST(SaxDispatch, PushPassThroughAndEndHandlers) {
