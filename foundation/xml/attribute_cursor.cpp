@@ -1,6 +1,7 @@
 // The element record's declaration map and the attribute cursor.
 #include "foundation/xml/attribute_cursor.h"
 
+#include <cstring>
 #include <new>
 
 void CFDeclarationMap::Set(std::u16string_view name, std::u16string_view uri) {
@@ -22,6 +23,22 @@ const std::u16string* CFDeclarationMap::Find(std::u16string_view name) const {
     if (entry.name == name) return &entry.uri;
   }
   return nullptr;
+}
+
+NAMESPACE_ID CFNamespaceCache::Find(std::u16string_view uri) {
+  for (const Entry& entry : entries_) {
+    // memcmp rather than the string's own comparison, which goes unit by unit.
+    if (entry.used && entry.uri.size() == uri.size() &&
+        std::memcmp(entry.uri.data(), uri.data(), uri.size() * sizeof(char16_t)) == 0) {
+      return entry.id;
+    }
+  }
+  Entry& entry = entries_[next_];
+  next_ = (next_ + 1) % kEntries;
+  entry.uri.assign(uri);
+  entry.id = FindNamespaceId(uri);
+  entry.used = true;
+  return entry.id;
 }
 
 void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttributes* attributes) {
@@ -84,7 +101,7 @@ bool CFAttributeIterator::Next() {
   try {
     const std::u16string_view uri = attributes_->getURI(index_);
     if (!uri.empty()) {
-      namespace_id_ = FindNamespaceId(uri);
+      namespace_id_ = namespaces_.Find(uri);
       if (namespace_id_ == kUnknownNamespace) uri_ = uri;
     }
     const std::u16string_view local_name = attributes_->getLocalName(index_);

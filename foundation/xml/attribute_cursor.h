@@ -39,6 +39,24 @@ class CFDeclarationMap {
   std::size_t count_ = 0;
 };
 
+// The namespace id of a URI (FindNamespaceId), remembering the last few URIs
+// looked up: a document names few namespaces, and comparing a long URI with
+// a remembered one is much cheaper than searching the table by it.
+class CFNamespaceCache {
+ public:
+  NAMESPACE_ID Find(std::u16string_view uri);
+
+ private:
+  static constexpr int kEntries = 4;
+  struct Entry {
+    std::u16string uri;
+    NAMESPACE_ID id = kUnknownNamespace;
+    bool used = false;
+  };
+  Entry entries_[kEntries];
+  int next_ = 0;  // the entry a new URI replaces
+};
+
 // What the dispatch knows of the element at one depth. Record 0 belongs to
 // the document level; the root element has depth 1.
 struct ELEMENT_RECORD {
@@ -89,6 +107,10 @@ class CFAttributeIterator {
   int index() const { return index_; }
   int count() const { return count_; }
 
+  // The namespace id of a URI through the cursor's cache (element URIs are
+  // looked up here too).
+  NAMESPACE_ID FindNamespace(std::u16string_view uri) { return namespaces_.Find(uri); }
+
  private:
   static constexpr ATTRIBUTE_ID kNoAttribute = -2;
 
@@ -101,6 +123,7 @@ class CFAttributeIterator {
   // followed; false when none did.
   bool ScanSpecialAttributes();
 
+  CFNamespaceCache namespaces_;
   const platform::SaxAttributes* attributes_ = nullptr;
   ELEMENT_RECORD* record_ = nullptr;
   int count_ = 0;

@@ -98,7 +98,7 @@ void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view loca
   record.namespace_id = kNoNamespace;
   record.uri.clear();
   if (!uri.empty()) {
-    record.namespace_id = FindNamespaceId(uri);
+    record.namespace_id = attributes_.FindNamespace(uri);
     if (record.namespace_id == kUnknownNamespace) record.uri.assign(uri);
   }
   record.declarations.Clear();
