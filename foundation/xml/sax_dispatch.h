@@ -34,7 +34,6 @@
 // reader's limit), and the cursor and records are reused.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
