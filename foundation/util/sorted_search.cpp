@@ -76,3 +76,9 @@ int FindSortedStringNoCase(std::u16string_view key, const char16_t* const* table
 int FindSortedRowNoCase(std::u16string_view key, const void* first_row, std::size_t stride, int count) {
   return BinarySearch<true>(key, count, [=](int i) { return NameOfRow(first_row, stride, i); });
 }
+
+int FindSortedRowNoCaseByIndex(std::u16string_view key, const void* first_row, std::size_t stride, const int* order,
+                               int count) {
+  const int at = BinarySearch<true>(key, count, [=](int i) { return NameOfRow(first_row, stride, order[i]); });
+  return at < 0 ? -1 : order[at];
+}

@@ -31,3 +31,9 @@ int FindSortedStringByIndex(std::u16string_view key, const char16_t* const* tabl
 // too for every row to be found.
 int FindSortedStringNoCase(std::u16string_view key, const char16_t* const* table, int count);
 int FindSortedRowNoCase(std::u16string_view key, const void* first_row, std::size_t stride, int count);
+
+// The folded search over a table that is not in folded order: `order` lists
+// `count` rows in ascending order of their folded names; the result is the
+// table row.
+int FindSortedRowNoCaseByIndex(std::u16string_view key, const void* first_row, std::size_t stride, const int* order,
+                               int count);

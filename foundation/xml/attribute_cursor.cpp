@@ -1,0 +1,163 @@
+// The element record's declaration map and the attribute cursor.
+#include "foundation/xml/attribute_cursor.h"
+
+#include <cstring>
+#include <new>
+
+void CFDeclarationMap::Set(std::u16string_view name, std::u16string_view uri) {
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (entries_[i].name == name) {
+      entries_[i].uri.assign(uri);
+      return;
+    }
+  }
+  if (count_ == entries_.size()) entries_.emplace_back();
+  Entry& entry = entries_[count_];
+  entry.name.assign(name);
+  entry.uri.assign(uri);
+  ++count_;
+}
+
+const std::u16string* CFDeclarationMap::Find(std::u16string_view name) const {
+  for (const Entry& entry : *this) {
+    if (entry.name == name) return &entry.uri;
+  }
+  return nullptr;
+}
+
+NAMESPACE_ID CFNamespaceCache::Find(std::u16string_view uri) {
+  for (const Entry& entry : entries_) {
+    // memcmp rather than the string's own comparison, which goes unit by unit.
+    if (entry.used && entry.uri.size() == uri.size() &&
+        std::memcmp(entry.uri.data(), uri.data(), uri.size() * sizeof(char16_t)) == 0) {
+      return entry.id;
+    }
+  }
+  Entry& entry = entries_[next_];
+  next_ = (next_ + 1) % kEntries;
+  entry.uri.assign(uri);
+  entry.id = FindNamespaceId(uri);
+  entry.used = true;
+  return entry.id;
+}
+
+void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttributes* attributes) {
+  attributes_ = attributes;
+  record_ = record;
+  element_namespace_id_ = record->namespace_id;
+  index_ = -1;
+  scanned_ = false;
+  failed_ = false;
+  ResetCurrent();
+  count_ = attributes != nullptr ? attributes->getLength() : 0;
+  if (count_ < 0) count_ = 0;
+
+  // The reader reports an element's declarations before its other
+  // attributes. They are collected here, so that every element that reaches
+  // a handler has its declarations in its record, whether or not the handler
+  // reads attributes (text-box capture relies on the declarations in scope).
+  // The cursor then starts after them; declarations elsewhere are still
+  // collected by the one-time scan of NextAttribute.
+  while (index_ + 1 < count_) {
+    try {
+      if (!attributes_->getLocalName(index_ + 1).empty()) break;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      index_ = count_;
+      failed_ = true;
+      break;
+    }
+    if (!Next()) break;
+    if (declaration_) RecordDeclaration();  // an empty local name that declares nothing is passed over
+  }
+  ResetCurrent();
+}
+
+void CFAttributeIterator::Unbind() {
+  attributes_ = nullptr;
+  record_ = nullptr;
+  count_ = 0;
+  index_ = -1;
+  ResetCurrent();
+}
+
+void CFAttributeIterator::ResetCurrent() {
+  id_ = kNoAttribute;
+  namespace_id_ = element_namespace_id_;
+  value_ = {};
+  uri_ = {};
+  qname_ = {};
+  declaration_ = false;
+}
+
+bool CFAttributeIterator::Next() {
+  ResetCurrent();
+  if (index_ + 1 >= count_) {
+    index_ = count_;
+    return false;
+  }
+  ++index_;
+  try {
+    const std::u16string_view uri = attributes_->getURI(index_);
+    if (!uri.empty()) {
+      namespace_id_ = namespaces_.Find(uri);
+      if (namespace_id_ == kUnknownNamespace) uri_ = uri;
+    }
+    const std::u16string_view local_name = attributes_->getLocalName(index_);
+    if (!local_name.empty()) {
+      id_ = FindAttributeId(local_name);
+      if (id_ != kNotInTable) value_ = attributes_->getValue(index_);
+    } else {
+      const std::u16string_view qname = attributes_->getQName(index_);
+      if (qname == u"xmlns" || (qname.size() >= 7 && qname.starts_with(u"xmlns:"))) {
+        id_ = AT_xmlns;
+        declaration_ = true;
+        qname_ = qname;
+        value_ = attributes_->getValue(index_);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    ResetCurrent();
+    index_ = count_;
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+void CFAttributeIterator::RecordDeclaration() { record_->declarations.Set(qname_, value_); }
+
+bool CFAttributeIterator::ScanSpecialAttributes() {
+  scanned_ = true;
+  if (declaration_) RecordDeclaration();
+  int resume = -1;
+  while (Next()) {
+    if (declaration_) {
+      RecordDeclaration();
+    } else if (resume < 0 && !IsSpecial() && namespace_id_ != kUnknownNamespace && id_ != kNoAttribute) {
+      resume = index_;
+    }
+  }
+  if (failed_ || resume < 0) return false;
+  index_ = resume - 1;
+  return true;
+}
+
+bool CFAttributeIterator::NextAttribute() {
+  while (Next()) {
+    if (namespace_id_ == kUnknownNamespace || id_ == kNoAttribute) continue;
+    if (!IsSpecial()) return true;
+    if (!scanned_ && !ScanSpecialAttributes()) return false;
+  }
+  return false;
+}
+
+bool CFAttributeIterator::FindAttribute(ATTRIBUTE_ID id) {
+  while (NextAttribute()) {
+    if (id_ == id) return true;
+  }
+  return false;
+}

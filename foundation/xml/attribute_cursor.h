@@ -1,0 +1,140 @@
+// The per-depth element record of the event dispatch and the attribute
+// cursor that element handlers read the current element's attributes with.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/vocabulary/markup_names.h"
+#include "foundation/vocabulary/vocabulary_types.h"
+#include "platform/xml_sax_events.h"
+
+// The namespace declarations of one element, by qualified declaration name
+// ("xmlns:p", or "xmlns" for a default namespace) to namespace URI, in the
+// order first met. Clear() keeps the storage of the entries, so that the map
+// of an element without declarations costs nothing and a reused map does
+// not allocate again for names and URIs that fit its old ones.
+class CFDeclarationMap {
+ public:
+  struct Entry {
+    std::u16string name;
+    std::u16string uri;
+  };
+
+  void Clear() { count_ = 0; }
+  // A name already present takes the new URI.
+  void Set(std::u16string_view name, std::u16string_view uri);
+  // The URI declared under `name`, or null.
+  const std::u16string* Find(std::u16string_view name) const;
+
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  const Entry* begin() const { return entries_.data(); }
+  const Entry* end() const { return entries_.data() + count_; }
+
+ private:
+  std::vector<Entry> entries_;  // entries beyond count_ are kept for reuse
+  std::size_t count_ = 0;
+};
+
+// The namespace id of a URI (FindNamespaceId), remembering the last few URIs
+// looked up: a document names few namespaces, and comparing a long URI with
+// a remembered one is much cheaper than searching the table by it.
+class CFNamespaceCache {
+ public:
+  NAMESPACE_ID Find(std::u16string_view uri);
+
+ private:
+  static constexpr int kEntries = 4;
+  struct Entry {
+    std::u16string uri;
+    NAMESPACE_ID id = kUnknownNamespace;
+    bool used = false;
+  };
+  Entry entries_[kEntries];
+  int next_ = 0;  // the entry a new URI replaces
+};
+
+// What the dispatch knows of the element at one depth. Record 0 belongs to
+// the document level; the root element has depth 1.
+struct ELEMENT_RECORD {
+  ELEMENT_ID element_id = kNotInTable;       // -1: the local name is not in the table
+  NAMESPACE_ID namespace_id = kUnknownNamespace;  // -2 no namespace URI, -1 not in the table
+  std::u16string uri;                         // kept only for a URI not in the table
+  CFDeclarationMap declarations;              // filled by the attribute cursor
+
+  ELEMENT_KEY Key() const { return ElementKey(namespace_id, element_id); }
+};
+
+// Walks the attributes of the current element. Bound by the dispatch to the
+// element before its start handler runs and unbound when it returns (end
+// handlers see no attributes).
+//
+// NextAttribute returns, in document order, every attribute in a namespace
+// of the table (an unprefixed attribute takes the element's namespace) with
+// a local name: its id is its ATTRIBUTE_ID, or -1 for a name not in the
+// table. Namespace declarations (xmlns:p and the default xmlns) and
+// attributes of the markup-compatibility namespace are never returned: the
+// declarations go into the element record's declaration map. The value is
+// read only for names in the table (and for declarations).
+//
+// Views (value, URI, qualified name) are valid until the cursor moves.
+class CFAttributeIterator {
+ public:
+  void Bind(ELEMENT_RECORD* record, const platform::SaxAttributes* attributes);
+  void Unbind();
+
+  // The next attribute worth reading; false at the end.
+  bool NextAttribute();
+  // NextAttribute until one with this id is current (its namespace is not
+  // compared); false when none is left.
+  bool FindAttribute(ATTRIBUTE_ID id);
+  // One step, whatever the attribute; false at the end. Every exception of
+  // the reading but an allocation failure ends the iteration.
+  bool Next();
+
+  ATTRIBUTE_ID id() const { return id_; }                // -2 none or an empty local name
+  NAMESPACE_ID namespace_id() const { return namespace_id_; }  // -1 unknown URI
+  std::u16string_view value() const { return value_; }
+  std::u16string_view uri() const { return uri_; }      // set only for a URI not in the table
+  std::u16string_view qname() const { return qname_; }  // set only for a declaration
+  // A namespace declaration is current (id AT_xmlns).
+  bool IsDeclaration() const { return declaration_; }
+  // Namespace id shifted left by 16 bits, or-ed with the attribute id.
+  ELEMENT_KEY Key() const { return ElementKey(namespace_id_, id_); }
+  int index() const { return index_; }
+  int count() const { return count_; }
+
+  // The namespace id of a URI through the cursor's cache (element URIs are
+  // looked up here too).
+  NAMESPACE_ID FindNamespace(std::u16string_view uri) { return namespaces_.Find(uri); }
+
+ private:
+  static constexpr ATTRIBUTE_ID kNoAttribute = -2;
+
+  void ResetCurrent();
+  bool IsSpecial() const { return declaration_ || id_ == AT_xmlns || namespace_id_ == NS_mc; }
+  // Enters the current declaration into the record's map.
+  void RecordDeclaration();
+  // The one-time scan from the first special attribute on: collects the
+  // declarations and moves back to before the first ordinary attribute that
+  // followed; false when none did.
+  bool ScanSpecialAttributes();
+
+  CFNamespaceCache namespaces_;
+  const platform::SaxAttributes* attributes_ = nullptr;
+  ELEMENT_RECORD* record_ = nullptr;
+  int count_ = 0;
+  int index_ = -1;
+  ATTRIBUTE_ID id_ = kNoAttribute;
+  NAMESPACE_ID namespace_id_ = kUnknownNamespace;
+  NAMESPACE_ID element_namespace_id_ = kUnknownNamespace;
+  std::u16string_view value_;
+  std::u16string_view uri_;
+  std::u16string_view qname_;
+  bool declaration_ = false;
+  bool scanned_ = false;  // the one-time scan has run on this element
+  bool failed_ = false;   // reading threw: the iteration has ended
+};
