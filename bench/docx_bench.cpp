@@ -1,0 +1,575 @@
+// Import and export of generated documents, each beside its floor.
+//
+// For each size (MiB of word/document.xml) the program generates a package,
+// then, in the same run and on the same bytes, times:
+// - QM_Import of the package, and its floor: raw inflate of the
+//   word/document.xml entry streamed, one reader chunk at a time, into a
+//   libxml2 SAX2 push parse with empty handlers;
+// - QM_Export of the block that the import returned, and its floor: raw
+//   deflate (level -1, window bits -15, memory level 8) and CRC-32 of the
+//   word/document.xml that the export wrote.
+// Every figure is the median of --runs runs; a call and its floor alternate.
+// Peak resident memory of each call is measured in a fresh child process (the
+// program runs itself with --peak): the child loads its input, resets the
+// peak, runs the call once and reports the peak above what it held before.
+//
+// Usage: docx_bench [--sizes 1,10,50] [--runs 5] [--seed 1] [--write DIR]
+// Exit status: 0 when every target is met, 2 when one is missed or a call
+// fails at once (its floor is still measured), 1 when a repeated call or a
+// floor failed.
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/entry/exports.h"
+#include "foundation/entry/host_params.h"
+#include "foundation/package/zip_package.h"
+#include "foundation/util/le_bytes.h"
+#include "platform/global_memory.h"
+#include "platform/xml_sax_reader.h"
+#include "tests/support/docx_generator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr std::uint16_t kHostVersion = 1800;
+constexpr std::size_t kChunk = platform::SaxReader::kDefaultChunkSize;
+constexpr char kDocumentEntry[] = "word/document.xml";
+
+// The targets.
+constexpr double kLeastFloorRatio = 0.5;  // of the floor's speed, on the 10 MiB document
+constexpr double kPeakPerDocumentByte = 3.0;
+constexpr double kMostGrowth = 5.5;  // 50 MiB against 10 MiB
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <typename F>
+double Seconds(F&& work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---- The floors.
+
+void NoElementStart(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                    const xmlChar**) {}
+void NoElementEnd(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+void NoCharacters(void*, const xmlChar*, int) {}
+void NoDocumentEvent(void*) {}
+void NoError(void*, const xmlError*) {}
+xmlEntityPtr PredefinedEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
+
+// Inflates the entry one reader chunk at a time into a SAX2 parse that does
+// nothing with its events; the parser options are the reader's. True when
+// the stream and the document were sound.
+bool ImportFloor(const Part& entry) {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.getEntity = PredefinedEntity;
+  sax.startDocument = NoDocumentEvent;
+  sax.endDocument = NoDocumentEvent;
+  sax.startElementNs = NoElementStart;
+  sax.endElementNs = NoElementEnd;
+  sax.characters = NoCharacters;
+  sax.ignorableWhitespace = NoCharacters;
+  sax.cdataBlock = NoCharacters;
+  sax.serror = reinterpret_cast<xmlStructuredErrorFunc>(NoError);
+  xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+  if (!parser) return false;
+  xmlCtxtUseOptions(parser, XML_PARSE_NONET);
+
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+    xmlFreeParserCtxt(parser);
+    return false;
+  }
+  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kChunk]);
+  stream.next_in = const_cast<Bytef*>(entry.StoredData());
+  stream.avail_in = entry.CompressedSize();
+  int status = Z_OK;
+  int parsed = 0;
+  while (status == Z_OK && parsed == 0) {
+    stream.next_out = chunk.get();
+    stream.avail_out = static_cast<uInt>(kChunk);
+    status = inflate(&stream, Z_NO_FLUSH);
+    const std::size_t produced = kChunk - stream.avail_out;
+    if (produced) parsed = xmlParseChunk(parser, reinterpret_cast<const char*>(chunk.get()), static_cast<int>(produced), 0);
+  }
+  if (parsed == 0) parsed = xmlParseChunk(parser, nullptr, 0, 1);
+  const bool sound = status == Z_STREAM_END && parsed == 0 && parser->wellFormed;
+  inflateEnd(&stream);
+  xmlFreeParserCtxt(parser);
+  return sound;
+}
+
+// Deflates the bytes as the package writer does (one finishing call into a
+// block of zlib's bound) and takes their CRC-32; returns the CRC, 0 when the
+// stream failed.
+std::uint32_t ExportFloor(const std::uint8_t* bytes, std::size_t size) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+  const uLong capacity = deflateBound(&stream, size);
+  auto* block = static_cast<std::uint8_t*>(std::malloc(capacity));
+  stream.next_in = const_cast<Bytef*>(bytes);
+  stream.avail_in = static_cast<uInt>(size);
+  stream.next_out = block;
+  stream.avail_out = static_cast<uInt>(capacity);
+  const int status = block ? deflate(&stream, Z_FINISH) : Z_MEM_ERROR;
+  deflateEnd(&stream);
+  std::free(block);
+  const auto crc = static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(size)));
+  return status == Z_STREAM_END ? crc | 1 : 0;
+}
+
+// ---- The calls, as a host makes them.
+
+struct CallResult {
+  std::uint16_t code = 0;
+  HGLOBAL block = nullptr;  // the import's result or the exported package
+};
+
+CallResult Import(HGLOBAL package) {
+  std::array<std::uint8_t, ImportResultSlot::kSize> slot{};
+  std::array<std::uint8_t, FilterParams::kSize> params{};
+  le::PutU16(slot.data(), 0, kHostVersion);
+  le::PutU16(params.data(), FilterParams::kHostVersion, kHostVersion);
+  CallResult result;
+  result.code = QM_Import(package, INVALID_HANDLE_VALUE, nullptr, slot.data(), params.data(), nullptr);
+  result.block = le::Pointer(slot.data(), 0);
+  return result;
+}
+
+CallResult Export(HGLOBAL document) {
+  // Every page value taken from the document.
+  std::array<std::uint8_t, FilterParams::kSize> params{};
+  FilterParams record(params.data());
+  record.SetLeftMargin(-1);
+  record.SetTopMargin(-1);
+  record.SetRightMargin(-1);
+  record.SetBottomMargin(-1);
+  record.SetBackground(FilterParams::kNoBackground);
+  CallResult result;
+  std::uint32_t size = 0;
+  result.code = QM_Export(document, INVALID_HANDLE_VALUE, &result.block, params.data(), &size);
+  return result;
+}
+
+void Release(CallResult& result) {
+  if (result.block) platform::GlobalFree(result.block);
+  result.block = nullptr;
+}
+
+// ---- Global blocks and files.
+
+HGLOBAL BlockOf(const void* bytes, std::size_t size) {
+  HGLOBAL block = platform::GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!block) return nullptr;
+  std::memcpy(platform::GlobalLock(block), bytes, size);
+  platform::GlobalUnlock(block);
+  return block;
+}
+
+bool WriteFile(const std::string& path, const void* bytes, std::size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+bool WriteBlock(const std::string& path, HGLOBAL block) {
+  const bool written = WriteFile(path, platform::GlobalLock(block), platform::GlobalSize(block));
+  platform::GlobalUnlock(block);
+  return written;
+}
+
+// Reads a whole file straight into a new global block (nothing else is
+// allocated on the way, so the peak before a call is what the block holds).
+HGLOBAL ReadBlock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  HGLOBAL block = nullptr;
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    block = platform::GlobalAlloc(GMEM_MOVEABLE, size);
+    auto* p = block ? static_cast<std::uint8_t*>(platform::GlobalLock(block)) : nullptr;
+    std::size_t at = 0;
+    while (p && at < size) {
+      const ssize_t n = ::read(fd, p + at, size - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    if (block) platform::GlobalUnlock(block);
+    if (at != size && block) block = platform::GlobalFree(block);
+  }
+  ::close(fd);
+  return block;
+}
+
+// The uncompressed bytes of an entry of a package held in a global block.
+bool ExtractEntry(HGLOBAL package, const char* name, ByteArray* out) {
+  ZipPackage zip;
+  Part entry;
+  const bool found = zip.Open(platform::GlobalLock(package), platform::GlobalSize(package)) &&
+                     zip.FindPart(name, &entry) && entry.GetData(out) == PART_OK;
+  platform::GlobalUnlock(package);
+  return found;
+}
+
+// ---- Peak memory, in a child process.
+
+// A field of /proc/self/status in bytes (the file gives kB).
+std::size_t StatusBytes(std::string_view field) {
+  FILE* file = std::fopen("/proc/self/status", "r");
+  if (!file) return 0;
+  char line[256];
+  std::size_t value = 0;
+  while (std::fgets(line, sizeof line, file)) {
+    if (std::string_view(line).substr(0, field.size()) == field && line[field.size()] == ':') {
+      value = std::strtoull(line + field.size() + 1, nullptr, 10) * 1024;
+      break;
+    }
+  }
+  std::fclose(file);
+  return value;
+}
+
+// Sets the peak resident size (VmHWM) back to the current size.
+bool ResetPeak() {
+  const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+  if (fd < 0) return false;
+  const bool reset = ::write(fd, "5", 1) == 1;
+  ::close(fd);
+  return reset;
+}
+
+// The child: loads FILE, runs one call of KIND and prints
+// "<peak above start> <result size> <code> <reset>".
+int MeasurePeak(std::string_view kind, const std::string& path) {
+  HGLOBAL input = ReadBlock(path);
+  if (!input) return 1;
+  ZipPackage zip;
+  Part entry;
+  if (kind == "import-floor") {
+    if (!zip.Open(platform::GlobalLock(input), platform::GlobalSize(input)) || !zip.FindPart(kDocumentEntry, &entry))
+      return 1;
+  }
+  const bool reset = ResetPeak();
+  const std::size_t start = StatusBytes("VmRSS");
+  CallResult result;
+  if (kind == "import") {
+    result = Import(input);
+  } else if (kind == "export") {
+    result = Export(input);
+  } else if (kind == "import-floor") {
+    result.code = ImportFloor(entry) ? 0 : 1;
+  } else if (kind == "export-floor") {
+    const auto* bytes = static_cast<const std::uint8_t*>(platform::GlobalLock(input));
+    result.code = ExportFloor(bytes, platform::GlobalSize(input)) ? 0 : 1;
+    platform::GlobalUnlock(input);
+  } else {
+    return 64;
+  }
+  const std::size_t peak = StatusBytes("VmHWM");
+  const std::size_t result_size = result.block ? platform::GlobalSize(result.block) : 0;
+  std::printf("%zu %zu %u %d\n", peak > start ? peak - start : 0, result_size, result.code, reset ? 1 : 0);
+  return 0;
+}
+
+struct Peak {
+  bool measured = false;
+  double bytes = 0;
+  double result_bytes = 0;
+  bool reset = false;
+};
+
+Peak RunPeakChild(const std::string& self, std::string_view kind, const std::string& path) {
+  const std::string command = "'" + self + "' --peak " + std::string(kind) + " '" + path + "'";
+  Peak peak;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return peak;
+  unsigned long long bytes = 0, result = 0;
+  unsigned code = 0;
+  int reset = 0;
+  const bool read = std::fscanf(pipe, "%llu %llu %u %d", &bytes, &result, &code, &reset) == 4;
+  const int status = ::pclose(pipe);
+  if (read && status == 0 && code == 0) {
+    peak = {true, static_cast<double>(bytes), static_cast<double>(result), reset != 0};
+  }
+  return peak;
+}
+
+// ---- One document size.
+
+struct Figures {
+  double size_mib = 0;
+  double document_bytes = 0;
+  double import_seconds = 0, import_floor_seconds = 0;
+  double export_seconds = 0, export_floor_seconds = 0;
+  double exported_document_bytes = 0;
+  Peak import_peak, import_floor_peak, export_peak, export_floor_peak;
+  bool import_ok = false, export_ok = false;
+  bool ok = false;  // every repeated call and floor succeeded
+};
+
+struct Settings {
+  std::vector<double> sizes{1, 10, 50};
+  int runs = 5;
+  std::uint64_t seed = 1;
+  std::string folder;  // where the inputs of the children are written
+  bool keep = false;
+  std::string self;
+};
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+Figures Measure(const Settings& settings, double size_mib) {
+  Figures figures;
+  figures.size_mib = size_mib;
+  testsupport::DocxOptions options;
+  options.document_bytes = static_cast<std::size_t>(size_mib * kMiB);
+  options.seed = settings.seed;
+  std::size_t document_size = 0;
+  const std::vector<std::uint8_t> bytes = testsupport::GenerateDocx(options, &document_size);
+  figures.document_bytes = static_cast<double>(document_size);
+  std::printf("\n== %g MiB: word/document.xml %.2f MiB, package %.2f MiB\n", size_mib, document_size / kMiB,
+              bytes.size() / kMiB);
+
+  HGLOBAL package = BlockOf(bytes.data(), bytes.size());
+  ZipPackage zip;
+  Part entry;
+  ByteArray generated;
+  if (!package || !zip.Open(bytes.data(), bytes.size()) || !zip.FindPart(kDocumentEntry, &entry) ||
+      entry.GetData(&generated) != PART_OK || !ImportFloor(entry)) {
+    std::printf("the generated package cannot be read\n");
+    return figures;
+  }
+
+  // One call of each first: the export's input is the import's result, and
+  // the export floor's input is what the export wrote.
+  CallResult imported = Import(package);
+  CallResult exported;
+  ByteArray written;
+  if (imported.code != 0) {
+    std::printf("QM_Import failed with code %u\n", imported.code);
+  } else {
+    exported = Export(imported.block);
+    if (exported.code != 0 || !ExtractEntry(exported.block, kDocumentEntry, &written)) {
+      std::printf("QM_Export failed with code %u\n", exported.code);
+      written.Reset();
+    } else {
+      std::printf("host document block %.2f MiB; exported word/document.xml %.2f MiB, package %.2f MiB\n",
+                  platform::GlobalSize(imported.block) / kMiB, written.Size() / kMiB,
+                  platform::GlobalSize(exported.block) / kMiB);
+    }
+    Release(exported);
+  }
+  figures.import_ok = imported.code == 0;
+  figures.export_ok = !written.IsNull();
+  // Without an export, its floor is taken on the generated main document.
+  const ByteArray& output = figures.export_ok ? written : generated;
+  figures.exported_document_bytes = static_cast<double>(output.Size());
+
+  std::vector<double> import_times, import_floor_times, export_times, export_floor_times;
+  bool sound = true;
+  for (int run = 0; run < settings.runs; ++run) {
+    import_floor_times.push_back(Seconds([&] { sound &= ImportFloor(entry); }));
+    CallResult again;
+    if (figures.import_ok) {
+      import_times.push_back(Seconds([&] { again = Import(package); }));
+      sound &= again.code == 0;
+      Release(again);
+    }
+    export_floor_times.push_back(Seconds([&] { sound &= ExportFloor(output.Data(), output.Size()) != 0; }));
+    if (figures.export_ok) {
+      export_times.push_back(Seconds([&] { again = Export(imported.block); }));
+      sound &= again.code == 0;
+      Release(again);
+    }
+  }
+  figures.import_floor_seconds = Median(import_floor_times);
+  figures.export_floor_seconds = Median(export_floor_times);
+  if (figures.import_ok) figures.import_seconds = Median(import_times);
+  if (figures.export_ok) figures.export_seconds = Median(export_times);
+
+  const std::string stem = settings.folder + "/" + std::to_string(static_cast<long>(size_mib)) + "mib";
+  const std::string package_file = stem + ".docx", block_file = stem + ".block",
+                    written_file = stem + "-exported-document.xml";
+  if (WriteFile(package_file, bytes.data(), bytes.size()) &&
+      WriteFile(written_file, output.Data(), output.Size())) {
+    if (figures.import_ok) figures.import_peak = RunPeakChild(settings.self, "import", package_file);
+    figures.import_floor_peak = RunPeakChild(settings.self, "import-floor", package_file);
+    if (figures.export_ok && WriteBlock(block_file, imported.block)) {
+      figures.export_peak = RunPeakChild(settings.self, "export", block_file);
+    }
+    figures.export_floor_peak = RunPeakChild(settings.self, "export-floor", written_file);
+  }
+  if (!settings.keep) {
+    for (const std::string& file : {package_file, block_file, written_file}) ::unlink(file.c_str());
+  }
+  Release(imported);
+  platform::GlobalFree(package);
+  figures.ok = sound;
+  if (!sound) std::printf("a repeated call or floor failed\n");
+  return figures;
+}
+
+std::string PeakText(const Peak& peak) {
+  if (!peak.measured) return "      -";
+  char text[32];
+  std::snprintf(text, sizeof text, "%7.1f%s", peak.bytes / kMiB, peak.reset ? "" : "*");
+  return text;
+}
+
+void ReportLine(const char* name, bool called, double mib, double seconds, double floor_seconds, const Peak& peak,
+                const Peak& floor_peak) {
+  if (called) {
+    std::printf("%-7s %9.4f %9.4f %11.1f %11.1f %7.3f %10s %10s\n", name, seconds, floor_seconds, mib / seconds,
+                mib / floor_seconds, floor_seconds / seconds, PeakText(peak).c_str(), PeakText(floor_peak).c_str());
+  } else {
+    std::printf("%-7s %9s %9.4f %11s %11.1f %7s %10s %10s\n", name, "-", floor_seconds, "-", mib / floor_seconds,
+                "-", "-", PeakText(floor_peak).c_str());
+  }
+}
+
+// Prints one size's table; returns false when a target is missed or could
+// not be measured.
+bool Report(const Figures& f) {
+  const double in_mib = f.document_bytes / kMiB, out_mib = f.exported_document_bytes / kMiB;
+  std::printf("%-7s %9s %9s %11s %11s %7s %10s %10s\n", "", "call s", "floor s", "call MiB/s", "floor MiB/s",
+              "ratio", "peak MiB", "floor MiB");
+  ReportLine("import", f.import_ok, in_mib, f.import_seconds, f.import_floor_seconds, f.import_peak,
+             f.import_floor_peak);
+  ReportLine("export", f.export_ok, out_mib, f.export_seconds, f.export_floor_seconds, f.export_peak,
+             f.export_floor_peak);
+  bool met = f.import_ok && f.export_ok;
+  if (f.import_peak.measured) {
+    const double limit = kPeakPerDocumentByte * f.document_bytes + f.import_peak.result_bytes;
+    const bool below = f.import_peak.bytes < limit;
+    std::printf("import peak %.1f MiB against 3 x %.1f + result %.1f = %.1f MiB: %s\n", f.import_peak.bytes / kMiB,
+                in_mib, f.import_peak.result_bytes / kMiB, limit / kMiB, Verdict(below));
+    met &= below;
+  }
+  if (f.size_mib == 10 && f.import_ok && f.export_ok) {
+    const double import_ratio = f.import_floor_seconds / f.import_seconds;
+    const double export_ratio = f.export_floor_seconds / f.export_seconds;
+    const bool import_met = import_ratio >= kLeastFloorRatio, export_met = export_ratio >= kLeastFloorRatio;
+    std::printf("import at %.2f of its floor (target %.2f): %s\n", import_ratio, kLeastFloorRatio,
+                Verdict(import_met));
+    std::printf("export at %.2f of its floor (target %.2f): %s\n", export_ratio, kLeastFloorRatio,
+                Verdict(export_met));
+    met &= import_met && export_met;
+  }
+  return met;
+}
+
+bool ReportGrowth(const std::vector<Figures>& all) {
+  const Figures* ten = nullptr;
+  const Figures* fifty = nullptr;
+  for (const Figures& f : all) {
+    if (f.ok && f.import_ok && f.export_ok && f.size_mib == 10) ten = &f;
+    if (f.ok && f.import_ok && f.export_ok && f.size_mib == 50) fifty = &f;
+  }
+  if (!ten || !fifty) return true;
+  const double size_ratio = fifty->document_bytes / ten->document_bytes;
+  const double import_growth = fifty->import_seconds / ten->import_seconds;
+  const double export_growth = fifty->export_seconds / ten->export_seconds;
+  std::printf("\n50 MiB against 10 MiB (sizes %.2f x): import %.2f x, export %.2f x (target <= %.1f): %s, %s\n",
+              size_ratio, import_growth, export_growth, kMostGrowth, Verdict(import_growth <= kMostGrowth),
+              Verdict(export_growth <= kMostGrowth));
+  return import_growth <= kMostGrowth && export_growth <= kMostGrowth;
+}
+
+std::vector<double> ParseSizes(const char* text) {
+  std::vector<double> sizes;
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p || v <= 0) return {};
+    sizes.push_back(v);
+    p = *end == ',' ? end + 1 : end;
+    if (*end && *end != ',') return {};
+  }
+  return sizes;
+}
+
+std::string SelfPath() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: docx_bench [--sizes 1,10,50] [--runs N] [--seed N] [--write DIR]\n");
+  return 64;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--peak") return MeasurePeak(argv[2], argv[3]);
+
+  Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const char* value = argv[++i];
+    if (arg == "--sizes") {
+      settings.sizes = ParseSizes(value);
+      if (settings.sizes.empty()) return Usage();
+    } else if (arg == "--runs") {
+      settings.runs = std::atoi(value);
+      if (settings.runs < 1) return Usage();
+    } else if (arg == "--seed") {
+      settings.seed = std::strtoull(value, nullptr, 10);
+    } else if (arg == "--write") {
+      settings.folder = value;
+      settings.keep = true;
+    } else {
+      return Usage();
+    }
+  }
+  settings.self = SelfPath();
+  char pattern[] = "/tmp/docx-bench-XXXXXX";
+  if (settings.folder.empty()) {
+    if (!::mkdtemp(pattern)) return 1;
+    settings.folder = pattern;
+  } else {
+    ::mkdir(settings.folder.c_str(), 0755);
+  }
+  std::printf("docx_bench: %d runs a figure (median), seed %llu, reader chunk %zu KiB\n", settings.runs,
+              static_cast<unsigned long long>(settings.seed), kChunk / 1024);
+  std::printf("peak: resident memory above the call's input, in a fresh process (* = peak not reset, taken "
+              "from the start of the process)\n");
+
+  std::vector<Figures> all;
+  bool met = true, ok = true;
+  for (double size : settings.sizes) {
+    all.push_back(Measure(settings, size));
+    ok &= all.back().ok;
+    met &= Report(all.back());
+  }
+  met &= ReportGrowth(all);
+  if (!settings.keep) ::rmdir(settings.folder.c_str());
+  return !ok ? 1 : met ? 0 : 2;
+}
