@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the filter and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer (Debug, into build-asan/) and runs every test.
+# UndefinedBehaviorSanitizer (Debug, into build-asan/) and runs every test;
+# then builds the concurrency test with ThreadSanitizer (into build-tsan/,
+# nothing else but what it needs) and runs it.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh g++ cmake ninja-build pkg-config zlib1g-dev libxml2-dev libpng-dev \
@@ -10,3 +12,8 @@ cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TSAN=ON -DQM_TESTS=ON
+cmake --build build-tsan --target test_concurrency
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --test-dir build-tsan -L '^test_concurrency$' --output-on-failure -j "$(nproc)"

@@ -34,19 +34,16 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/entry/exports.h"
-#include "foundation/entry/host_params.h"
 #include "foundation/package/zip_package.h"
-#include "foundation/util/le_bytes.h"
 #include "platform/global_memory.h"
 #include "platform/xml_sax_reader.h"
 #include "tests/support/docx_generator.h"
+#include "tests/support/filter_calls.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr std::uint16_t kHostVersion = 1800;
 constexpr std::size_t kChunk = platform::SaxReader::kDefaultChunkSize;
 constexpr char kDocumentEntry[] = "word/document.xml";
 
@@ -143,51 +140,17 @@ std::uint32_t ExportFloor(const std::uint8_t* bytes, std::size_t size) {
 
 // ---- The calls, as a host makes them.
 
-struct CallResult {
-  std::uint16_t code = 0;
-  HGLOBAL block = nullptr;  // the import's result or the exported package
-};
+using testsupport::FilterCall;
 
-CallResult Import(HGLOBAL package) {
-  std::array<std::uint8_t, ImportResultSlot::kSize> slot{};
-  std::array<std::uint8_t, FilterParams::kSize> params{};
-  le::PutU16(slot.data(), 0, kHostVersion);
-  le::PutU16(params.data(), FilterParams::kHostVersion, kHostVersion);
-  CallResult result;
-  result.code = QM_Import(package, INVALID_HANDLE_VALUE, nullptr, slot.data(), params.data(), nullptr);
-  result.block = le::Pointer(slot.data(), 0);
-  return result;
-}
+FilterCall Import(HGLOBAL package) { return testsupport::ImportPackage(package); }
+FilterCall Export(HGLOBAL document) { return testsupport::ExportDocument(document); }
 
-CallResult Export(HGLOBAL document) {
-  // Every page value taken from the document.
-  std::array<std::uint8_t, FilterParams::kSize> params{};
-  FilterParams record(params.data());
-  record.SetLeftMargin(-1);
-  record.SetTopMargin(-1);
-  record.SetRightMargin(-1);
-  record.SetBottomMargin(-1);
-  record.SetBackground(FilterParams::kNoBackground);
-  CallResult result;
-  std::uint32_t size = 0;
-  result.code = QM_Export(document, INVALID_HANDLE_VALUE, &result.block, params.data(), &size);
-  return result;
-}
-
-void Release(CallResult& result) {
-  if (result.block) platform::GlobalFree(result.block);
-  result.block = nullptr;
+void Release(FilterCall& call) {
+  if (call.block) platform::GlobalFree(call.block);
+  call.block = nullptr;
 }
 
 // ---- Global blocks and files.
-
-HGLOBAL BlockOf(const void* bytes, std::size_t size) {
-  HGLOBAL block = platform::GlobalAlloc(GMEM_MOVEABLE, size);
-  if (!block) return nullptr;
-  std::memcpy(platform::GlobalLock(block), bytes, size);
-  platform::GlobalUnlock(block);
-  return block;
-}
 
 bool WriteFile(const std::string& path, const void* bytes, std::size_t size) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -276,7 +239,7 @@ int MeasurePeak(std::string_view kind, const std::string& path) {
   }
   const bool reset = ResetPeak();
   const std::size_t start = StatusBytes("VmRSS");
-  CallResult result;
+  FilterCall result;
   if (kind == "import") {
     result = Import(input);
   } else if (kind == "export") {
@@ -355,7 +318,7 @@ Figures Measure(const Settings& settings, double size_mib) {
   std::printf("\n== %g MiB: word/document.xml %.2f MiB, package %.2f MiB\n", size_mib, document_size / kMiB,
               bytes.size() / kMiB);
 
-  HGLOBAL package = BlockOf(bytes.data(), bytes.size());
+  HGLOBAL package = testsupport::GlobalBlockOf(bytes);
   ZipPackage zip;
   Part entry;
   ByteArray generated;
@@ -367,8 +330,8 @@ Figures Measure(const Settings& settings, double size_mib) {
 
   // One call of each first: the export's input is the import's result, and
   // the export floor's input is what the export wrote.
-  CallResult imported = Import(package);
-  CallResult exported;
+  FilterCall imported = Import(package);
+  FilterCall exported;
   ByteArray written;
   if (imported.code != 0) {
     std::printf("QM_Import failed with code %u\n", imported.code);
@@ -394,7 +357,7 @@ Figures Measure(const Settings& settings, double size_mib) {
   bool sound = true;
   for (int run = 0; run < settings.runs; ++run) {
     import_floor_times.push_back(Seconds([&] { sound &= ImportFloor(entry); }));
-    CallResult again;
+    FilterCall again;
     if (figures.import_ok) {
       import_times.push_back(Seconds([&] { again = Import(package); }));
       sound &= again.code == 0;
