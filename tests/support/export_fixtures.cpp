@@ -165,6 +165,7 @@ Bytes TestBlock::Build() const {
     }
     out.Finish();
   }
+  for (const std::u16string& string : strings_) b.AddString(string);
   return b.Build();
 }
 

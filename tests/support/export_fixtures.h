@@ -65,6 +65,8 @@ class TestBlock {
   // Paragraph and run extensions (styles) are written.
   void SetExtensions(bool extensions) { extensions_ = extensions; }
   void AddMark(std::uint16_t id, std::uint8_t kind, std::uint32_t value, const std::vector<std::u16string_view>& data);
+  // A string of the block's string list.
+  void AddString(std::u16string s) { strings_.push_back(std::move(s)); }
 
   // First and last (end) position of paragraph `index`.
   std::pair<std::uint16_t, std::uint16_t> Span(std::size_t index) const;
@@ -86,6 +88,7 @@ class TestBlock {
     std::vector<std::u16string> data;
   };
   std::vector<Mark> marks_;
+  std::vector<std::u16string> strings_;
   bool continued_ = false;
   bool extensions_ = false;
 };
