@@ -194,6 +194,12 @@ CFPageFormatBuilder PageFormat(std::uint32_t width, std::uint32_t height, std::i
   return format;
 }
 
+TestDocument::TestDocument(std::uint16_t version) : version_(version) {
+  HOST_DOC_INFO<W> h = info_.Header();
+  h.SetLeftMargin(-1), h.SetTopMargin(-1), h.SetRightMargin(-1), h.SetBottomMargin(-1);
+  h.SetBackground(kNoPageBackground);
+}
+
 CFPageFormatBuilder& TestDocument::AddPageFormat(CFPageFormatBuilder format) {
   formats_.push_back(std::move(format));
   return formats_.back();

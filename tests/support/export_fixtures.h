@@ -103,7 +103,9 @@ CFPageFormatBuilder PageFormat(std::uint32_t width = 12240, std::uint32_t height
 // A whole document.
 class TestDocument {
  public:
-  explicit TestDocument(std::uint16_t version = 1800) : version_(version) {}
+  // The document information gives no page values (size 0, margins -1)
+  // and no background.
+  explicit TestDocument(std::uint16_t version = 1800);
 
   void AddBlock(const TestBlock& block) { blocks_.push_back(block.Build()); }
   void AddBlockBytes(Bytes block) { blocks_.push_back(std::move(block)); }
