@@ -172,22 +172,16 @@ TEST(Sections, MalformedSectionBreaksGiveTwo) {
   };
   EXPECT_EQ(code_of([](TestDocument& d) { d.AddBlock(Sections({0})); }), 2) << "page format 0";
   EXPECT_EQ(code_of([](TestDocument& d) { d.AddBlock(Sections({3})); }), 2) << "beyond the formats";
-  EXPECT_EQ(code_of([](TestDocument& d) {
-              TestBlock b;
-              b.Add(u"Text");
-              b.AddSectionBreak(1, 2, 5);
-              d.AddBlock(b);
-            }),
-            2)
-      << "not starting at 1";
-  EXPECT_EQ(code_of([](TestDocument& d) {
-              TestBlock b;
-              b.Add(u"Text");
-              b.AddSectionBreak(1, 1, 0);
-              d.AddBlock(b);
-            }),
-            2)
-      << "ending at 0";
+  auto one_break = [](std::uint16_t first, std::uint16_t last) {
+    return [=](TestDocument& d) {
+      TestBlock b;
+      b.Add(u"Text");
+      b.AddSectionBreak(1, first, last);
+      d.AddBlock(b);
+    };
+  };
+  EXPECT_EQ(code_of(one_break(2, 5)), 2) << "not starting at 1";
+  EXPECT_EQ(code_of(one_break(1, 0)), 2) << "ending at 0";
   EXPECT_EQ(code_of([](TestDocument& d) {
               TestBlock b = Sections({1});
               b.SetContinued(true);
