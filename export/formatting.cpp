@@ -4,6 +4,7 @@
 // that the other writers share.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "export/export_filter.h"
 #include "foundation/entry/error.h"
@@ -90,9 +91,8 @@ const char16_t* AlignmentName(std::uint16_t flags) {
   }
 }
 
-// Whether `format` has the stop {kind, position} among the stops in use.
-bool HasTabStop(ParaFormat format, std::uint8_t kind, std::uint16_t position) {
-  const unsigned n = format.TabStopsInUse();
+// Whether `format` has the stop {kind, position} among its first `n` stops.
+bool HasTabStop(ParaFormat format, unsigned n, std::uint8_t kind, std::uint16_t position) {
   for (unsigned i = 0; i < n; ++i) {
     if (format.TabKind(i) == kind && format.TabPosition(i) == position) return true;
   }
@@ -243,23 +243,26 @@ bool CFExport::WriteParagraphProperties(CFElementWriter* ppr, const EXPORT_STYLE
     tab->SetAttrInt(AT_pos, kW, std::max(position, 0));
   };
   const unsigned own_stops = f.TabStopsInUse();
-  for (unsigned i = 0; i < own_stops; ++i) {
+  const unsigned base_stops = has_base ? s.TabStopsInUse() : 0;
+  constexpr std::size_t kTabBytes = 3 * kTabStopCount;
+  const bool same_tabs =
+      has_base && own_stops == base_stops &&
+      std::memcmp(f.RecordBytes() + ParaFormat::kTabStopsOffset, s.RecordBytes() + ParaFormat::kTabStopsOffset,
+                  kTabBytes) == 0;
+  for (unsigned i = 0; i < own_stops && !same_tabs; ++i) {
     const std::uint8_t kind = f.TabKind(i);
     const std::uint16_t position = f.TabPosition(i);
     if (kind == kTabRightMargin && !para_style_) break;
-    if (!(has_base && HasTabStop(s, kind, position))) {
-      const std::int32_t at =
-          kind == kTabRightMargin ? GetTextWidth(static_cast<std::int16_t>(position), true) : static_cast<std::int16_t>(position);
+    if (!(has_base && HasTabStop(s, base_stops, kind, position))) {
+      const std::int32_t at = kind == kTabRightMargin ? GetTextWidth(static_cast<std::int16_t>(position), true)
+                                                      : static_cast<std::int16_t>(position);
       write_tab(TabName(kind), at);
     }
     if (kind == kTabRightMargin) break;
   }
-  if (has_base) {
-    const unsigned base_stops = s.TabStopsInUse();
-    for (unsigned i = 0; i < base_stops; ++i) {
-      if (!HasTabStop(f, s.TabKind(i), s.TabPosition(i)))
-        write_tab(u"clear", static_cast<std::int16_t>(s.TabPosition(i)));
-    }
+  for (unsigned i = 0; i < base_stops && !same_tabs; ++i) {
+    if (!HasTabStop(f, own_stops, s.TabKind(i), s.TabPosition(i)))
+      write_tab(u"clear", static_cast<std::int16_t>(s.TabPosition(i)));
   }
 
   const bool line_differs =

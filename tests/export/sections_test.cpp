@@ -35,7 +35,7 @@ std::vector<std::string> Stories(const CFExport& e) {
   std::vector<std::string> lines;
   for (const EXPORT_SECTION& s : Inspect::Sections(e)) {
     std::string line = std::to_string(s.page_format) + (s.title_page ? "t" : "") + ":";
-    for (const auto& story : s.stories) line += " " + Shown(story);
+    for (const auto& story : s.stories) line.append(" ").append(Shown(story));
     lines.push_back(line);
   }
   return lines;
@@ -47,7 +47,9 @@ TestBlock Sections(const std::vector<std::uint16_t>& formats) {
   TestBlock block;
   std::vector<std::pair<std::size_t, std::uint16_t>> starts;
   for (std::size_t i = 0; i < formats.size(); ++i) {
-    block.Add(u"Section " + std::u16string(1, static_cast<char16_t>(u'1' + i)));
+    std::u16string name = u"Section ";
+    name.push_back(static_cast<char16_t>(u'1' + i));
+    block.Add(name);
     starts.emplace_back(i, formats[i]);
   }
   block.AddSections(starts);
