@@ -46,8 +46,6 @@ std::int16_t CompletedDistance(const PAGE_FORMAT& format, PageStory default_stor
 
 }  // namespace
 
-// A paragraph's flag word as the export uses it: bits outside 0xC0FB are
-// dropped, and any widow-control bit stands for all three.
 std::uint16_t ReduceParagraphFlags(std::uint16_t flags) {
   flags &= kFlagsKept;
   if (flags & kWidowBits) flags |= kWidowBits;
@@ -101,6 +99,8 @@ void CFExport::ReadDocumentHeader() {
     if (!path_from_host && path_bytes_ > 2) document_path_ = std::move(info.path);
   }
   page_format_count_ = layout.page_format_count;
+  // The records follow the count, which follows the document information.
+  if (info.header) page_format_data_ = info.header.RecordBytes() + info.size + 2;
   if (page_format_count_ != 0) ReadPageFormats(std::move(layout.page_formats));
 
   ParseUri(document_path_, document_path_parts_, kUriAbsoluteFolder | kUriFolderByAppending);
@@ -181,7 +181,6 @@ void CFExport::ReadPageFormats(std::vector<PAGE_FORMAT>&& formats) {
     format.Header().SetDistance(kDefaultFooter, footer);
   }
   page_format_count_ = static_cast<std::uint32_t>(page_formats_.size());
-  page_format_data_ = page_formats_.empty() ? nullptr : host_;
 }
 
 void CFExport::SetDefaultTabs(std::uint32_t width) {
