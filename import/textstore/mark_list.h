@@ -40,13 +40,17 @@ class CFMarkList {
   // its data length.
   MARK_ENTRY<std::uint8_t> Add(const MARK_DESCRIPTOR& mark);
   // The entry with the id, null when there is none.
-  MARK_ENTRY<std::uint8_t> Find(std::uint16_t id);
+  MARK_ENTRY<const std::uint8_t> Find(std::uint16_t id) const;
   // Removes every entry with the id; true when one was removed.
   bool RemoveId(std::uint16_t id);
   // Empties the list (count 0).
   void Clear();
 
  private:
+  // Offset of the first entry with the id, -1 none.
+  std::int64_t OffsetOf(std::uint16_t id) const;
+  std::uint8_t* WritableData();
+
   CFByteBuffer buffer_;
   std::uint32_t count_ = 0;
 };

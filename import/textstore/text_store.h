@@ -192,7 +192,8 @@ class CFTextStore {
   // ---- Pools --------------------------------------------------------------------
 
   // The 1-based index of the character format, added when new.
-  std::uint32_t AddCharacterFormat(const FONT_ENTRY& font) { return char_formats_.FindOrAdd(font); }
+  // CFError 9 when the pool outgrows 16-bit indexes.
+  std::uint16_t AddCharacterFormat(const FONT_ENTRY& font);
   const CFInternPool<FONT_ENTRY>& CharacterFormats() const { return char_formats_; }
   const CFInternPool<PARAGRAPH_FORMAT>& ParagraphFormats() const { return para_formats_; }
 

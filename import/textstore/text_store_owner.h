@@ -48,6 +48,8 @@ struct SECTION_RANGE {
   std::uint32_t section = 0;
   std::uint32_t first = 0;
   std::uint32_t last = 0;
+
+  friend bool operator==(const SECTION_RANGE&, const SECTION_RANGE&) = default;
 };
 
 class CFTextStoreOwner {
