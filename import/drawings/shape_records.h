@@ -1,10 +1,8 @@
-// The records that carry a drawing of the import from its XML events to the
-// host document block: pictures and embedded objects (PICTURE_RECORD),
-// anchored shapes, groups and text frames (SHAPE_RECORD), the place of an
-// anchored shape in a story (ANCHOR_ENTRY), an o:OLEObject
-// (OLE_OBJECT_RECORD), a finished host text block with the anchors of its
-// shapes (PARAGRAPH_RECORD) and the state of the current w:drawing
-// (DRAWING_STATE).
+// The records of the drawing readers that do not travel with a text store:
+// anchored shapes, groups and text frames (SHAPE_RECORD), an o:OLEObject
+// (OLE_OBJECT_RECORD) and the state of the current w:drawing
+// (DRAWING_STATE); and the kind of story being read, which a shape records.
+// Pictures, anchors and finished text blocks are in drawing_records.h.
 //
 // Lengths are twips and positions 1-based character positions of a story.
 // A name id is a 1-based id in the import's object-name string pool (0 no
@@ -13,9 +11,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "foundation/util/byte_buffer.h"
 
 // The kind of story being read (the import's story kind).
 enum STORY_KIND : int {
@@ -23,42 +18,6 @@ enum STORY_KIND : int {
   STORY_HEADER_FOOTER = 2,
   STORY_TEXT_BOX_IN_MAIN = 6,
   STORY_TEXT_BOX_IN_HEADER_FOOTER = 7,
-};
-
-// PICTURE_RECORD::flags.
-inline constexpr std::uint32_t kPictureMoveLocked = 0x8;
-inline constexpr std::uint32_t kPictureResizeLocked = 0x10;
-inline constexpr std::uint32_t kPictureUnknownFormat = 0x20;  // no picture: "Unknown Format"
-inline constexpr std::uint32_t kPictureNamePooled = 0x80;     // name added to the block's strings
-inline constexpr std::uint32_t kPicturePlaceableHeader = 0x400;
-
-// PICTURE_RECORD::kind.
-inline constexpr int kPictureKindPicture = 0;
-inline constexpr int kPictureKindOleStorage = 2;  // the data holds a rebuilt OLE storage
-
-// The key of a placeable Windows-metafile header.
-inline constexpr std::uint32_t kPlaceableMetafileKey = 0x9AC6CDD7;
-
-// One picture or embedded object with its bytes.
-struct PICTURE_RECORD {
-  std::u16string part_name;  // the package part of the picture; empty when none
-  int format = -1;           // CONTENT_TYPE of the part (36..46), -1 not recognised
-  int scale_x = 100;         // percent
-  int scale_y = 100;
-  int name_id = 0;
-  // The placeable metafile header in its file layout: u32 key, u16 handle,
-  // i16 left, top, right, bottom, u16 units per inch, u32 reserved, u16
-  // checksum.
-  std::uint8_t placeable_header[22] = {0xD7, 0xCD, 0xC6, 0x9A};
-  std::u16string linked_file_name;  // an external picture's path, or "Unknown Format"
-  CFByteBuffer data;                // the rebuilt OLE storage (kind 2)
-  std::uint32_t data_size = 0;      // bytes of the picture part or of the storage
-  int kind = kPictureKindPicture;
-  int text_position = 0;  // of the object character or of the anchor
-  int width = 0;
-  int height = 0;
-  int ole_record = 0;  // 1-based index into the OLE object records, 0 none
-  std::uint32_t flags = 0;
 };
 
 // SHAPE_RECORD::flags.
@@ -125,19 +84,6 @@ struct SHAPE_RECORD {
   int x = 0, y = 0;  // computed by the layout
 };
 
-// ANCHOR_ENTRY::flags.
-inline constexpr int kAnchorDone = 0x1;
-inline constexpr int kAnchorAgainstPage = 0x2;
-
-// The anchor of a shape in a story.
-struct ANCHOR_ENTRY {
-  int reserved = 0;
-  int section = 0;
-  int text_position = 0;
-  int shape = 0;  // 1-based index into the shape list, 0 none
-  int flags = 0;
-};
-
 // OLE_OBJECT_RECORD::type and draw_aspect.
 inline constexpr int kOleEmbed = 0;
 inline constexpr int kOleLink = 1;
@@ -151,15 +97,6 @@ struct OLE_OBJECT_RECORD {
   int draw_aspect = -1;       // kOleAspectContent, kOleAspectIcon, -1 other
   int relationship_type = -1;  // RELATIONSHIP_TYPE of its r:id
   std::u16string part_name;    // the embedding part
-};
-
-// A finished host text block of a story with the anchors of the shapes
-// anchored in it.
-struct PARAGRAPH_RECORD {
-  CFByteBuffer block;  // one host text block
-  int reserved = 0;
-  SHAPE_RECORD shape;  // defaults; neither set nor read
-  std::vector<ANCHOR_ENTRY> anchors;
 };
 
 // DRAWING_STATE::flags.
