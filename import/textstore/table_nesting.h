@@ -15,7 +15,7 @@ class CTbl;
 
 class CFTableNesting {
  public:
-  // Row flag that makes the end-of-table strategy run: some cell of the nest
+  // Flag of the nest that makes the end-of-table strategy run: some cell
   // continues a vertical merge.
   static constexpr unsigned kNestVerticalMerge = 0x8;
 
