@@ -1,17 +1,8 @@
 // QM_Export: the export's entry point.
-#include "foundation/entry/error.h"
+#include "export/export_filter.h"
 #include "foundation/entry/exports.h"
 #include "foundation/entry/frame.h"
 
-namespace {
-
-// Stands in for the export filter object until the export is built: every
-// call fails as an internal failure.
-class PendingExport {
- public:
-  void Run() { ThrowFilterError(FILTER_INTERNAL); }
-};
-
-}  // namespace
-
-std::uint16_t QM_Export(HGLOBAL, HANDLE, HGLOBAL*, void*, std::uint32_t*) { return RunFilterFrame<PendingExport>(); }
+std::uint16_t QM_Export(HGLOBAL document, HANDLE file, HGLOBAL* result, void* params, std::uint32_t* size) {
+  return RunFilterFrame<CFExport>(document, file, result, params, size);
+}

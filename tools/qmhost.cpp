@@ -3,11 +3,13 @@
 //
 //   qmhost [--lib PATH] info
 //   qmhost dump FILE    # lists the host document block in FILE
+//   qmhost [--lib PATH] export [--to file|global] IN OUT.docx
 //
 // The exit status is the filter's result code (for dump: the code of a
 // malformed block), 64 for a usage error, 70 when the library cannot be
-// loaded.
+// loaded, 74 when an exported package cannot be written.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kUsage = 64;
 constexpr int kNoLibrary = 70;  // the library could not be loaded
+constexpr int kWriteFailed = 74;  // the package could not be written
 
 struct Filter {
   void* library = nullptr;
@@ -98,8 +101,72 @@ int CommandDump(const std::string& path) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: qmhost [--lib PATH] info\n       qmhost dump FILE\n");
+  std::fprintf(stderr,
+               "usage: qmhost [--lib PATH] info\n       qmhost dump FILE\n"
+               "       qmhost [--lib PATH] export [--to file|global] IN OUT.docx\n");
   return kUsage;
+}
+
+// Exports the host document block held in IN: the block goes to QM_Export
+// in a global block, and the package comes back written to OUT through its
+// descriptor (--to file, the default) or in a global block through the
+// result slot (--to global), which is then written to OUT. Prints the
+// result code and the package size; the exit status is the result code.
+int CommandExport(const Filter& filter, std::vector<std::string> args) {
+  bool to_file = true;
+  if (args.size() == 4 && args[0] == "--to" && (args[1] == "file" || args[1] == "global")) {
+    to_file = args[1] == "file";
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.size() != 2) return Usage();
+  std::ifstream in(args[0], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "qmhost: cannot read %s\n", args[0].c_str());
+    return kUsage;
+  }
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  HGLOBAL document = filter.GlobalAlloc(0x2, bytes.size());
+  if (!document) {
+    std::fprintf(stderr, "qmhost: out of memory\n");
+    return kNoLibrary;
+  }
+  if (!bytes.empty()) {
+    std::memcpy(filter.GlobalLock(document), bytes.data(), bytes.size());
+    filter.GlobalUnlock(document);
+  }
+  const int out = ::open(args[1].c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) {
+    filter.GlobalFree(document);
+    std::fprintf(stderr, "qmhost: cannot write %s\n", args[1].c_str());
+    return kUsage;
+  }
+  HGLOBAL package = nullptr;
+  std::uint32_t size = 0;
+  const HANDLE file = to_file ? reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(out))
+                              : reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+  const std::uint16_t result = filter.QM_Export(document, file, to_file ? nullptr : &package, nullptr, &size);
+  filter.GlobalFree(document);
+  if (package) {
+    const auto* data = static_cast<const char*>(filter.GlobalLock(package));
+    const std::size_t length = filter.GlobalSize(package);
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t put = ::write(out, data + done, length - done);
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    filter.GlobalUnlock(package);
+    filter.GlobalFree(package);
+    if (done != length) {
+      ::close(out);
+      std::fprintf(stderr, "qmhost: cannot write %s\n", args[1].c_str());
+      return kWriteFailed;
+    }
+  }
+  ::close(out);
+  std::printf("result %u\n", result);
+  std::printf("package size %u\n", size);
+  return result;
 }
 
 }  // namespace
@@ -124,6 +191,11 @@ int main(int argc, char** argv) {
   if (command == "dump") {
     if (args.size() != 1) return Usage();
     return CommandDump(args[0]);
+  }
+  if (command == "export") {
+    if (args.size() != 2 && args.size() != 4) return Usage();
+    if (!Load(library, &filter)) return kNoLibrary;
+    return CommandExport(filter, args);
   }
   return Usage();
 }

@@ -10,6 +10,11 @@ void CFGlobalBlock::AttachBorrowed(HGLOBAL handle) {
   flags_ = kBorrowed;
 }
 
+void CFGlobalBlock::Adopt(HGLOBAL handle) {
+  Free();
+  handle_ = handle;
+}
+
 void* CFGlobalBlock::Lock() {
   if (!handle_) return nullptr;
   if (!locked_) {

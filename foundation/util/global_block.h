@@ -18,6 +18,8 @@ class CFGlobalBlock {
 
   // Holds a block that belongs to someone else; it is never freed here.
   void AttachBorrowed(HGLOBAL handle);
+  // Takes over a block made elsewhere: it is freed here unless handed over.
+  void Adopt(HGLOBAL handle);
 
   // Locks once and keeps the pointer; null without a handle; a failed lock
   // throws std::bad_alloc.

@@ -1,0 +1,83 @@
+// The export's model of lists: the host keeps no list objects, only a list
+// descriptor on every numbered paragraph and paragraph style, from which
+// the export rebuilds list definitions (w:abstractNum) and list instances
+// (w:num).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/hostblock/char_format.h"
+#include "foundation/hostblock/para_format.h"
+
+struct EXPORT_STYLE;
+
+constexpr unsigned kListLevelCount = 9;
+constexpr unsigned kListKindCount = 8;
+constexpr std::uint32_t kListColourNotSet = 0xFF000000;
+
+// Flags of a list level.
+constexpr std::uint32_t kLevelValid = 0x1;
+constexpr std::uint32_t kLevelFromStyle = 0x2;
+constexpr std::uint32_t kLevelRestarts = 0x4;
+constexpr std::uint32_t kLevelShowsHigher = 0x8;
+
+// Flags of a list definition.
+constexpr std::uint32_t kListTextsBuildOn = 0x1;
+constexpr std::uint32_t kListMultiLevel = 0x2;
+constexpr std::uint32_t kListBulleted = 0x4;
+constexpr std::uint32_t kListForStyle = 0x8;
+
+// What a paragraph or a style hands to the list numbering: the leading
+// fields of EXPORT_LIST_LEVEL.
+struct LIST_NUMBER_STATE {
+  EXPORT_STYLE* style = nullptr;  // a style's list; null for a paragraph
+  const std::uint8_t* para_format = nullptr;  // HOST_PARA_FORMAT
+  const std::uint8_t* descriptor = nullptr;   // HOST_LIST_DESCRIPTOR
+  const std::uint8_t* char_format = nullptr;  // HOST_CHAR_FORMAT of the number
+  const std::uint8_t* char_format_extension = nullptr;
+  std::int32_t style_number = 0;  // 1-based host style number of a style's list
+  std::uint32_t font = 0;         // 1-based index into the export font list, 0 none
+  std::uint32_t text_colour = kListColourNotSet;
+  std::uint32_t shading_colour = kListColourNotSet;
+  std::int32_t position = 0;  // the vertical position word
+};
+
+struct EXPORT_LIST_LEVEL : LIST_NUMBER_STATE {
+  std::uint32_t kind = 0;    // 2 bullet, 3 decimal .. 7 lower-case roman
+  std::uint32_t level = 0;   // 0..8
+  std::uint32_t number = 0;  // start or current number; the bullet character of a bullet level
+  std::int32_t size = 0;     // half-points, -1 not set
+  std::uint32_t prefix_text = 0;  // ids in the export's string pool, 0 none
+  std::uint32_t suffix_text = 0;
+  std::int32_t left_indent = 0;
+  std::int32_t first_line_indent = 0;
+  std::int32_t pstyle_number = 0;
+  std::uint32_t flags = 0;
+};
+
+// One list definition.
+struct EXPORT_LIST {
+  EXPORT_LIST_LEVEL levels[kListLevelCount];
+  std::uint32_t first_num_id = 0;
+  std::uint32_t latest_num_id = 0;
+  std::uint32_t flags = 0;
+};
+
+// One list instance; its numId is its 1-based position.
+struct EXPORT_NUM {
+  std::uint32_t list_index = 0;  // 1-based
+  std::int32_t override_count = 0;
+  std::vector<EXPORT_LIST_LEVEL> overrides;  // nine, or empty until the first override
+};
+
+// One set of list counters.
+struct LIST_COUNTERS {
+  std::uint32_t counters[kListLevelCount][kListKindCount] = {};
+  std::uint32_t num_ids[kListLevelCount] = {};
+  std::uint8_t jumped[kListLevelCount] = {};
+  std::int32_t last_level = 0;
+};
+
+// The level texts of one list (built while numbering.xml is written).
+struct LEVEL_TEXTS;

@@ -1,0 +1,38 @@
+// Steps of the export sequence and hooks of the body loop whose writers are
+// not built yet. Each does nothing, so the package carries only what is
+// built: the main document with its paragraphs, runs, breaks and section
+// properties. Each body here moves to the file of its own writer when that
+// writer is built.
+#include "export/export_filter.h"
+
+// Parts of the package.
+void CFExport::WriteCoreProperties() {}
+void CFExport::WriteAppProperties() {}
+void CFExport::WriteStyles() {}
+void CFExport::CollectDocumentObjects() {}
+void CFExport::WriteHeadersFooters() {}
+void CFExport::WriteNumbering() {}
+void CFExport::WriteFontTable() {}
+void CFExport::WriteSettings() {}
+
+// Fonts of a block: no font indexes are collected.
+void CFExport::CollectFonts() {}
+
+// Tables: no table model, so no table starts in any paragraph.
+void CFExport::BuildExportTables() {}
+void CFExport::AdvanceTableLevel() {}
+bool CFExport::AdvanceCell() { return false; }
+
+// Fields: the text of a field's runs is written as plain text.
+void CFExport::CollectFieldRecords() {}
+void CFExport::BeginField(CFElementWriter*) {}
+void CFExport::EndField(CFElementWriter*) {}
+
+// Objects: nothing is collected, so there is never a next object.
+bool CFExport::WriteNextObject(CFElementWriter*, int, bool) { return false; }
+void CFExport::SkipObject(int) {}
+void CFExport::WriteParagraphFrame(CFElementWriter*) {}
+
+// Lists: no list numbers are assigned (numId 0).
+void CFExport::ResetListCounters() {}
+void CFExport::AssignListNumbers() {}

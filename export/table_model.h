@@ -1,0 +1,91 @@
+// The export's model of the tables of one text block: each host table
+// record becomes an FE_TABLE that knows its parent, its siblings and its
+// children, with its cells, its vertical merges, its interned cell formats
+// and its column grid. The model is rebuilt for every text block; the
+// objects and their vectors are kept and reused from block to block.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/hostblock/table_records.h"
+
+namespace fltexp {
+
+// Flags of a cell in the model.
+constexpr std::uint16_t kCellMergedLeft = 0x1;      // merged into the cell on its left
+constexpr std::uint16_t kCellMergedAbove = 0x2;     // merged into the cell above
+constexpr std::uint16_t kCellMergesRight = 0x4;     // first cell of a horizontal merge
+constexpr std::uint16_t kCellMergesBelow = 0x4000;  // a vertically merged cell lies below
+constexpr std::uint16_t kCellFirstRowAbove = 0x8000;  // first-row cell the host marked as merged above
+
+// Flags of a table in the model.
+constexpr std::uint32_t kTableTouchesBefore = 0x10;  // a table of the same level ends directly before
+constexpr std::uint32_t kTableTouchesAfter = 0x20;   // a table of the same level begins directly after
+
+// Border sides of a table, in this order.
+enum TableSide : unsigned { kTableTop = 0, kTableLeft, kTableBottom, kTableRight, kTableInsideH, kTableInsideV };
+constexpr unsigned kTableSideCount = 6;
+
+struct FE_CELL {
+  std::uint16_t text_start = 0;
+  std::uint16_t text_end = 0;  // below text_start: the cell has no text of its own
+  std::int32_t left = 0;       // twips
+  std::int32_t width = 0;
+  std::uint16_t format = 0;  // 1-based index into the table's formats
+  std::uint16_t flags = 0;
+  std::uint16_t reserved = 0;
+  std::int32_t grid_span = 0;  // 0 for a cell merged into its left neighbour
+};
+
+// One vertical merge over at least two rows.
+struct FE_SPAN {
+  std::uint32_t first_row = 0;
+  std::uint32_t last_row = 0;  // inclusive
+  std::uint32_t first_column = 0;
+  std::uint32_t last_column = 0;
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+};
+
+struct FE_TABLE {
+  FE_TABLE* parent = nullptr;  // the root for a top-level table; null for the root
+  FE_TABLE* next = nullptr;    // the next table of the same level and parent
+  FE_TABLE* first_child = nullptr;
+  FE_TABLE* last_child = nullptr;
+  FE_CELL* cells = nullptr;        // the first cell
+  FE_CELL* row_cursor = nullptr;   // the first cell of the current row
+  FE_CELL* cell_cursor = nullptr;  // the current cell
+  std::uint32_t level = 0;         // 0 the root, 1 top level, 2 and 3 nested
+  std::uint32_t rows = 0;
+  std::uint32_t columns = 0;
+  std::uint32_t current_row = 0;
+  std::uint32_t current_column = 0;
+  std::uint32_t first_position = 0;  // text start of the first cell
+  std::uint32_t end_position = 0;    // text end of the last cell
+  std::int32_t border_widths[kTableSideCount] = {};  // eighths of a point, 0 none
+  std::uint32_t border_colours[kTableSideCount] = {};
+  std::int32_t margins[4] = {};  // default cell margins: top, left, bottom, right
+  std::uint32_t flags = 0;
+  std::vector<FE_CELL> cell_list;  // rows x columns, row by row
+  std::vector<FE_SPAN> spans;
+  std::vector<HOST_CELL_FORMAT> formats;
+  std::vector<std::int32_t> grid;  // cell boundaries, distinct, ascending
+
+  // Empties the cells, spans and formats and sets every scalar member to 0;
+  // the grid is emptied by the next grid computation. The vectors keep
+  // their storage.
+  void Clear() {
+    cell_list.clear();
+    spans.clear();
+    formats.clear();
+    parent = next = first_child = last_child = nullptr;
+    cells = row_cursor = cell_cursor = nullptr;
+    level = rows = columns = current_row = current_column = first_position = end_position = 0;
+    for (unsigned s = 0; s < kTableSideCount; ++s) border_widths[s] = 0, border_colours[s] = 0;
+    for (std::int32_t& m : margins) m = 0;
+    flags = 0;
+  }
+};
+
+}  // namespace fltexp

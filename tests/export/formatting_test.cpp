@@ -1,0 +1,167 @@
+// Paragraph and run properties, written as differences from the paragraph
+// style (or all of them without one).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "support/export_fixtures.h"
+#include "support/host_block_fixtures.h"
+
+namespace exportfx {
+namespace {
+
+using testsupport::Count;
+using testsupport::First;
+using testsupport::Select;
+using testsupport::XmlNode;
+
+// Exports one paragraph of format `format` and runs `runs` in a document
+// whose only style is "Normal" (with the block's default paragraph format
+// and font), or without styles; gives the w:p.
+struct Exported {
+  std::unique_ptr<XmlNode> root;
+  const XmlNode* p = nullptr;
+};
+Exported OneParagraph(const std::function<void(HOST_PARA_FORMAT<std::uint8_t>)>& format,
+                      std::vector<TestRun> runs = {TestRun{u"Text"}}, bool styles = true,
+                      const std::vector<FONT_ENTRY>& fonts = {}) {
+  TestBlock block;
+  for (const FONT_ENTRY& font : fonts) block.AddFont(font);
+  std::uint8_t bytes[62] = {};
+  std::memcpy(bytes, block.ParaFormat(1).RecordBytes(), sizeof bytes);
+  format(HOST_PARA_FORMAT<std::uint8_t>(bytes));
+  const std::uint16_t number = block.AddParaFormat(bytes);
+  block.AddRuns(std::move(runs), styles ? 1 : 0).format = number;
+  block.SetExtensions(styles);
+  TestDocument doc;
+  doc.AddBlock(block);
+  doc.AddPageFormat();
+  if (styles) {
+    CFByteBuffer records;
+    AppendTestStyle(records, u"Normal");
+    doc.SetStyles(1, records);
+  }
+  Exported out;
+  out.root = ExportedDocument(doc.Build());
+  if (out.root) out.p = First(*out.root, "w:body/w:p");
+  EXPECT_TRUE(out.p);
+  return out;
+}
+
+void Same(HOST_PARA_FORMAT<std::uint8_t>) {}
+
+TEST(Formatting, AParagraphLikeItsStyleWritesOnlyItsStyle) {
+  const Exported e = OneParagraph(Same);
+  EXPECT_EQ(First(*e.p, "w:pPr")->ChildNames(), "w:pStyle");
+  EXPECT_EQ(First(*e.p, "w:r")->ChildNames(), "w:t") << "a run like its style has no w:rPr";
+}
+
+TEST(Formatting, LineSpacing) {
+  struct Case {
+    std::uint16_t line, flags;
+    const char* value;
+    const char* rule;
+  };
+  const Case cases[] = {{150, 0, "360", "auto"},
+                        {0x8000 | 360, kParaExactSpacing, "360", "exact"},
+                        {0x8000 | 300, 0, "300", "atLeast"},
+                        {115, 0, "276", "auto"}};
+  for (const Case& c : cases) {
+    const Exported e = OneParagraph([&](HOST_PARA_FORMAT<std::uint8_t> f) {
+      f.SetLineSpacing(c.line);
+      f.SetFlags(c.flags);
+    });
+    const XmlNode* spacing = First(*e.p, "w:pPr/w:spacing");
+    ASSERT_TRUE(spacing) << c.value;
+    EXPECT_EQ(spacing->Attr("w:line"), c.value);
+    EXPECT_EQ(spacing->Attr("w:lineRule"), c.rule);
+    EXPECT_FALSE(spacing->HasAttr("w:before")) << "only what differs";
+  }
+}
+
+TEST(Formatting, IndentsAlignmentAndToggles) {
+  const Exported e = OneParagraph([](HOST_PARA_FORMAT<std::uint8_t> f) {
+    f.SetLeftIndent(720);
+    f.SetFirstLineIndent(-360);
+    f.SetFlags(kParaAlignCentre | kParaKeepNext | kParaPageBreakBefore | 0x0100);
+  });
+  const XmlNode* ppr = First(*e.p, "w:pPr");
+  EXPECT_EQ(ppr->ChildNames(), "w:pStyle w:keepNext w:pageBreakBefore w:ind w:jc");
+  EXPECT_TRUE(First(*ppr, "w:keepNext")->attributes.empty());
+  EXPECT_EQ(First(*ppr, "w:ind")->Attr("w:left"), "720");
+  EXPECT_EQ(First(*ppr, "w:ind")->Attr("w:hanging"), "360");
+  EXPECT_FALSE(First(*ppr, "w:ind")->HasAttr("w:right"));
+  EXPECT_EQ(First(*ppr, "w:jc")->Attr("w:val"), "center");
+
+  const Exported justified = OneParagraph([](HOST_PARA_FORMAT<std::uint8_t> f) {
+    f.SetFlags(kParaAlignJustify | kParaWidowControl);
+    f.SetFirstLineIndent(200);
+  });
+  const XmlNode* j = First(*justified.p, "w:pPr");
+  EXPECT_EQ(First(*j, "w:widowControl")->Attr("w:val"), "on");
+  EXPECT_EQ(First(*j, "w:ind")->Attr("w:firstLine"), "200");
+  EXPECT_EQ(First(*j, "w:jc")->Attr("w:val"), "both");
+}
+
+TEST(Formatting, BordersAndTabStops) {
+  const Exported e = OneParagraph([](HOST_PARA_FORMAT<std::uint8_t> f) {
+    f.SetBorderFlags(kBorderTop | kBorderBottom);
+    f.SetBorderWidth(15);
+    f.SetBorderSpacing(24);
+    f.SetTabStop(0, kTabDecimal, 500);
+    f.SetTabStop(1, kTabRightMargin, 0);
+    for (unsigned k = 2; k < kTabStopCount; ++k) f.SetTabStop(k, kTabLeft, kTabFree);
+  });
+  const XmlNode* borders = First(*e.p, "w:pPr/w:pBdr");
+  ASSERT_TRUE(borders);
+  EXPECT_EQ(borders->ChildNames(), "w:top w:left w:bottom w:right w:between");
+  EXPECT_EQ(First(*borders, "w:top")->Attr("w:val"), "single");
+  EXPECT_EQ(First(*borders, "w:top")->Attr("w:sz"), "6");
+  EXPECT_EQ(First(*borders, "w:top")->Attr("w:space"), "1");
+  EXPECT_EQ(First(*borders, "w:left")->Attr("w:val"), "none");
+  EXPECT_EQ(First(*borders, "w:between")->Attr("w:val"), "single");
+  const std::vector<const XmlNode*> tabs = Select(*e.p, "w:pPr/w:tabs/w:tab");
+  ASSERT_EQ(tabs.size(), 16u) << "two stops of its own and the style's fourteen cleared";
+  EXPECT_EQ(tabs[0]->Attr("w:val"), "decimal");
+  EXPECT_EQ(tabs[0]->Attr("w:pos"), "500");
+  EXPECT_EQ(tabs[1]->Attr("w:val"), "right");
+  EXPECT_EQ(tabs[1]->Attr("w:pos"), "8640") << "the right edge of the text: 12240 - 1800 - 1800";
+  EXPECT_EQ(tabs[2]->Attr("w:val"), "clear");
+  EXPECT_EQ(tabs[2]->Attr("w:pos"), "1134");
+}
+
+TEST(Formatting, RunPropertiesAgainstTheStyle) {
+  FONT_ENTRY font = fixtures::Font("Courier New", -240);
+  font.Format().SetWeight(kWeightBold);
+  font.Format().SetUnderline(kUnderlineSingle | kUnderlineWords);
+  font.Format().SetStrikeOut(1);
+  TestRun run{u"Text", 2};
+  run.colour = 0x000080FF;  // red FF, green 80, blue 00
+  run.background = 0x00FFFF00;
+  run.baseline = 60;
+  const Exported e = OneParagraph(Same, {run}, true, {font});
+  const XmlNode* rpr = First(*e.p, "w:r/w:rPr");
+  ASSERT_TRUE(rpr);
+  EXPECT_EQ(rpr->ChildNames(), "w:rFonts w:b w:strike w:color w:position w:sz w:u w:shd");
+  EXPECT_EQ(First(*rpr, "w:rFonts")->Attr("w:hAnsi"), "Courier New");
+  EXPECT_EQ(First(*rpr, "w:b")->Attr("w:val"), "on");
+  EXPECT_EQ(First(*rpr, "w:color")->Attr("w:val"), "FF8000");
+  EXPECT_EQ(First(*rpr, "w:position")->Attr("w:val"), "6");
+  EXPECT_EQ(First(*rpr, "w:sz")->Attr("w:val"), "24");
+  EXPECT_EQ(First(*rpr, "w:u")->Attr("w:val"), "words");
+  EXPECT_EQ(First(*rpr, "w:shd")->Attr("w:fill"), "00FFFF");
+  // The paragraph mark takes the format of the run that covers it.
+  EXPECT_EQ(First(*e.p, "w:pPr/w:rPr")->ChildNames(), rpr->ChildNames());
+}
+
+TEST(Formatting, WithoutAStyleEveryPropertyIsWritten) {
+  const Exported e = OneParagraph(Same, {TestRun{u"Text"}}, false);
+  EXPECT_EQ(First(*e.p, "w:pPr")->ChildNames(), "w:tabs w:spacing w:ind w:jc w:rPr");
+  EXPECT_EQ(First(*e.p, "w:r/w:rPr")->ChildNames(), "w:rFonts w:b w:i w:strike w:color w:sz w:shd")
+      << "an underline of 0 is written only against a base";
+  EXPECT_EQ(First(*e.p, "w:pPr/w:tabs/w:tab[14]")->Attr("w:pos"), "15876");
+}
+
+}  // namespace
+}  // namespace exportfx

@@ -1,0 +1,144 @@
+// Host document blocks for the export's tests, built from paragraphs and
+// runs, and the export of such a block through QM_Export with the parts of
+// the resulting package read back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/hostblock/char_format.h"
+#include "foundation/hostblock/document_builder.h"
+#include "foundation/hostblock/para_format.h"
+#include "foundation/hostblock/style_record.h"
+#include "foundation/hostblock/text_block_builder.h"
+#include "support/xml_tree.h"
+#include "platform/win_types.h"
+
+namespace exportfx {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A run of a test paragraph: its text and the 1-based font (character
+// format) of its block, with an optional mark and colours.
+struct TestRun {
+  std::u16string text;
+  std::uint16_t font = 1;
+  std::uint16_t mark_id = 0;
+  std::uint8_t mark_kind = 0;
+  std::uint16_t char_style = 0;
+  std::uint32_t colour = 0x40000000;
+  std::uint32_t background = 0x50000000;
+  std::int16_t baseline = 0;
+};
+
+struct TestParagraph {
+  std::vector<TestRun> runs;  // the last one also covers the paragraph's end
+  std::uint16_t format = 1;   // 1-based paragraph format
+  std::uint16_t style = 0;    // 1-based host style, 0 none
+};
+
+// One text block of a story. Paragraphs are separated by character 10; the
+// last one ends on the terminator, or, for a block that the story
+// continues after, an empty paragraph record at the terminator is added
+// (the next block goes on with it).
+class TestBlock {
+ public:
+  // One font (Arial 10 pt) and one paragraph format (single spacing, the
+  // default tab stops every 1134 twips).
+  TestBlock();
+
+  TestParagraph& Add(std::u16string text, std::uint16_t style = 0);
+  TestParagraph& AddRuns(std::vector<TestRun> runs, std::uint16_t style = 0);
+  // The 1-based number of a new font or paragraph format.
+  std::uint16_t AddFont(const FONT_ENTRY& font);
+  std::uint16_t AddParaFormat(const std::uint8_t (&bytes)[62]);
+  HOST_PARA_FORMAT<std::uint8_t> ParaFormat(std::uint16_t number);
+  void AddSectionBreak(std::uint16_t page_format, std::uint16_t first, std::uint16_t last);
+  // Section breaks that follow the paragraphs: `formats[i]` for the
+  // paragraphs from `starts[i]` (0-based) to the next start.
+  void AddSections(const std::vector<std::pair<std::size_t, std::uint16_t>>& starts);
+  void SetContinued(bool continued) { continued_ = continued; }
+  // Paragraph and run extensions (styles) are written.
+  void SetExtensions(bool extensions) { extensions_ = extensions; }
+  void AddMark(std::uint16_t id, std::uint8_t kind, std::uint32_t value, const std::vector<std::u16string_view>& data);
+  // A string of the block's string list.
+  void AddString(std::u16string s) { strings_.push_back(std::move(s)); }
+
+  // First and last (end) position of paragraph `index`.
+  std::pair<std::uint16_t, std::uint16_t> Span(std::size_t index) const;
+  std::u16string Text() const;
+  Bytes Build() const;
+
+ private:
+  std::vector<TestParagraph> paragraphs_;
+  std::vector<FONT_ENTRY> fonts_;
+  std::vector<std::vector<std::uint8_t>> formats_;
+  struct Break {
+    std::uint16_t page_format, first, last;
+  };
+  std::vector<Break> breaks_;
+  struct Mark {
+    std::uint16_t id;
+    std::uint8_t kind;
+    std::uint32_t value;
+    std::vector<std::u16string> data;
+  };
+  std::vector<Mark> marks_;
+  std::vector<std::u16string> strings_;
+  bool continued_ = false;
+  bool extensions_ = false;
+};
+
+// A paragraph style record named `name` with a plain Arial 10 pt format.
+void AppendTestStyle(CFByteBuffer& records, std::u16string_view name, std::uint16_t kind = kStyleParagraph);
+
+// A page format with a page size and margins.
+CFPageFormatBuilder PageFormat(std::uint32_t width = 12240, std::uint32_t height = 15840, std::int16_t left = 1800,
+                               std::int16_t top = 1440, std::int16_t right = 1800, std::int16_t bottom = 1440);
+
+// A whole document.
+class TestDocument {
+ public:
+  // The document information gives no page values (size 0, margins -1)
+  // and no background.
+  explicit TestDocument(std::uint16_t version = 1800);
+
+  void AddBlock(const TestBlock& block) { blocks_.push_back(block.Build()); }
+  void AddBlockBytes(Bytes block) { blocks_.push_back(std::move(block)); }
+  CFPageFormatBuilder& AddPageFormat(CFPageFormatBuilder format = PageFormat());
+  HOST_DOC_INFO_RECORD& Info() { return info_; }
+  void SetStyles(std::uint32_t count, const CFByteBuffer& records) { SetDocInfoStyles(info_, count, records); }
+
+  Bytes Build() const;
+
+ private:
+  std::uint16_t version_;
+  std::vector<Bytes> blocks_;
+  std::vector<CFPageFormatBuilder> formats_;
+  HOST_DOC_INFO_RECORD info_;
+};
+
+// A global block holding `bytes` (the caller frees it).
+HGLOBAL ToGlobal(const Bytes& bytes);
+
+struct ExportResult {
+  int code = -1;
+  std::uint32_t size = 0;
+  Bytes package;
+};
+
+// QM_Export of `document` with the package returned in a global block.
+ExportResult Export(const Bytes& document, void* params = nullptr);
+
+// The uncompressed content of an entry of `package` ("word/document.xml");
+// `found` says whether it is there.
+std::string Entry(const Bytes& package, std::string_view name, bool* found = nullptr);
+
+// word/document.xml of an export that must succeed, parsed.
+std::unique_ptr<testsupport::XmlNode> ExportedDocument(const Bytes& document, void* params = nullptr);
+
+}  // namespace exportfx
