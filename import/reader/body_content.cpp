@@ -112,6 +112,13 @@ void CFImport::HandleDocumentChild() {
 void CFImport::HandleBackgroundChild() { background_.pattern = SHADING_UNKNOWN; }
 
 void CFImport::EndBackground() {
+  // An automatic colour ("auto", none given, or a theme colour the theme
+  // does not define) is no background; resolving it would give the window
+  // text colour, a black page.
+  if (background_.color == kAutoColor && ResolveThemeColor(background_.color_theme) == kAutoColor) {
+    doc_info_.Header().SetBackground(kNoPageBackground);
+    return;
+  }
   COLORREF color = ResolveShadingColor(background_, kNoPageBackground);
   if ((color & 0xFF000000u) != 0) color = kNoPageBackground;
   doc_info_.Header().SetBackground(color);
@@ -183,6 +190,7 @@ void CFImport::HandleBlockCustomXmlChild() {
 // ---- Paragraphs ----------------------------------------------------------------------
 
 void CFImport::BeginParagraphElement() {
+  paragraph_sequence_ = ElementSequence();
   BeginParagraphFormat();
   PushHandlers(&CFImport::HandleParagraphChild, &CFImport::EndParagraphElement);
 }

@@ -39,6 +39,7 @@ CFImport::CFImport(HGLOBAL input, HANDLE file, void* memory, void* result_slot, 
   background_.pattern = SHADING_SOLID;
   InitDocInfo(doc_info_.Header());
   SetDefaultTabStops(720);
+  ResetParagraphExtension();
   InitCodePages();
 }
 
