@@ -21,6 +21,9 @@ struct PackagePart {
 
 // The zip of the parts, deflated, in the given order.
 Bytes ZipOf(const std::vector<PackagePart>& parts);
+// The same zip with the parts stored as they are (so that a fuzzer's
+// mutations reach the XML).
+Bytes StoredZipOf(const std::vector<PackagePart>& parts);
 
 // The standard parts of a minimal package around `document` (the content of
 // word/document.xml): the content types and the package relationship to the
@@ -36,5 +39,7 @@ Bytes Docx(std::string_view body);
 
 // The packages the import tests read, by name.
 std::vector<std::pair<std::string, Bytes>> SamplePackages();
+// The parts of the same packages.
+std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts();
 
 }  // namespace docxfx
