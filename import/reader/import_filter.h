@@ -54,6 +54,10 @@ class CTbl;
 void InitDocInfo(HOST_DOC_INFO<std::uint8_t> header);
 
 class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
+  // The table model reads and drives the reader's state.
+  friend class CTbl;
+  friend class CFTableNesting;
+
  public:
   // Bits of the state-flag word (the dispatch keeps the word; it holds
   // kStateAtConstruction at construction).
@@ -606,6 +610,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::uint32_t current_mark_kind_ = 0;
   std::uint32_t mark_reserved_ = 0;
   MARK_DESCRIPTOR mark_;
+  HostBytes<14> scratch_mark_;  // the header of the mark entry being analysed
   CFMarkList carry_over_marks_[2];
 
   // 10. Links.
@@ -633,6 +638,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
 
   // Styles.
   int current_style_ = 0;  // 1-based, 0 none
+  int styles_read_ = 0;
   int default_paragraph_style_ = 0;
   int normal_style_ = 0;
   int default_character_style_ = 0;
