@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr ELEMENT_KEY W(int element) { return ElementKey(NS_w, element); }
-
 // w:br w:type, in code-unit order.
 enum BreakType : int { BREAK_COLUMN = 0, BREAK_PAGE = 1, BREAK_TEXT_WRAPPING = 2 };
 constexpr const char16_t* kBreakTypes[] = {u"column", u"page", u"textWrapping"};
@@ -32,7 +30,6 @@ constexpr char16_t kColumnBreakCode = 14;
 constexpr char16_t kSoftHyphenCode = 31;
 constexpr char16_t kNoBreakHyphenCode = 45;
 constexpr char16_t kObjectCode = 1;
-constexpr char16_t kParagraphMarkCode = 13;  // the code whose font the paragraph mark takes
 
 // Exactly two hexadecimal digits; -1 otherwise.
 int ParseThemeByte(std::u16string_view text) {
@@ -58,7 +55,7 @@ char16_t SymbolCharacter(char16_t character, std::uint8_t font_charset) {
 // ---- Document and body -------------------------------------------------------------
 
 void CFImport::HandleDocumentRoot() {
-  if (CurrentKey() != W(EL_document)) ThrowFilterError(FILTER_BAD_DOCUMENT);
+  if (CurrentKey() != WordKey(EL_document)) ThrowFilterError(FILTER_BAD_DOCUMENT);
   if ((ParseFlags() & kParseRootSeen) != 0) return;
   SetParseFlags(kParseRootSeen);
   while (NextAttribute()) {
@@ -68,7 +65,7 @@ void CFImport::HandleDocumentRoot() {
 
 void CFImport::HandleDocumentChild() {
   switch (CurrentKey()) {
-    case W(EL_background):
+    case WordKey(EL_background):
       if (PartState() != kContentPass) return;
       while (NextAttribute()) {
         const std::u16string_view value = Attributes().value();
@@ -93,7 +90,7 @@ void CFImport::HandleDocumentChild() {
       }
       PushHandlers(&CFImport::HandleBackgroundChild, &CFImport::EndBackground);
       return;
-    case W(EL_body):
+    case WordKey(EL_body):
       if ((ParseFlags() & kParseBodySeen) != 0) return;  // a second body is skipped
       SetParseFlags(kParseBodySeen);
       if (PartState() == kStructurePass) {
@@ -126,9 +123,9 @@ void CFImport::EndBackground() {
 
 void CFImport::HandleBodyContent() {
   switch (CurrentKey()) {
-    case W(EL_sectPr):  // read by the structure pass
+    case WordKey(EL_sectPr):  // read by the structure pass
       return;
-    case W(EL_altChunk):
+    case WordKey(EL_altChunk):
       SetParseFlags(kParseRecognised);
       return;
     default:
@@ -160,16 +157,16 @@ void CFImport::EndBody() {
 
 void CFImport::HandleBlockContent() {
   switch (CurrentKey()) {
-    case W(EL_p):
+    case WordKey(EL_p):
       BeginParagraphElement();
       break;
-    case W(EL_tbl):
+    case WordKey(EL_tbl):
       BeginTable();
       break;
-    case W(EL_sdt):
+    case WordKey(EL_sdt):
       PushChildHandler(&CFImport::HandleBlockSdtChild);
       break;
-    case W(EL_customXml):
+    case WordKey(EL_customXml):
       PushChildHandler(&CFImport::HandleBlockCustomXmlChild);
       break;
     default:
@@ -180,11 +177,11 @@ void CFImport::HandleBlockContent() {
 }
 
 void CFImport::HandleBlockSdtChild() {
-  if (CurrentKey() == W(EL_sdtContent)) PushChildHandler(&CFImport::HandleBlockContent);
+  if (CurrentKey() == WordKey(EL_sdtContent)) PushChildHandler(&CFImport::HandleBlockContent);
 }
 
 void CFImport::HandleBlockCustomXmlChild() {
-  if (CurrentKey() != W(EL_customXmlPr)) HandleBlockContent();
+  if (CurrentKey() != WordKey(EL_customXmlPr)) HandleBlockContent();
 }
 
 // ---- Paragraphs ----------------------------------------------------------------------
@@ -196,7 +193,7 @@ void CFImport::BeginParagraphElement() {
 }
 
 void CFImport::HandleParagraphChild() {
-  if (CurrentKey() == W(EL_pPr)) {
+  if (CurrentKey() == WordKey(EL_pPr)) {
     SetStateFlags(kStateParagraphStarted);
     PushHandlers(&CFImport::HandleParagraphPropertiesChild, &CFImport::CommitParagraphProperties);
     return;
@@ -210,10 +207,10 @@ void CFImport::HandleParagraphChild() {
 
 void CFImport::HandleNumberingProperties() {
   switch (CurrentKey()) {
-    case W(EL_ilvl):
+    case WordKey(EL_ilvl):
       if (ReadValInt()) para_.numbering_level = CurrentValue();
       return;
-    case W(EL_numId):
+    case WordKey(EL_numId):
       if (ReadValInt()) para_.numbering_id = CurrentValue();
       return;
     default:
@@ -232,13 +229,13 @@ void CFImport::EndParagraphMarkProperties() {
 
 void CFImport::HandleParagraphContent() {
   switch (CurrentKey()) {
-    case W(EL_fldSimple):
+    case WordKey(EL_fldSimple):
       HandleSimpleField();
       break;
-    case W(EL_hyperlink):
+    case WordKey(EL_hyperlink):
       HandleHyperlink();
       break;
-    case W(EL_subDoc):
+    case WordKey(EL_subDoc):
       break;
     default:
       HandleRunLevelContent();
@@ -249,16 +246,16 @@ void CFImport::HandleParagraphContent() {
 
 void CFImport::HandleRunLevelContent() {
   switch (CurrentKey()) {
-    case W(EL_r):
+    case WordKey(EL_r):
       BeginRun();
       break;
-    case W(EL_customXml):
+    case WordKey(EL_customXml):
       PushChildHandler(&CFImport::HandleParagraphCustomXmlChild);
       break;
-    case W(EL_sdt):
+    case WordKey(EL_sdt):
       PushChildHandler(&CFImport::HandleParagraphSdtChild);
       break;
-    case W(EL_smartTag):
+    case WordKey(EL_smartTag):
       PushChildHandler(&CFImport::HandleSmartTagChild);
       break;
     default:
@@ -269,15 +266,15 @@ void CFImport::HandleRunLevelContent() {
 }
 
 void CFImport::HandleParagraphSdtChild() {
-  if (CurrentKey() == W(EL_sdtContent)) PushChildHandler(&CFImport::HandleParagraphContent);
+  if (CurrentKey() == WordKey(EL_sdtContent)) PushChildHandler(&CFImport::HandleParagraphContent);
 }
 
 void CFImport::HandleParagraphCustomXmlChild() {
-  if (CurrentKey() != W(EL_customXmlPr)) HandleParagraphContent();
+  if (CurrentKey() != WordKey(EL_customXmlPr)) HandleParagraphContent();
 }
 
 void CFImport::HandleSmartTagChild() {
-  if (CurrentKey() != W(EL_smartTagPr)) HandleParagraphContent();
+  if (CurrentKey() != WordKey(EL_smartTagPr)) HandleParagraphContent();
 }
 
 bool CFImport::HasTextSinceParagraphEnd() const { return store_->TextLength() > store_->ParagraphEnd(); }
@@ -368,43 +365,43 @@ void CFImport::BeginRun() {
 
 void CFImport::HandleRunContent() {
   switch (CurrentKey()) {
-    case W(EL_rPr):
+    case WordKey(EL_rPr):
       PushHandlers(&CFImport::HandleRunPropertiesChild, &CFImport::EndRunProperties);
       return;
-    case W(EL_t):
+    case WordKey(EL_t):
       if (IsTextWanted()) BeginText(&CFImport::AppendRunText);
       return;
-    case W(EL_instrText):
+    case WordKey(EL_instrText):
       BeginText(InstructionTextHandler());
       return;
-    case W(EL_fldChar):
+    case WordKey(EL_fldChar):
       HandleFieldChar();
       return;
-    case W(EL_tab):
+    case WordKey(EL_tab):
       AppendRunCode(kTabCode);
       return;
-    case W(EL_br):
+    case WordKey(EL_br):
       HandleBreak();
       return;
-    case W(EL_cr):
+    case WordKey(EL_cr):
       AppendRunCode(kLineBreak);
       return;
-    case W(EL_softHyphen):
+    case WordKey(EL_softHyphen):
       AppendRunCode(kSoftHyphenCode);
       return;
-    case W(EL_noBreakHyphen):
+    case WordKey(EL_noBreakHyphen):
       AppendRunCode(kNoBreakHyphenCode);
       return;
-    case W(EL_sym):
+    case WordKey(EL_sym):
       HandleSymbol();
       return;
-    case W(EL_drawing):
+    case WordKey(EL_drawing):
       if (IsTextWanted()) BeginDrawing();
       return;
-    case W(EL_pict):
+    case WordKey(EL_pict):
       if (IsTextWanted()) BeginPicture();
       return;
-    case W(EL_object):
+    case WordKey(EL_object):
       if (IsTextWanted()) BeginEmbeddedObject();
       return;
     default:
@@ -497,15 +494,15 @@ void CFImport::InsertSymbol(char16_t character, int font_index, int size) {
 
 void CFImport::HandleRevisionMarkup() {
   switch (CurrentKey()) {
-    case W(EL_ins):
-    case W(EL_moveTo):
+    case WordKey(EL_ins):
+    case WordKey(EL_moveTo):
       PassChildrenThrough();  // accepted: the content is read in place
       break;
-    case W(EL_del):
-    case W(EL_moveFrom):
-    case W(EL_permStart):
-    case W(EL_permEnd):
-    case W(EL_proofErr):
+    case WordKey(EL_del):
+    case WordKey(EL_moveFrom):
+    case WordKey(EL_permStart):
+    case WordKey(EL_permEnd):
+    case WordKey(EL_proofErr):
       break;  // skipped with the content
     default:
       HandleRangeMarkup();
@@ -516,26 +513,26 @@ void CFImport::HandleRevisionMarkup() {
 
 void CFImport::HandleRangeMarkup() {
   switch (CurrentKey()) {
-    case W(EL_bookmarkStart):
+    case WordKey(EL_bookmarkStart):
       HandleBookmarkStart();
       break;
-    case W(EL_bookmarkEnd):
+    case WordKey(EL_bookmarkEnd):
       HandleBookmarkEnd();
       break;
-    case W(EL_commentRangeStart):
-    case W(EL_commentRangeEnd):
-    case W(EL_customXmlDelRangeStart):
-    case W(EL_customXmlDelRangeEnd):
-    case W(EL_customXmlInsRangeStart):
-    case W(EL_customXmlInsRangeEnd):
-    case W(EL_customXmlMoveFromRangeStart):
-    case W(EL_customXmlMoveFromRangeEnd):
-    case W(EL_customXmlMoveToRangeStart):
-    case W(EL_customXmlMoveToRangeEnd):
-    case W(EL_moveFromRangeStart):
-    case W(EL_moveFromRangeEnd):
-    case W(EL_moveToRangeStart):
-    case W(EL_moveToRangeEnd):
+    case WordKey(EL_commentRangeStart):
+    case WordKey(EL_commentRangeEnd):
+    case WordKey(EL_customXmlDelRangeStart):
+    case WordKey(EL_customXmlDelRangeEnd):
+    case WordKey(EL_customXmlInsRangeStart):
+    case WordKey(EL_customXmlInsRangeEnd):
+    case WordKey(EL_customXmlMoveFromRangeStart):
+    case WordKey(EL_customXmlMoveFromRangeEnd):
+    case WordKey(EL_customXmlMoveToRangeStart):
+    case WordKey(EL_customXmlMoveToRangeEnd):
+    case WordKey(EL_moveFromRangeStart):
+    case WordKey(EL_moveFromRangeEnd):
+    case WordKey(EL_moveToRangeStart):
+    case WordKey(EL_moveToRangeEnd):
       break;
     default:
       return;  // not recognised
@@ -547,13 +544,13 @@ void CFImport::HandleRangeMarkup() {
 
 void CFImport::HandleRowContent() {
   switch (CurrentKey()) {
-    case W(EL_tc):
+    case WordKey(EL_tc):
       BeginCell();
       break;
-    case W(EL_customXml):
+    case WordKey(EL_customXml):
       PushChildHandler(&CFImport::HandleRowCustomXmlChild);
       break;
-    case W(EL_sdt):
+    case WordKey(EL_sdt):
       PushChildHandler(&CFImport::HandleRowSdtChild);
       break;
     default:
@@ -564,27 +561,27 @@ void CFImport::HandleRowContent() {
 }
 
 void CFImport::HandleRowSdtChild() {
-  if (CurrentKey() == W(EL_sdtContent)) PushChildHandler(&CFImport::HandleRowContent);
+  if (CurrentKey() == WordKey(EL_sdtContent)) PushChildHandler(&CFImport::HandleRowContent);
 }
 
 void CFImport::HandleRowCustomXmlChild() {
-  if (CurrentKey() != W(EL_customXmlPr)) HandleRowContent();
+  if (CurrentKey() != WordKey(EL_customXmlPr)) HandleRowContent();
 }
 
 void CFImport::HandleTableSdtChild() {
-  if (CurrentKey() == W(EL_sdtContent)) PushChildHandler(&CFImport::HandleTableContent);
+  if (CurrentKey() == WordKey(EL_sdtContent)) PushChildHandler(&CFImport::HandleTableContent);
 }
 
 void CFImport::HandleTableCustomXmlChild() {
-  if (CurrentKey() != W(EL_customXmlPr)) HandleTableContent();
+  if (CurrentKey() != WordKey(EL_customXmlPr)) HandleTableContent();
 }
 
 void CFImport::HandleCellContent() {
   switch (CurrentKey()) {
-    case W(EL_tcPr):
+    case WordKey(EL_tcPr):
       PushChildHandler(&CFImport::HandleCellPropertiesChild);
       break;
-    case W(EL_altChunk):
+    case WordKey(EL_altChunk):
       break;
     default:
       HandleBlockContent();

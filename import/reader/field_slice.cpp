@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr ELEMENT_KEY W(int element) { return ElementKey(NS_w, element); }
-
 // w:fldCharType, in code-unit order.
 enum FieldCharType : int { FLDCHAR_BEGIN = 0, FLDCHAR_END = 1, FLDCHAR_SEPARATE = 2 };
 constexpr const char16_t* kFieldCharTypes[] = {u"begin", u"end", u"separate"};
@@ -131,7 +129,7 @@ void CFImport::HandleSimpleField() {
 }
 
 void CFImport::HandleSimpleFieldChild() {
-  if (CurrentKey() != W(EL_fldData)) HandleParagraphContent();
+  if (CurrentKey() != WordKey(EL_fldData)) HandleParagraphContent();
 }
 
 // Slice: the text of a hyperlink is read as paragraph content, without a

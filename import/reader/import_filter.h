@@ -49,6 +49,9 @@
 
 class CTbl;
 
+// The dispatch key of an element of the WordprocessingML namespace.
+constexpr ELEMENT_KEY WordKey(ELEMENT_ID element) { return ElementKey(NS_w, element); }
+
 // The defaults of the document information header: page 12240 x 15840,
 // margins 1800, 1440, 1800, 1440, no background.
 void InitDocInfo(HOST_DOC_INFO<std::uint8_t> header);
@@ -81,6 +84,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   static constexpr std::uint32_t kStateNoHtmlAutoSpacing = 0x1000000;
   static constexpr std::uint32_t kStateProducerDefault = 0x2000000;
   static constexpr std::uint32_t kStateAtConstruction = kStateProducerDefault;
+
+  // The code whose font the paragraph mark takes.
+  static constexpr char16_t kParagraphMarkCode = 13;
 
   // The two passes over a story.
   static constexpr int kStructurePass = PART_STRUCTURE_PASS;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr ELEMENT_KEY W(int element) { return ElementKey(NS_w, element); }
-constexpr char16_t kParagraphMarkCode = 13;
 constexpr std::uint16_t kDefaultLineSpacingPercent = 100;  // w:line 240, rule auto
 
 }  // namespace
@@ -30,18 +28,18 @@ void CFImport::BeginParagraphFormat() {
 // Slice: the children of w:pPr that the body handlers wire up.
 void CFImport::HandleParagraphPropertiesChild() {
   switch (CurrentKey()) {
-    case W(EL_numPr):
+    case WordKey(EL_numPr):
       PushChildHandler(&CFImport::HandleNumberingProperties);
       return;
-    case W(EL_pBdr):
+    case WordKey(EL_pBdr):
       InitBorderSet(&working_borders_, BORDER_NONE);
       PushHandlers(&CFImport::HandleBorderChild, &CFImport::EndParagraphBorders);
       return;
-    case W(EL_rPr):
+    case WordKey(EL_rPr):
       CopyRunProps(&run_paragraph_, run_);
       PushHandlers(&CFImport::HandleRunPropertiesChild, &CFImport::EndParagraphMarkProperties);
       return;
-    case W(EL_sectPr):
+    case WordKey(EL_sectPr):
       // This paragraph ends its section unless the section is the last
       // (the structure pass read the section's values).
       if (story_kind_ == STORY_MAIN && section_index_ + 1 < sections_.size()) SetStateFlags(kStateSectionBreak);
@@ -75,24 +73,24 @@ void CFImport::ConvertParagraphFormat() {
 void CFImport::HandleBorderChild() {
   int side;
   switch (CurrentKey()) {
-    case W(EL_top):
+    case WordKey(EL_top):
       side = BORDER_SIDE_TOP;
       break;
-    case W(EL_left):
+    case WordKey(EL_left):
       side = BORDER_SIDE_LEFT;
       break;
-    case W(EL_bottom):
+    case WordKey(EL_bottom):
       side = BORDER_SIDE_BOTTOM;
       break;
-    case W(EL_right):
+    case WordKey(EL_right):
       side = BORDER_SIDE_RIGHT;
       break;
-    case W(EL_insideH):
-    case W(EL_between):
+    case WordKey(EL_insideH):
+    case WordKey(EL_between):
       side = BORDER_SIDE_INSIDE_H;
       break;
-    case W(EL_insideV):
-    case W(EL_bar):
+    case WordKey(EL_insideV):
+    case WordKey(EL_bar):
       side = BORDER_SIDE_INSIDE_V;
       break;
     default:

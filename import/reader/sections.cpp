@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr ELEMENT_KEY W(int element) { return ElementKey(NS_w, element); }
-
 std::int16_t SaturatedI16(int value) { return static_cast<std::int16_t>(std::clamp(value, -32768, 32767)); }
 std::uint32_t NonNegative(int value) { return static_cast<std::uint32_t>(std::max(value, 0)); }
 // |value|, the most negative int becoming the largest.
@@ -26,10 +24,10 @@ int AbsoluteValue(int value) { return value >= 0 ? value : value == INT32_MIN ? 
 
 void CFImport::HandleBodyStructure() {
   switch (CurrentKey()) {
-    case W(EL_sectPr):
+    case WordKey(EL_sectPr):
       if (story_kind_ == STORY_MAIN) BeginSectionProperties();
       return;
-    case W(EL_altChunk):
+    case WordKey(EL_altChunk):
       return;
     default:
       HandleBlockStructure();
@@ -38,25 +36,25 @@ void CFImport::HandleBodyStructure() {
 }
 
 void CFImport::HandleStoryStructure() {
-  if (CurrentKey() != W(EL_altChunk)) HandleBlockStructure();
+  if (CurrentKey() != WordKey(EL_altChunk)) HandleBlockStructure();
 }
 
 void CFImport::HandleBlockStructure() {
   switch (CurrentKey()) {
-    case W(EL_p):
+    case WordKey(EL_p):
       BeginParagraphStructure();
       return;
-    case W(EL_tbl):
+    case WordKey(EL_tbl):
       BeginTableStructure();
       return;
-    case W(EL_customXml):
+    case WordKey(EL_customXml):
       PushChildHandler(&CFImport::HandleBlockStructureCustomXmlChild);
       return;
-    case W(EL_sdt):
+    case WordKey(EL_sdt):
       PushChildHandler(&CFImport::HandleBlockStructureSdtChild);
       return;
-    case W(EL_ins):
-    case W(EL_moveTo):
+    case WordKey(EL_ins):
+    case WordKey(EL_moveTo):
       PassChildrenThrough();  // as in the content pass: accepted changes are read in place
       return;
     default:
@@ -65,11 +63,11 @@ void CFImport::HandleBlockStructure() {
 }
 
 void CFImport::HandleBlockStructureSdtChild() {
-  if (CurrentKey() == W(EL_sdtContent)) PushChildHandler(&CFImport::HandleBlockStructure);
+  if (CurrentKey() == WordKey(EL_sdtContent)) PushChildHandler(&CFImport::HandleBlockStructure);
 }
 
 void CFImport::HandleBlockStructureCustomXmlChild() {
-  if (CurrentKey() != W(EL_customXmlPr)) HandleBlockStructure();
+  if (CurrentKey() != WordKey(EL_customXmlPr)) HandleBlockStructure();
 }
 
 void CFImport::BeginParagraphStructure() {
@@ -81,10 +79,10 @@ void CFImport::EndParagraphStructure() { ClearStateFlags(kStateSectionBreak); }
 
 void CFImport::HandleParagraphStructure() {
   switch (CurrentKey()) {
-    case W(EL_pPr):
+    case WordKey(EL_pPr):
       PushChildHandler(&CFImport::HandleParagraphPropertiesStructure);
       return;
-    case W(EL_r):
+    case WordKey(EL_r):
       if ((StateFlags() & kStateSectionBreak) != 0) PushChildHandler(&CFImport::HandleBreakRunStructure);
       return;
     default:
@@ -93,18 +91,18 @@ void CFImport::HandleParagraphStructure() {
 }
 
 void CFImport::HandleParagraphPropertiesStructure() {
-  if (CurrentKey() == W(EL_sectPr) && story_kind_ == STORY_MAIN) BeginSectionProperties();
+  if (CurrentKey() == WordKey(EL_sectPr) && story_kind_ == STORY_MAIN) BeginSectionProperties();
 }
 
 void CFImport::HandleBreakRunStructure() {
   switch (CurrentKey()) {
-    case W(EL_cr):
-    case W(EL_noBreakHyphen):
-    case W(EL_softHyphen):
-    case W(EL_tab):
+    case WordKey(EL_cr):
+    case WordKey(EL_noBreakHyphen):
+    case WordKey(EL_softHyphen):
+    case WordKey(EL_tab):
       CurrentSection().flags |= kSectionBreakHasText;
       return;
-    case W(EL_t):
+    case WordKey(EL_t):
       BeginText(&CFImport::MarkSectionText);
       return;
     default:
