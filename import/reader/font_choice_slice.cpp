@@ -32,17 +32,17 @@ void CFImport::ReadFontTable() {
   working_font_.entry.Format().SetPitchAndFamily(kDefaultFontPitchAndFamily);
   fonts_.push_back(working_font_);
   default_font_index_ = static_cast<int>(fonts_.size()) - 1;
+  faces_.emplace(u"Times New Roman", default_font_index_);
   for (int& font : run_defaults_.fonts) font = default_font_index_;
 }
 
 // Slice: the entry with exactly this face (at most 31 characters), added
 // with the defaults when there is none; 1-based.
 int CFImport::FindFontForFace(const char16_t* characters, std::size_t count) {
-  const std::u16string_view face(characters, count < kFaceCapacity ? count : kFaceCapacity - 1);
-  const int found = FindFontByFace(0, fonts_.size(), face);
-  if (found >= 0) return found + 1;
-  fonts_.push_back(DefaultFontEntry(face));
-  return static_cast<int>(fonts_.size());
+  const std::u16string face(characters, count < kFaceCapacity ? count : kFaceCapacity - 1);
+  const auto [entry, added] = faces_.emplace(face, static_cast<int>(fonts_.size()));
+  if (added) fonts_.push_back(DefaultFontEntry(face));
+  return entry->second + 1;
 }
 
 int CFImport::FindFontByFace(std::size_t first, std::size_t last, std::u16string_view face) const {

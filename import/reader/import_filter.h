@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/hostblock/doc_info.h"
@@ -672,4 +673,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::uint32_t mac_code_page_ = 2;
   std::vector<CHARSET_CACHE_ENTRY> charset_cache_;
   CHARACTER_SELECTION selection_;  // of the previous character
+  // The first entry of each face of the font table, so that finding a face
+  // does not walk the table.
+  std::unordered_map<std::u16string, int> faces_;
 };
