@@ -2,11 +2,15 @@
 # Builds the filter and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (Debug, into build-asan/) and runs every test;
 # then builds the concurrency test with ThreadSanitizer (into build-tsan/,
-# nothing else but what it needs) and runs it.
+# nothing else but what it needs) and runs it; then builds the import's
+# fuzzer with clang (into build-fuzz/), seeds it with the tests' packages and
+# fixtures and runs it for 60 seconds. A failing test, a crash, a leak or a
+# sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh g++ cmake ninja-build pkg-config zlib1g-dev libxml2-dev libpng-dev \
-  libgtest-dev libgmock-dev binutils zip unzip libxml2-utils pandoc
+  libgtest-dev libgmock-dev binutils zip unzip libxml2-utils pandoc \
+  clang-14 libclang-rt-14-dev
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_TESTS=ON
 cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -17,3 +21,15 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TSAN=ON
 cmake --build build-tsan --target test_concurrency
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 ctest --test-dir build-tsan -L '^test_concurrency$' --output-on-failure -j "$(nproc)"
+
+cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz
+rm -rf build-fuzz/seeds build-fuzz/corpus
+mkdir -p build-fuzz/seeds build-fuzz/corpus
+build-fuzz/write_seeds build-fuzz/seeds
+for fixture in tests/import/fixtures/*/*.docx; do
+  cp "$fixture" "build-fuzz/seeds/$(basename "$(dirname "$fixture")")-$(basename "$fixture")"
+done
+cp samples/sample.docx build-fuzz/seeds/
+(cd build-fuzz && ./import_fuzzer -max_total_time=60 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 corpus seeds)

@@ -4,22 +4,28 @@
 //   qmhost [--lib PATH] info
 //   qmhost dump FILE    # lists the host document block in FILE
 //   qmhost [--lib PATH] export [--to file|global] IN OUT.docx
+//   qmhost [--lib PATH] import [--host-version N] [--from global|file|memory] [--title] IN.docx OUT
+//   qmhost [--lib PATH] roundtrip IN.docx OUT.docx
 //
 // The exit status is the filter's result code (for dump: the code of a
 // malformed block), 64 for a usage error, 70 when the library cannot be
 // loaded, 74 when an exported package cannot be written.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/hostblock/host_block.h"
 #include "foundation/util/le_bytes.h"
 #include "platform/win_types.h"
 #include "tools/host_block_dump.h"
@@ -103,7 +109,9 @@ int CommandDump(const std::string& path) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qmhost [--lib PATH] info\n       qmhost dump FILE\n"
-               "       qmhost [--lib PATH] export [--to file|global] IN OUT.docx\n");
+               "       qmhost [--lib PATH] export [--to file|global] IN OUT.docx\n"
+               "       qmhost [--lib PATH] import [--host-version N] [--from global|file|memory] [--title] IN.docx OUT\n"
+               "       qmhost [--lib PATH] roundtrip IN.docx OUT.docx\n");
   return kUsage;
 }
 
@@ -169,6 +177,236 @@ int CommandExport(const Filter& filter, std::vector<std::string> args) {
   return result;
 }
 
+// ---- import and roundtrip ------------------------------------------------------
+
+constexpr std::size_t kParamsSize = 342;
+constexpr std::uint32_t kOptionTitle = 0x80;
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = static_cast<bool>(in);
+  if (!in) return {};
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A UTF-16 string quoted as the listing quotes strings.
+std::string Quoted(const char16_t* text, std::size_t length) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < length; ++i) {
+    const char16_t c = text[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+      out += escape;
+    }
+  }
+  return out + "\"";
+}
+
+// The package in memory that ends exactly where a readable region ends: a
+// region of whole pages holding the package at its end, followed by a page
+// that cannot be read (so that no neighbouring mapping extends the region).
+class ExactMemory {
+ public:
+  explicit ExactMemory(const std::vector<std::uint8_t>& bytes) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (bytes.size() + page - 1) / page;
+    size_ = (pages + 1) * page;
+    void* region = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return;
+    region_ = static_cast<std::uint8_t*>(region);
+    ::mprotect(region_ + pages * page, page, PROT_NONE);
+    data_ = region_ + pages * page - bytes.size();
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+  }
+  ~ExactMemory() {
+    if (region_) ::munmap(region_, size_);
+  }
+  ExactMemory(const ExactMemory&) = delete;
+  ExactMemory& operator=(const ExactMemory&) = delete;
+  void* Data() const { return data_; }
+
+ private:
+  std::uint8_t* region_ = nullptr;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// What an import gave back: the code, the result block's bytes and the
+// host's parameter record after the write-back.
+struct ImportOutcome {
+  std::uint16_t result = 0;
+  std::vector<std::uint8_t> block;
+  std::vector<std::uint8_t> params = std::vector<std::uint8_t>(kParamsSize);
+  std::string title;  // quoted, or "none"
+};
+
+int ImportPackage(const Filter& filter, const std::vector<std::uint8_t>& package, const std::string& path,
+                  const std::string& from, unsigned version, bool title, ImportOutcome* outcome) {
+  le::PutU16(outcome->params.data(), 0, static_cast<std::uint16_t>(version));
+  le::PutU32(outcome->params.data(), 194, title ? kOptionTitle : 0);
+  std::uint8_t slot[8] = {};
+  le::PutU16(slot, 0, static_cast<std::uint16_t>(version));
+  HGLOBAL input = nullptr;
+  HANDLE file = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+  int descriptor = -1;
+  std::unique_ptr<ExactMemory> memory;
+  if (from == "global") {
+    input = filter.GlobalAlloc(0x2, package.size());
+    if (!input) return kNoLibrary;
+    if (!package.empty()) {
+      std::memcpy(filter.GlobalLock(input), package.data(), package.size());
+      filter.GlobalUnlock(input);
+    }
+  } else if (from == "file") {
+    descriptor = ::open(path.c_str(), O_RDONLY);
+    if (descriptor < 0) return kUsage;
+    file = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor));
+  } else {
+    memory = std::make_unique<ExactMemory>(package);
+    if (!memory->Data()) return kNoLibrary;
+  }
+  outcome->result = filter.QM_Import(input, file, memory ? memory->Data() : nullptr, slot, outcome->params.data(),
+                                     nullptr);
+  if (input) filter.GlobalFree(input);
+  if (descriptor >= 0) ::close(descriptor);
+  if (HGLOBAL block = le::Pointer(slot, 0)) {
+    const auto* data = static_cast<const std::uint8_t*>(filter.GlobalLock(block));
+    outcome->block.assign(data, data + filter.GlobalSize(block));
+    filter.GlobalUnlock(block);
+    filter.GlobalFree(block);
+  }
+  outcome->title = "none";
+  if (HGLOBAL handle = le::Pointer(outcome->params.data(), 36); handle && title) {
+    const auto* text = static_cast<const char16_t*>(filter.GlobalLock(handle));
+    const std::size_t units = filter.GlobalSize(handle) / 2;
+    std::size_t length = 0;
+    while (length < units && text[length] != 0) ++length;
+    outcome->title = Quoted(text, length);
+    filter.GlobalUnlock(handle);
+    filter.GlobalFree(handle);
+    le::PutPointer(outcome->params.data(), 36, nullptr);
+  }
+  return 0;
+}
+
+// Reads the package at `path` and imports it; a code of the harness (not
+// the filter's) when that cannot be done.
+int ImportFile(const Filter& filter, const std::string& path, const std::string& from, unsigned version, bool title,
+               ImportOutcome* outcome) {
+  bool ok = false;
+  const std::vector<std::uint8_t> package = ReadWholeFile(path, &ok);
+  if (!ok) {
+    std::fprintf(stderr, "qmhost: cannot read %s\n", path.c_str());
+    return kUsage;
+  }
+  return ImportPackage(filter, package, path, from, version, title, outcome);
+}
+
+// Prints what the import gave the host: the code, the page values, the
+// background, the title and the main story's text blocks and characters.
+void PrintImportSummary(const ImportOutcome& outcome) {
+  std::printf("result %u\n", outcome.result);
+  if (outcome.result != 0) return;
+  const std::uint8_t* p = outcome.params.data();
+  std::printf("page %u x %u\n", le::U32(p, 20), le::U32(p, 24));
+  std::printf("margins left %d top %d right %d bottom %d\n", le::I16(p, 28), le::I16(p, 30), le::I16(p, 32),
+              le::I16(p, 34));
+  const std::uint32_t background = le::U32(p, 44);
+  if (background == 0x80000000u) {
+    std::printf("background none\n");
+  } else {
+    std::printf("background 0x%06X\n", background);
+  }
+  std::printf("title %s\n", outcome.title.c_str());
+  std::uint32_t blocks = 0;
+  std::uint64_t characters = 0;
+  try {
+    CFByteReader in(outcome.block.data(), outcome.block.size());
+    const HOST_BLOCK_HEADER<const std::uint8_t> header(in.Take(HOST_BLOCK_HEADER<const std::uint8_t>::kSize));
+    blocks = header.TextBlockCount();
+    in.Seek(header.FirstBlockOffset());
+    for (std::uint32_t i = 0; i < blocks; ++i) {
+      CFHostBlock block;
+      block.Attach(in);
+      characters += block.TextLength();
+    }
+  } catch (const CFError& error) {
+    std::printf("error: code %d in the result block\n", error.code);
+  }
+  std::printf("text blocks %u\n", blocks);
+  std::printf("characters %llu\n", static_cast<unsigned long long>(characters));
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// Imports IN.docx (from a global block, the file itself or memory that ends
+// with the package) for host version N (default 1800), asking for the title
+// with --title; writes the result block to OUT and prints the summary. The
+// exit status is the result code.
+int CommandImport(const Filter& filter, std::vector<std::string> args) {
+  unsigned version = 1800;
+  std::string from = "global";
+  bool title = false;
+  while (!args.empty() && args[0].rfind("--", 0) == 0) {
+    if (args[0] == "--title") {
+      title = true;
+      args.erase(args.begin());
+    } else if (args.size() >= 2 && args[0] == "--host-version") {
+      version = static_cast<unsigned>(std::strtoul(args[1].c_str(), nullptr, 10));
+      args.erase(args.begin(), args.begin() + 2);
+    } else if (args.size() >= 2 && args[0] == "--from" &&
+               (args[1] == "global" || args[1] == "file" || args[1] == "memory")) {
+      from = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+    } else {
+      return Usage();
+    }
+  }
+  if (args.size() != 2) return Usage();
+  ImportOutcome outcome;
+  if (const int failed = ImportFile(filter, args[0], from, version, title, &outcome)) return failed;
+  if (outcome.result == 0 && !WriteWholeFile(args[1], outcome.block)) {
+    std::fprintf(stderr, "qmhost: cannot write %s\n", args[1].c_str());
+    return kWriteFailed;
+  }
+  PrintImportSummary(outcome);
+  return outcome.result;
+}
+
+// Imports IN.docx and exports the result to OUT.docx (through a temporary
+// file that holds the result block), printing both summaries; the exit
+// status is the first code that is not 0.
+int CommandRoundTrip(const Filter& filter, const std::vector<std::string>& args) {
+  if (args.size() != 2) return Usage();
+  ImportOutcome outcome;
+  if (const int failed = ImportFile(filter, args[0], "global", 1800, true, &outcome)) return failed;
+  std::printf("import\n");
+  PrintImportSummary(outcome);
+  if (outcome.result != 0) return outcome.result;
+  char temporary[] = "/tmp/qmhost-XXXXXX";
+  const int descriptor = ::mkstemp(temporary);
+  if (descriptor < 0) return kWriteFailed;
+  ::close(descriptor);
+  int result = kWriteFailed;
+  if (WriteWholeFile(temporary, outcome.block)) {
+    std::printf("export\n");
+    std::fflush(stdout);
+    result = CommandExport(filter, {temporary, args[1]});
+  }
+  ::unlink(temporary);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +434,10 @@ int main(int argc, char** argv) {
     if (args.size() != 2 && args.size() != 4) return Usage();
     if (!Load(library, &filter)) return kNoLibrary;
     return CommandExport(filter, args);
+  }
+  if (command == "import" || command == "roundtrip") {
+    if (!Load(library, &filter)) return kNoLibrary;
+    return command == "import" ? CommandImport(filter, args) : CommandRoundTrip(filter, args);
   }
   return Usage();
 }

@@ -1,0 +1,296 @@
+// CFTextStore: one story of the import (the main text, a header or footer,
+// or a text box) collected in the form a host text block needs: its text
+// with the control characters, paragraph runs with interned paragraph
+// formats, character runs with interned character formats (FONT_ENTRY), its
+// pictures and anchors, its tables (descriptors, cells and interned cell
+// formats) and two mark lists. When the story ends it is written as host
+// text blocks and cleared for the next story.
+//
+// Positions are 1-based: position p is the p-th UTF-16 unit of the text. The
+// text length is the number of units stored so far; a run or paragraph that
+// ends "now" ends at the text length. In the text, 10 ends a paragraph, 11 is
+// a line break and 0 terminates the story (CloseText appends it); the other
+// control characters are the reader's and are carried like text.
+//
+// Invariants once the text is closed:
+//  - paragraph runs cover the text in order without gap or overlap; the last
+//    one ends on the terminating 0;
+//  - character runs follow each other, each starting at the start plus the
+//    length of the one before, up to the last flush of the character format
+//    (the terminating 0 lies in no run); empty runs may lie anywhere;
+//  - every format and cell format index lies within its pool, and pool
+//    entries are unique.
+//
+// Still to come with later work, and marked where they belong: the mark
+// operations beyond adding and removing entries (renumbering, copying,
+// sorting, splitting, finding runs by mark); the split of long stories and
+// the truncation of headers and footers (for now a story is written as one
+// block, and one that does not fit a block's 16-bit positions fails with 9);
+// the range operations; the table model behind the tracker; the writing of
+// pictures and objects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/hostblock/char_format.h"
+#include "foundation/hostblock/host_record.h"
+#include "foundation/hostblock/para_format.h"
+#include "foundation/hostblock/table_records.h"
+#include "foundation/util/byte_cursor.h"
+#include "import/drawings/drawing_records.h"
+#include "import/textstore/intern_pool.h"
+#include "import/textstore/mark_list.h"
+#include "import/textstore/table_nesting.h"
+#include "import/textstore/text_store_owner.h"
+
+// Control characters the store relies on.
+inline constexpr char16_t kStoryEnd = 0;
+inline constexpr char16_t kParagraphEnd = 10;
+inline constexpr char16_t kLineBreak = 11;
+
+// Colours of runs (the host's own values).
+inline constexpr std::uint32_t kRunAutoTextColour = 0x40000000;
+inline constexpr std::uint32_t kRunNoBackground = 0x50000000;
+inline constexpr std::uint32_t kRunWhiteText = 0x00FFFFFF;
+
+// A paragraph format: the 62-byte HOST_PARA_FORMAT followed by its 32-byte
+// extension, the HOST_LIST_DESCRIPTOR. In the store the two string ids of the
+// descriptor are ids in the owner's object-name pool; the block writer turns
+// them into ids of the block's string list.
+class PARAGRAPH_FORMAT : public HostBytes<94> {
+ public:
+  static constexpr std::size_t kListOffset = 62;
+
+  HOST_PARA_FORMAT<std::uint8_t> Format() { return HOST_PARA_FORMAT(RecordBytes()); }
+  HOST_PARA_FORMAT<const std::uint8_t> Format() const { return HOST_PARA_FORMAT(RecordBytes()); }
+  HOST_LIST_DESCRIPTOR<std::uint8_t> List() { return HOST_LIST_DESCRIPTOR(RecordBytes() + kListOffset); }
+  HOST_LIST_DESCRIPTOR<const std::uint8_t> List() const { return HOST_LIST_DESCRIPTOR(RecordBytes() + kListOffset); }
+};
+
+// A paragraph of the story.
+struct PARAGRAPH_RUN {
+  std::uint32_t start = 0;   // first position
+  std::uint32_t end = 0;     // last position, its paragraph end character
+  std::uint16_t format = 0;  // 1-based into the paragraph formats
+  // The HOST_PARAGRAPH extension: the paragraph's host style number, then
+  // 16 bytes that are always zero.
+  std::uint16_t para_style = 0;
+};
+
+// The format bytes of a character run (bytes 8..41 of its record): two
+// neighbouring runs whose format bytes are equal are one run.
+struct RUN_FORMAT {
+  std::uint16_t index = 0;         // 1-based into the character formats
+  std::int16_t baseline = 0;       // twips, positive raises; -960..960
+  std::uint32_t text_colour = 0;   // 0x00BBGGRR; kRunAutoTextColour automatic
+  std::uint16_t mark_id = 0;       // the run's mark, 0 none
+  std::uint8_t mark_sub_kind = 0;  // always 0 in the import
+  std::uint8_t mark_kind = 0;      // kind of the run's mark, 0 none
+  std::uint32_t background = 0;    // highlight or shading fill; kRunNoBackground none
+  // The HOST_RUN extension: the host character style number (1-based, 0
+  // none), then 16 bytes that are always zero.
+  std::uint16_t char_style = 0;
+
+  friend bool operator==(const RUN_FORMAT&, const RUN_FORMAT&) = default;
+};
+
+// A character run of the story.
+struct CHARACTER_RUN {
+  std::uint32_t start = 0;   // first position
+  std::uint32_t length = 0;  // characters; 0 for a run that only carries a mark
+  RUN_FORMAT format;
+};
+
+// A table record of the story, as the table model emits it.
+struct TABLE_DESCRIPTOR {
+  std::uint32_t rows = 0;
+  std::uint32_t columns = 0;     // cells per row
+  std::uint32_t first_cell = 0;  // 0-based index of its first cell
+  std::uint32_t cell_end = 0;    // cells in the store after its own and those of its nested tables
+  std::uint32_t joined = 0;      // 1: covers several rows of a table, which the host keeps together
+};
+
+// A cell of a table record: the first fields of the table model's cell.
+struct CELL_ENTRY {
+  std::uint32_t text_start = 0;
+  std::uint32_t text_end = 0;  // the cell's closing paragraph end included
+  std::int32_t left_edge = 0;
+  std::int32_t width = 0;
+  std::uint16_t format = 0;       // 1-based into the store's cell formats
+  std::uint16_t merge_flags = 0;  // HOST_CELL merge flags
+  std::uint16_t reserved = 0;
+};
+
+class CFTextStore {
+ public:
+  explicit CFTextStore(CFTextStoreOwner* owner);
+  CFTextStore(const CFTextStore&) = delete;
+  CFTextStore& operator=(const CFTextStore&) = delete;
+
+  CFTextStoreOwner* Owner() const { return owner_; }
+  CFTableNesting& TableNesting() { return nesting_; }
+
+  // ---- Capacity -------------------------------------------------------------
+
+  // Resets the table tracker and reserves room for an ordinary story (once,
+  // at import start-up).
+  void Reserve();
+  // Resets the tracker and empties the text, every run, pool and list and
+  // both mark lists; paragraph end and flush position become 0. The last
+  // table end is kept. Capacities stay.
+  void Clear();
+
+  // ---- Text -------------------------------------------------------------------
+
+  const std::u16string& Text() const { return text_; }
+  std::uint32_t TextLength() const { return static_cast<std::uint32_t>(text_.size()); }
+  void AppendChar(char16_t c) { text_.push_back(c); }
+  void AppendText(std::u16string_view text) { text_.append(text); }
+
+  // ---- Runs and paragraphs ----------------------------------------------------
+
+  // Closes the character run that ends at the text length. When the last run
+  // has the same format bytes, it grows to end at the text length and its new
+  // length is returned; otherwise `run` (its format bytes filled) is appended
+  // after the last run, ending at the text length, and 0 is returned. A run
+  // that starts beyond the text length is empty.
+  std::uint32_t AppendCharRun(const CHARACTER_RUN& run);
+
+  // Closes the paragraph that ends at the text length: `run` (its extension
+  // filled) starts after the previous paragraph end and takes `format`,
+  // interned among the paragraph formats.
+  void EndParagraph(PARAGRAPH_RUN run, const PARAGRAPH_FORMAT& format);
+
+  // Terminates the story: appends the 0 and closes a last paragraph made of
+  // it, with the last paragraph's extension and format but without borders
+  // and with list kind 1. False, the 0 appended, when the store has no
+  // paragraph.
+  bool CloseText();
+
+  // After a field's result has been flushed once more: when the last two runs
+  // carry the same mark id (not 0), they become one run with the last run's
+  // format bytes.
+  void JoinMarkedRuns();
+
+  // At the story end, before the hand-over: of every two neighbouring empty
+  // runs one goes (the second, unless only the second carries a mark); a
+  // removed run's mark loses its list entries unless a neighbour carries it.
+  // A lone empty run stays.
+  void RemoveEmptyRuns();
+
+  // Automatic text on no background between the positions `first` and
+  // `last` becomes white (for the text of a cell with dark shading); runs are
+  // split where the range cuts them and merged where they now agree.
+  void SetAutoTextWhite(std::uint32_t first, std::uint32_t last);
+
+  const std::vector<CHARACTER_RUN>& CharacterRuns() const { return char_runs_; }
+  const std::vector<PARAGRAPH_RUN>& ParagraphRuns() const { return para_runs_; }
+
+  // ---- Pools --------------------------------------------------------------------
+
+  // The 1-based index of the character format, added when new.
+  // CFError 9 when the pool outgrows 16-bit indexes.
+  std::uint16_t AddCharacterFormat(const FONT_ENTRY& font);
+  const CFInternPool<FONT_ENTRY>& CharacterFormats() const { return char_formats_; }
+  const CFInternPool<PARAGRAPH_FORMAT>& ParagraphFormats() const { return para_formats_; }
+
+  // Remove one entry when no run refers to it; higher indexes of the runs
+  // move down by one. CFError 9 for an index beyond the pool; 0 does nothing.
+  void DropFontEntry(std::uint32_t index);
+  void DropParagraphFormat(std::uint32_t index);
+  // Remove every entry that no run uses and renumber the rest in pool order.
+  void CompactFontEntries();
+  void CompactParagraphFormats();
+
+  // ---- Tables ---------------------------------------------------------------------
+
+  // Appends a table record with its first cell at the current number of
+  // cells and returns its 1-based number; 0, nothing added, for a record
+  // without columns.
+  std::uint32_t AddTable(TABLE_DESCRIPTOR table);
+  // The table model appends cells and cell formats directly.
+  std::vector<TABLE_DESCRIPTOR>& Tables() { return tables_; }
+  const std::vector<TABLE_DESCRIPTOR>& Tables() const { return tables_; }
+  std::vector<CELL_ENTRY>& Cells() { return cells_; }
+  const std::vector<CELL_ENTRY>& Cells() const { return cells_; }
+  CFInternPool<HOST_CELL_FORMAT>& CellFormats() { return cell_formats_; }
+  const CFInternPool<HOST_CELL_FORMAT>& CellFormats() const { return cell_formats_; }
+
+  // ---- Pictures and anchors (filled by the drawing readers) ----------------
+
+  std::vector<PICTURE_RECORD>& Pictures() { return pictures_; }
+  const std::vector<PICTURE_RECORD>& Pictures() const { return pictures_; }
+  std::vector<ANCHOR_ENTRY>& Anchors() { return anchors_; }
+  const std::vector<ANCHOR_ENTRY>& Anchors() const { return anchors_; }
+
+  // ---- Marks ---------------------------------------------------------------------
+
+  // Kind 0 goes to the first list, every other kind to the second.
+  void AddMark(const MARK_DESCRIPTOR& mark);
+  void ClearMarks();
+  CFMarkList& FirstMarks() { return first_marks_; }
+  const CFMarkList& FirstMarks() const { return first_marks_; }
+  CFMarkList& SecondMarks() { return second_marks_; }
+  const CFMarkList& SecondMarks() const { return second_marks_; }
+
+  // ---- Positions -------------------------------------------------------------------
+
+  // Text length at the end of the most recent table (kept by Clear).
+  std::uint32_t LastTableEnd() const { return last_table_end_; }
+  void SetLastTableEnd(std::uint32_t length) { last_table_end_ = length; }
+  // Position of the last character of the last closed paragraph, 0 none.
+  std::uint32_t ParagraphEnd() const { return paragraph_end_; }
+  // Text length at the last flush of the character format.
+  std::uint32_t FlushPosition() const { return flush_position_; }
+  void SetFlushPosition(std::uint32_t length) { flush_position_ = length; }
+
+  // ---- Hand-over -------------------------------------------------------------------
+
+  // Writes the store as one host text block, appends it as a new
+  // PARAGRAPH_RECORD (with the store's anchors) to `text_blocks` and clears
+  // the store. `final` marks the last block of a story. The store holds at
+  // least one character run, character format, paragraph run and paragraph
+  // format (the callers check) and its text is closed. CFError 9 when a
+  // position, count or index does not fit its 16-bit field, when an index
+  // lies outside its pool and when the tables' cells do not add up.
+  void WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, bool final);
+
+  // Hands the story over as host text blocks. For now the whole story is one
+  // final block (a story too long for 16-bit positions fails with 9); the
+  // split of long stories and the renumbering of marks come later.
+  void HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks);
+
+ private:
+  struct BlockPlan;
+
+  void RemoveUnusedFormats(const std::vector<std::uint8_t>& candidates, bool all);
+  void CheckTextLength() const;
+  void PlanSectionBreaks(BlockPlan* plan, bool final);
+  void PlanListStrings(BlockPlan* plan);
+  void PlanTables(BlockPlan* plan) const;
+  void WriteBlock(CFByteWriter& out, const BlockPlan& plan) const;
+  void WriteTables(CFByteWriter& out) const;
+  void WriteCellFormats(CFByteWriter& out) const;
+  void WriteCellFormatTails(CFByteWriter& out) const;
+
+  CFTextStoreOwner* owner_;
+  CFTableNesting nesting_;
+  std::u16string text_;
+  std::vector<PARAGRAPH_RUN> para_runs_;
+  CFInternPool<PARAGRAPH_FORMAT> para_formats_;
+  std::vector<CHARACTER_RUN> char_runs_;
+  CFInternPool<FONT_ENTRY> char_formats_;
+  std::vector<PICTURE_RECORD> pictures_;
+  std::vector<ANCHOR_ENTRY> anchors_;
+  std::vector<TABLE_DESCRIPTOR> tables_;
+  std::vector<CELL_ENTRY> cells_;
+  CFInternPool<HOST_CELL_FORMAT> cell_formats_;
+  CFMarkList first_marks_;   // entries of kind 0
+  CFMarkList second_marks_;  // entries of every other kind
+  std::uint32_t last_table_end_ = 0;
+  std::uint32_t paragraph_end_ = 0;
+  std::uint32_t flush_position_ = 0;
+};

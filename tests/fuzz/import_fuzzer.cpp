@@ -1,0 +1,32 @@
+// libFuzzer target: QM_Import on arbitrary bytes given as the host's global
+// block, with a parameter record that asks for the title. Odd-sized inputs
+// are imported for host version 1500, even-sized ones for 1800, so that both
+// shapes of the section data are written.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/entry/exports.h"
+#include "foundation/entry/host_params.h"
+#include "foundation/util/le_bytes.h"
+#include "platform/global_memory.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  HGLOBAL input = platform::GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!input) return 0;
+  if (size != 0) {
+    std::memcpy(platform::GlobalLock(input), data, size);
+    platform::GlobalUnlock(input);
+  }
+  const std::uint16_t version = (size & 1) != 0 ? 1500 : 1800;
+  std::uint8_t slot[ImportResultSlot::kSize] = {};
+  le::PutU16(slot, 0, version);
+  std::uint8_t params[FilterParams::kSize] = {};
+  le::PutU16(params, FilterParams::kHostVersion, version);
+  le::PutU32(params, FilterParams::kOptions, FilterParams::kOptionTitle);
+  QM_Import(input, INVALID_HANDLE_VALUE, nullptr, slot, params, nullptr);
+  platform::GlobalFree(input);
+  if (HGLOBAL result = le::Pointer(slot, 0)) platform::GlobalFree(result);
+  if (HGLOBAL title = FilterParams(params).Title()) platform::GlobalFree(title);
+  return 0;
+}

@@ -1,0 +1,120 @@
+#include "import_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "foundation/entry/exports.h"
+#include "foundation/entry/host_params.h"
+#include "platform/file_io.h"
+#include "platform/global_memory.h"
+#include "support/test_support.h"
+
+namespace importfx {
+
+ExactMemory::ExactMemory(const Bytes& bytes) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t pages = (bytes.size() + page - 1) / page;
+  size_ = (pages + 1) * page;
+  void* region = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) throw std::bad_alloc();
+  region_ = static_cast<std::uint8_t*>(region);
+  ::mprotect(region_ + pages * page, page, PROT_NONE);
+  data_ = region_ + pages * page - bytes.size();
+  if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
+}
+
+ExactMemory::~ExactMemory() { ::munmap(region_, size_); }
+
+ImportResult Import(const Bytes& package, const ImportCall& call) {
+  ImportResult result;
+  result.params.assign(FilterParams::kSize, 0);
+  FilterParams params(result.params.data());
+  le::PutU16(result.params.data(), FilterParams::kHostVersion, call.params_version);
+  le::PutU32(result.params.data(), FilterParams::kOptions, call.options);
+  params.SetTitle(call.title);
+
+  std::uint8_t slot[8] = {};
+  le::PutU16(slot, 0, call.slot_version);
+  HGLOBAL input = nullptr;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::unique_ptr<ExactMemory> memory;
+  std::unique_ptr<testsupport::TempFile> temp;
+  int descriptor = -1;
+  switch (call.input) {
+    case Input::kGlobal:
+      input = platform::GlobalAlloc(GMEM_MOVEABLE, package.size());
+      if (!package.empty()) {
+        std::memcpy(platform::GlobalLock(input), package.data(), package.size());
+        platform::GlobalUnlock(input);
+      }
+      break;
+    case Input::kFile: {
+      temp = std::make_unique<testsupport::TempFile>("input.docx");
+      Bytes bytes(call.file_offset, 'x');
+      bytes.insert(bytes.end(), package.begin(), package.end());
+      testsupport::WriteBinaryFile(temp->Path(), bytes);
+      descriptor = ::open(temp->Path().c_str(), O_RDONLY);
+      ::lseek(descriptor, static_cast<off_t>(call.file_offset), SEEK_SET);
+      file = platform::HandleFromDescriptor(descriptor);
+      break;
+    }
+    case Input::kMemory:
+      memory = std::make_unique<ExactMemory>(package);
+      break;
+    case Input::kNone:
+      break;
+  }
+  result.code = QM_Import(input, file, memory ? memory->Data() : nullptr, slot,
+                          call.with_params ? result.params.data() : nullptr, nullptr);
+  if (input) platform::GlobalFree(input);
+  if (descriptor >= 0) ::close(descriptor);
+  if (HGLOBAL block = le::Pointer(slot, 0)) {
+    const auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(block));
+    result.block.assign(p, p + platform::GlobalSize(block));
+    platform::GlobalUnlock(block);
+    platform::GlobalFree(block);
+  }
+  result.title = params.Title();
+  return result;
+}
+
+const Bytes& Hello() {
+  static const Bytes package = docxfx::Docx("<w:p><w:r><w:t>Hello</w:t></w:r></w:p>");
+  return package;
+}
+
+std::u16string ImportedDocument::Text() const {
+  std::u16string text;
+  for (const CFHostBlock& block : blocks) text += block.Text();
+  return text;
+}
+
+std::unique_ptr<ImportedDocument> ReadResult(const Bytes& block) {
+  auto document = std::make_unique<ImportedDocument>();
+  document->bytes = block;
+  CFByteReader in(document->bytes.data(), document->bytes.size());
+  const HOST_BLOCK_HEADER<const std::uint8_t> header(in.Take(HOST_BLOCK_HEADER<const std::uint8_t>::kSize));
+  document->version = header.Version();
+  in.Seek(header.FirstBlockOffset());
+  for (std::uint32_t i = 0; i < header.TextBlockCount(); ++i) {
+    document->blocks.emplace_back();
+    document->blocks.back().Attach(in, CFHostBlock::kCollectStrings);
+  }
+  ReadDocInfo(in, document->version, &document->info);
+  ParsePageFormatRecords(in, in.U16(), &document->pages);
+  document->end = in.Offset();
+  return document;
+}
+
+std::unique_ptr<ImportedDocument> ImportDocument(const Bytes& package, const ImportCall& call) {
+  const ImportResult result = Import(package, call);
+  EXPECT_EQ(result.code, 0);
+  if (result.code != 0) return std::make_unique<ImportedDocument>();
+  return ReadResult(result.block);
+}
+
+}  // namespace importfx

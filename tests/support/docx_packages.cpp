@@ -1,0 +1,160 @@
+#include "support/docx_packages.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+#include "foundation/package/zip_package.h"
+#include "foundation/util/le_bytes.h"
+#include "platform/global_memory.h"
+
+namespace docxfx {
+
+namespace {
+
+constexpr std::string_view kContentTypes =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(<Override PartName="/word/document.xml" )"
+    R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+    R"(</Types>)";
+
+constexpr std::string_view kPackageRelationships =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" )"
+    R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
+    R"(Target="word/document.xml"/></Relationships>)";
+
+std::u16string Wide(std::string_view name) { return std::u16string(name.begin(), name.end()); }
+
+}  // namespace
+
+Bytes ZipOf(const std::vector<PackagePart>& parts) {
+  ZipPackage package;
+  for (const PackagePart& part : parts) {
+    Part entry;
+    if (!entry.SetName(Wide(part.name)) || entry.SetData(part.content.data(), part.content.size()) != PART_OK ||
+        !package.AddPart(std::move(entry)))
+      throw std::runtime_error("cannot add " + part.name);
+  }
+  HGLOBAL block = nullptr;
+  const std::uint32_t size = package.Save(&block);
+  if (!block) throw std::runtime_error("cannot save the package");
+  const auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(block));
+  Bytes bytes(p, p + size);
+  platform::GlobalUnlock(block);
+  platform::GlobalFree(block);
+  return bytes;
+}
+
+Bytes StoredZipOf(const std::vector<PackagePart>& parts) {
+  Bytes zip;
+  Bytes directory;
+  const auto put16 = [](Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const auto put32 = [&](Bytes& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+  };
+  for (const PackagePart& part : parts) {
+    const auto size = static_cast<std::uint32_t>(part.content.size());
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(part.content.data()), static_cast<uInt>(size)));
+    const auto offset = static_cast<std::uint32_t>(zip.size());
+    const auto name_length = static_cast<std::uint32_t>(part.name.size());
+    put32(zip, zip::kLocalSignature);
+    put16(zip, 10);  // version needed
+    put16(zip, 0);   // flags
+    put16(zip, zip::kMethodStored);
+    put32(zip, 0);  // time and date
+    put32(zip, crc);
+    put32(zip, size);
+    put32(zip, size);
+    put16(zip, name_length);
+    put16(zip, 0);
+    zip.insert(zip.end(), part.name.begin(), part.name.end());
+    zip.insert(zip.end(), part.content.begin(), part.content.end());
+    put32(directory, zip::kCentralSignature);
+    put16(directory, 10);  // made by
+    put16(directory, 10);  // needed
+    put16(directory, 0);
+    put16(directory, zip::kMethodStored);
+    put32(directory, 0);
+    put32(directory, crc);
+    put32(directory, size);
+    put32(directory, size);
+    put16(directory, name_length);
+    for (int i = 0; i < 4; ++i) put16(directory, 0);  // extra, comment, disk, internal attributes
+    put32(directory, 0);                              // external attributes
+    put32(directory, offset);
+    directory.insert(directory.end(), part.name.begin(), part.name.end());
+  }
+  const auto directory_at = static_cast<std::uint32_t>(zip.size());
+  zip.insert(zip.end(), directory.begin(), directory.end());
+  put32(zip, zip::kEndSignature);
+  put32(zip, 0);  // disks
+  put16(zip, static_cast<std::uint32_t>(parts.size()));
+  put16(zip, static_cast<std::uint32_t>(parts.size()));
+  put32(zip, static_cast<std::uint32_t>(directory.size()));
+  put32(zip, directory_at);
+  put16(zip, 0);
+  return zip;
+}
+
+std::vector<PackagePart> MinimalParts(std::string document, std::vector<PackagePart> more) {
+  std::vector<PackagePart> parts = {{"[Content_Types].xml", std::string(kContentTypes)},
+                                    {"_rels/.rels", std::string(kPackageRelationships)},
+                                    {"word/document.xml", std::move(document)}};
+  for (PackagePart& part : more) parts.push_back(std::move(part));
+  return parts;
+}
+
+std::string DocumentXml(std::string_view body) {
+  std::string xml =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+      R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" )"
+      R"(xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml" mc:Ignorable="w14"><w:body>)";
+  xml += body;
+  xml += "</w:body></w:document>";
+  return xml;
+}
+
+Bytes Docx(std::string_view body) { return ZipOf(MinimalParts(DocumentXml(body))); }
+
+std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts() {
+  const auto body = [](std::string_view xml) { return MinimalParts(DocumentXml(xml)); };
+  return {
+      {"empty-body", body("")},
+      {"paragraphs", body("<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p/><w:p><w:r><w:t>Three</w:t></w:r></w:p>")},
+      {"codes", body("<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:br w:type=\"page\"/>"
+                     "<w:br w:type=\"column\"/><w:cr/><w:softHyphen/><w:noBreakHyphen/>"
+                     "<w:sym w:font=\"Wingdings\" w:char=\"F0A7\"/></w:r></w:p>")},
+      {"wrappers", body("<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent><w:p><w:customXml>"
+                        "<w:customXmlPr/><w:smartTag><w:smartTagPr/><w:r><w:t>wrapped</w:t></w:r></w:smartTag>"
+                        "</w:customXml></w:p></w:sdtContent></w:sdt>")},
+      {"revisions", body("<w:p><w:ins w:id=\"1\"><w:r><w:t>in</w:t></w:r></w:ins><w:del w:id=\"2\"><w:r>"
+                         "<w:delText>out</w:delText></w:r></w:del><w:moveTo w:id=\"3\"><w:r><w:t>to</w:t></w:r>"
+                         "</w:moveTo><w:moveFrom w:id=\"4\"><w:r><w:t>from</w:t></w:r></w:moveFrom></w:p>")},
+      {"fields", body("<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText>"
+                      "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r><w:r>"
+                      "<w:fldChar w:fldCharType=\"end\"/></w:r><w:fldSimple w:instr=\"DATE\"><w:r><w:t>today</w:t>"
+                      "</w:r></w:fldSimple><w:hyperlink w:anchor=\"x\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>")},
+      {"background", MinimalParts("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                                  "<w:background w:color=\"FF8000\"/><w:body><w:p/></w:body></w:document>")},
+  };
+}
+
+std::vector<std::pair<std::string, Bytes>> SamplePackages() {
+  std::vector<std::pair<std::string, Bytes>> packages;
+  for (const auto& [name, parts] : SamplePackageParts()) packages.emplace_back(name, ZipOf(parts));
+  return packages;
+}
+
+}  // namespace docxfx

@@ -1,0 +1,45 @@
+// DOCX packages for the import's tests and the fuzzer's seeds, written by
+// hand as XML parts and zipped through the filter's own zip writer; and the
+// named packages that the import tests use, which also seed the fuzzer.
+// Nothing here depends on the test framework.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace docxfx {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct PackagePart {
+  std::string name;
+  std::string content;
+};
+
+// The zip of the parts, deflated, in the given order.
+Bytes ZipOf(const std::vector<PackagePart>& parts);
+// The same zip with the parts stored as they are (so that a fuzzer's
+// mutations reach the XML).
+Bytes StoredZipOf(const std::vector<PackagePart>& parts);
+
+// The standard parts of a minimal package around `document` (the content of
+// word/document.xml): the content types and the package relationship to the
+// main document; `more` are added after them.
+std::vector<PackagePart> MinimalParts(std::string document, std::vector<PackagePart> more = {});
+
+// A word/document.xml whose w:body holds `body`; the root declares the w, r,
+// mc and w14 namespaces (w14 is ignorable).
+std::string DocumentXml(std::string_view body);
+
+// A package whose main document holds `body` in its w:body.
+Bytes Docx(std::string_view body);
+
+// The packages the import tests read, by name.
+std::vector<std::pair<std::string, Bytes>> SamplePackages();
+// The parts of the same packages.
+std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts();
+
+}  // namespace docxfx
