@@ -125,6 +125,7 @@ ExportOutcome Export(HGLOBAL document) {
 struct PackageCase {
   const char* name;
   Bytes bytes;
+  bool damaged = false;
 };
 
 std::vector<PackageCase> Packages() {
@@ -138,17 +139,17 @@ std::vector<PackageCase> Packages() {
     return testsupport::GenerateDocx(options);
   };
   std::vector<PackageCase> cases = {
-      {"small, everything", generated(24 << 10, 11, true, true)},
-      {"no tables", generated(64 << 10, 12, false, true)},
-      {"no links or bookmarks", generated(40 << 10, 13, true, false)},
-      {"larger", generated(96 << 10, 14, true, true)},
+      {"small, everything", generated(24 << 10, 11, true, true), false},
+      {"no tables", generated(64 << 10, 12, false, true), false},
+      {"no links or bookmarks", generated(40 << 10, 13, true, false), false},
+      {"larger", generated(96 << 10, 14, true, true), false},
   };
   Bytes cut = cases[0].bytes;
   cut.resize(cut.size() - 40);  // the end record and part of the directory gone
-  cases.push_back({"cut short", std::move(cut)});
+  cases.push_back({"cut short", std::move(cut), true});
   Bytes scrambled = cases[1].bytes;
   for (std::size_t at = scrambled.size() / 3; at < scrambled.size() / 2; at += 7) scrambled[at] ^= 0x5A;
-  cases.push_back({"scrambled data", std::move(scrambled)});
+  cases.push_back({"scrambled data", std::move(scrambled), true});
   return cases;
 }
 
@@ -156,7 +157,8 @@ std::vector<PackageCase> Packages() {
 struct Expected {
   std::vector<ImportOutcome> imports;
   std::vector<ExportOutcome> exports;  // of each import's result, where there is one
-  std::vector<Bytes> documents;        // export inputs that come from no import
+  std::vector<Bytes> documents;        // export inputs that come from no import: the host
+                                       // block fixture and a bare header
   std::vector<ExportOutcome> document_exports;
 };
 
@@ -198,7 +200,15 @@ bool SameExport(const ExportOutcome& a, const ExportOutcome& b) { return a.code 
 
 TEST_F(ConcurrentCallsTest, TheInputsCoverSuccessAndFailure) {
   const auto& imports = expected_->imports;
-  EXPECT_TRUE(std::any_of(imports.begin(), imports.end(), [](const ImportOutcome& o) { return o.code != 0; }));
+  // The generated packages import and their results export; the damaged
+  // ones fail.
+  for (std::size_t i = 0; i < cases_->size(); ++i) {
+    const bool damaged = (*cases_)[i].damaged;
+    EXPECT_EQ(imports[i].code != 0, damaged) << (*cases_)[i].name;
+    if (!damaged) {
+      EXPECT_FALSE(expected_->exports[i].parts.empty()) << (*cases_)[i].name;
+    }
+  }
   EXPECT_NE(expected_->document_exports[1].code, 0);
   // Each export alone is the same every time.
   for (std::size_t i = 0; i < cases_->size(); ++i) {
