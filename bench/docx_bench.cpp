@@ -375,7 +375,9 @@ Figures Measure(const Settings& settings, double size_mib) {
   if (figures.import_ok) figures.import_seconds = Median(import_times);
   if (figures.export_ok) figures.export_seconds = Median(export_times);
 
-  const std::string stem = settings.folder + "/" + std::to_string(static_cast<long>(size_mib)) + "mib";
+  char size_name[32];
+  std::snprintf(size_name, sizeof size_name, "%gmib", size_mib);
+  const std::string stem = settings.folder + "/" + size_name;
   const std::string package_file = stem + ".docx", block_file = stem + ".block",
                     written_file = stem + "-exported-document.xml";
   if (WriteFile(package_file, bytes.data(), bytes.size()) &&

@@ -47,6 +47,10 @@ class SaxContentHandler {
   // Character data arrives in pieces of any size; consecutive calls continue
   // the same text.
   virtual HRESULT characters(std::u16string_view text) = 0;
+  // Asked before each piece of character data: false lets the reader leave
+  // the piece out (and spare its conversion) where characters would do
+  // nothing with it.
+  virtual bool WantsCharacters() const { return true; }
 
  protected:
   ~SaxContentHandler() = default;

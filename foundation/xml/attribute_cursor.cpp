@@ -41,6 +41,18 @@ NAMESPACE_ID CFNamespaceCache::Find(std::u16string_view uri) {
   return entry.id;
 }
 
+int CFNameIdCache::Find(std::u16string_view name) {
+  const std::size_t n = name.size();
+  if (n == 0 || n > kMaxUnits) return lookup_(name);
+  Slot& slot = slots_[(n * 31u + name[0] * 7u + name[n / 2] * 3u + name[n - 1]) % kSlots];
+  if (slot.length == n && std::memcmp(slot.text, name.data(), n * sizeof(char16_t)) == 0) return slot.id;
+  const int id = lookup_(name);
+  std::memcpy(slot.text, name.data(), n * sizeof(char16_t));
+  slot.length = static_cast<std::uint8_t>(n);
+  slot.id = id;
+  return id;
+}
+
 void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttributes* attributes) {
   attributes_ = attributes;
   record_ = record;
@@ -106,7 +118,7 @@ bool CFAttributeIterator::Next() {
     }
     const std::u16string_view local_name = attributes_->getLocalName(index_);
     if (!local_name.empty()) {
-      id_ = FindAttributeId(local_name);
+      id_ = attribute_ids_.Find(local_name);
       if (id_ != kNotInTable) value_ = attributes_->getValue(index_);
     } else {
       const std::u16string_view qname = attributes_->getQName(index_);

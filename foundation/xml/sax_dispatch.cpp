@@ -46,11 +46,19 @@ void CFSaxDispatch::RunSaxReader(std::u16string_view text) {
   RunParse([text](platform::SaxReader& reader) { return reader.ParseText(text); });
 }
 
-void CFSaxDispatch::ParsePart(const Part& part) {
+void CFSaxDispatch::ParsePart(const Part& part) { ParsePart(part, nullptr); }
+
+void CFSaxDispatch::ParsePart(const Part& part, platform::SaxRecording* recording) {
   ByteArray bytes;
   const int result = part.GetData(&bytes);
   if (result != PART_OK) ThrowFilterError(FilterErrorForPart(result));
-  RunSaxReader(bytes.Bytes());
+  const std::span<const std::uint8_t> data = bytes.Bytes();
+  RunParse([data, recording](platform::SaxReader& reader) { return reader.ParseBytes(data, recording); });
+}
+
+void CFSaxDispatch::PlayRecording(const platform::SaxRecording& recording) {
+  if (!recording.IsComplete()) ThrowFilterError(FILTER_INTERNAL);
+  RunParse([&recording](platform::SaxReader& reader) { return reader.Play(recording); });
 }
 
 void CFSaxDispatch::InstallRootHandler(ElementHandler root, ElementHandler end) {
@@ -94,7 +102,7 @@ void CFSaxDispatch::GrowDepthVectors() {
 
 void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view local_name) {
   ELEMENT_RECORD& record = records_[static_cast<std::size_t>(depth_)];
-  record.element_id = FindElementId(local_name);
+  record.element_id = attributes_.FindElement(local_name);
   record.namespace_id = kNoNamespace;
   record.uri.clear();
   if (!uri.empty()) {
