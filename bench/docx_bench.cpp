@@ -110,7 +110,9 @@ bool ImportFloor(const Part& entry) {
     stream.avail_out = static_cast<uInt>(kChunk);
     status = inflate(&stream, Z_NO_FLUSH);
     const std::size_t produced = kChunk - stream.avail_out;
-    if (produced) parsed = xmlParseChunk(parser, reinterpret_cast<const char*>(chunk.get()), static_cast<int>(produced), 0);
+    if (produced) {
+      parsed = xmlParseChunk(parser, reinterpret_cast<const char*>(chunk.get()), static_cast<int>(produced), 0);
+    }
   }
   if (parsed == 0) parsed = xmlParseChunk(parser, nullptr, 0, 1);
   const bool sound = status == Z_STREAM_END && parsed == 0 && parser->wellFormed;

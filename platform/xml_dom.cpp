@@ -153,8 +153,16 @@ const XmlSymbol* XmlDocument::InternUri(std::u16string_view uri) {
 }
 
 XmlElement* XmlDocument::CreateElement(std::u16string_view qualified_name, std::u16string_view namespace_uri) {
+  return CreateElement(InternName(qualified_name), namespace_uri);
+}
+
+XmlDocument::Name XmlDocument::InternName(std::u16string_view qualified_name) {
   if (qualified_name.empty()) Fail(E_INVALIDARG);
-  const XmlSymbol* name = Intern(qualified_name, SymbolKind::kName);
+  return Intern(qualified_name, SymbolKind::kName);
+}
+
+XmlElement* XmlDocument::CreateElement(Name name, std::u16string_view namespace_uri) {
+  if (!name) Fail(E_INVALIDARG);
   const XmlSymbol* uri = InternUri(namespace_uri);
   return ::new (arena_.Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(name, uri);
 }
@@ -232,7 +240,11 @@ XmlAttribute* XmlDocument::AttributeFor(XmlElement* element, const XmlSymbol* na
 }
 
 void XmlDocument::SetAttribute(XmlElement* element, std::u16string_view qualified_name, std::u16string_view value) {
-  const XmlSymbol* name = AttributeName(element, qualified_name);
+  SetAttribute(element, AttributeName(element, qualified_name), value);
+}
+
+void XmlDocument::SetAttribute(XmlElement* element, Name name, std::u16string_view value) {
+  if (!element || !name) Fail(E_INVALIDARG);
   // Everything that can fail comes before the element is touched.
   const bool declares = name->declares >= 0;
   const XmlSymbol* uri = declares ? InternUri(value) : nullptr;
@@ -249,11 +261,15 @@ void XmlDocument::SetAttribute(XmlElement* element, std::u16string_view qualifie
 }
 
 void XmlDocument::SetAttributeInt(XmlElement* element, std::u16string_view qualified_name, std::int32_t value) {
-  const XmlSymbol* name = AttributeName(element, qualified_name);
+  SetAttributeInt(element, AttributeName(element, qualified_name), value);
+}
+
+void XmlDocument::SetAttributeInt(XmlElement* element, Name name, std::int32_t value) {
+  if (!element || !name) Fail(E_INVALIDARG);
   if (name->declares >= 0) {
     // A namespace declaration keeps its value as text, like any URI.
     char digits[kXmlNumberRoom];
-    return SetAttribute(element, qualified_name, WideDigits(digits, FormatXmlInt(value, digits)).View());
+    return SetAttribute(element, name, WideDigits(digits, FormatXmlInt(value, digits)).View());
   }
   XmlAttribute* attribute = AttributeFor(element, name);
   attribute->kind = XmlValueKind::kInt;

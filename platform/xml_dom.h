@@ -185,6 +185,14 @@ class XmlDocument {
   // empty); an empty `namespace_uri` means no namespace.
   XmlElement* CreateElement(std::u16string_view qualified_name, std::u16string_view namespace_uri);
 
+  // A name interned once and then passed by handle in place of its text, for
+  // callers that make many elements or attributes of the same name. A handle
+  // belongs to its document and lives as long as it; E_INVALIDARG for an
+  // empty name or a null handle.
+  using Name = const XmlSymbol*;
+  Name InternName(std::u16string_view qualified_name);
+  XmlElement* CreateElement(Name name, std::u16string_view namespace_uri);
+
   // A detached text node holding `text` as given.
   XmlText* CreateTextNode(std::u16string_view text);
 
@@ -208,6 +216,9 @@ class XmlDocument {
   void SetAttribute(XmlElement* element, std::u16string_view qualified_name, std::u16string_view value);
   void SetAttributeInt(XmlElement* element, std::u16string_view qualified_name, std::int32_t value);
   void SetAttributeFloat(XmlElement* element, std::u16string_view qualified_name, float value);
+  // The same by handle.
+  void SetAttribute(XmlElement* element, Name name, std::u16string_view value);
+  void SetAttributeInt(XmlElement* element, Name name, std::int32_t value);
 
   // Replaces the element's children with one text node holding `text` (with
   // no child at all when `text` is empty). The old children become detached.

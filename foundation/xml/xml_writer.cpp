@@ -59,6 +59,16 @@ const NAMESPACE_ENTRY& NamespaceRow(NAMESPACE_ID ns) {
   return kNamespaces[ns];
 }
 
+// The URIs of the namespace table as views, measured once.
+std::u16string_view NamespaceUri(NAMESPACE_ID ns) {
+  static const std::array<std::u16string_view, kNamespaceCount> uris = [] {
+    std::array<std::u16string_view, kNamespaceCount> views{};
+    for (int i = 0; i < kNamespaceCount; ++i) views[i] = kNamespaces[i].uri ? kNamespaces[i].uri : u"";
+    return views;
+  }();
+  return uris[static_cast<std::size_t>(ns)];
+}
+
 // "prefix:name", or the name alone without a prefix; short names are built
 // without allocating.
 class QualifiedName {
@@ -127,7 +137,12 @@ CFPackagePart* CFElementWriter::Part() const { return document_->OwnerPart(); }
 
 CFElementWriter* CFElementWriter::NewChild(std::u16string_view qualified_name, std::u16string_view uri) {
   platform::XmlDocument& dom = document_->dom_;
-  platform::XmlElement* node = OnDom([&] { return dom.CreateElement(qualified_name, uri); });
+  return NewChild(OnDom([&] { return dom.InternName(qualified_name); }), uri);
+}
+
+CFElementWriter* CFElementWriter::NewChild(platform::XmlDocument::Name name, std::u16string_view uri) {
+  platform::XmlDocument& dom = document_->dom_;
+  platform::XmlElement* node = OnDom([&] { return dom.CreateElement(name, uri); });
   // The node stays in the document's arena if the writer cannot be had; it
   // is never attached.
   CFElementWriter* child = document_->AllocateWriter();
@@ -145,24 +160,29 @@ CFElementWriter* CFElementWriter::NewChild(std::u16string_view qualified_name, s
 }
 
 CFElementWriter* CFElementWriter::AddChild(ELEMENT_ID element, const char16_t* prefix, const char16_t* uri) {
-  const QualifiedName name(prefix, ElementName(element));
   if (!node_) ThrowFilterError(FILTER_INTERNAL);
-  return NewChild(name.View(), uri ? std::u16string_view(uri) : node_->NamespaceUri());
+  return AddChildIn(element, prefix, uri ? std::u16string_view(uri) : node_->NamespaceUri());
 }
 
 CFElementWriter* CFElementWriter::AddChild(ELEMENT_ID element, NAMESPACE_ID ns) {
   const NAMESPACE_ENTRY& row = NamespaceRow(ns);
-  return AddChild(element, row.prefix, row.uri);
+  return AddChildIn(element, row.prefix, NamespaceUri(ns));
+}
+
+CFElementWriter* CFElementWriter::AddChildIn(ELEMENT_ID element, const char16_t* prefix, std::u16string_view uri) {
+  const platform::XmlDocument::Name name = document_->ElementNameHandle(element, prefix);
+  if (!node_) ThrowFilterError(FILTER_INTERNAL);
+  return NewChild(name, uri);
 }
 
 void CFElementWriter::SetAttr(ATTRIBUTE_ID attribute, const char16_t* prefix, std::u16string_view value) {
-  const QualifiedName name(prefix, AttributeName(attribute));
-  SetAttributeString(name.View(), value);
+  const platform::XmlDocument::Name name = document_->AttributeNameHandle(attribute, prefix);
+  OnDom([&] { document_->dom_.SetAttribute(node_, name, value); });
 }
 
 void CFElementWriter::SetAttrInt(ATTRIBUTE_ID attribute, const char16_t* prefix, std::int32_t value) {
-  const QualifiedName name(prefix, AttributeName(attribute));
-  SetAttributeLong(name.View(), value);
+  const platform::XmlDocument::Name name = document_->AttributeNameHandle(attribute, prefix);
+  OnDom([&] { document_->dom_.SetAttributeInt(node_, name, value); });
 }
 
 void CFElementWriter::SetAttributeString(std::u16string_view name, std::u16string_view value) {
@@ -288,6 +308,31 @@ void CFDocumentWriter::ReleaseElementWriters() {
   first_child_ = last_child_ = nullptr;
   free_writers_ = nullptr;
   writers_.reset();
+}
+
+platform::XmlDocument::Name CFDocumentWriter::ElementNameHandle(ELEMENT_ID element, const char16_t* prefix) {
+  return NameHandle(element_names_, kElementCount, element, prefix, ElementName(element));
+}
+
+platform::XmlDocument::Name CFDocumentWriter::AttributeNameHandle(ATTRIBUTE_ID attribute, const char16_t* prefix) {
+  return NameHandle(attribute_names_, kAttributeCount, attribute, prefix, AttributeName(attribute));
+}
+
+platform::XmlDocument::Name CFDocumentWriter::NameHandle(std::unique_ptr<NameSlot[]>& slots, std::size_t count,
+                                                         int id, const char16_t* prefix,
+                                                         const char16_t* local_name) {
+  const std::u16string_view p = prefix ? std::u16string_view(prefix) : std::u16string_view();
+  if (!slots) slots.reset(new NameSlot[count]());
+  NameSlot& slot = slots[static_cast<std::size_t>(id)];
+  if (slot.name && slot.prefix_length == p.size() && std::equal(p.begin(), p.end(), slot.prefix)) return slot.name;
+  const QualifiedName name(prefix, local_name);
+  const platform::XmlDocument::Name handle = OnDom([&] { return dom_.InternName(name.View()); });
+  if (p.size() <= std::size(slot.prefix)) {
+    std::copy(p.begin(), p.end(), slot.prefix);
+    slot.prefix_length = static_cast<std::uint8_t>(p.size());
+    slot.name = handle;
+  }
+  return handle;
 }
 
 void CFDocumentWriter::AddNamespaceDeclaration(const NAMESPACE_ENTRY& entry) {

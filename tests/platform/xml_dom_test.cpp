@@ -220,6 +220,41 @@ TEST(XmlDom, ReplacesAnAttributeInItsPlace) {
   EXPECT_EQ(part.Body(), "<r a=\"0.5\" b=\"two\" c=\"3\" xmlns:p=\"7\"/>");
 }
 
+// Names passed by handle behave as their text does, declarations included.
+TEST(XmlDom, NameHandlesStandForTheirNames) {
+  Part part(u"r");
+  const XmlDocument::Name child = part.doc.InternName(u"w:c");
+  const XmlDocument::Name value = part.doc.InternName(u"w:val");
+  const XmlDocument::Name declaration = part.doc.InternName(u"xmlns:w");
+  EXPECT_EQ(part.doc.InternName(u"w:c"), child);
+  part.doc.SetAttribute(part.root, declaration, kW);
+  for (int i = 0; i < 2; ++i) {
+    XmlElement* c = part.doc.CreateElement(child, kW);
+    part.doc.AppendChild(part.root, c);
+    part.doc.SetAttribute(c, value, u"x");
+    part.doc.SetAttributeInt(c, value, i);  // replaces it in its place
+    part.doc.SetAttribute(c, u"w:other", u"y");
+  }
+  EXPECT_EQ(part.Body(), "<r xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                         "<w:c w:val=\"0\" w:other=\"y\"/><w:c w:val=\"1\" w:other=\"y\"/></r>");
+  // A declaration set by number keeps the number as its URI text.
+  part.doc.SetAttributeInt(part.root, declaration, 7);
+  EXPECT_NE(part.Body().find("xmlns:w=\"7\""), std::string::npos);
+
+  auto code = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const platform::ComError& error) {
+      return error.Error();
+    }
+    return S_OK;
+  };
+  EXPECT_EQ(code([&] { part.doc.InternName(u""); }), E_INVALIDARG);
+  EXPECT_EQ(code([&] { part.doc.CreateElement(XmlDocument::Name{}, kW); }), E_INVALIDARG);
+  EXPECT_EQ(code([&] { part.doc.SetAttribute(part.root, XmlDocument::Name{}, u"x"); }), E_INVALIDARG);
+  EXPECT_EQ(code([&] { part.doc.SetAttributeInt(nullptr, value, 1); }), E_INVALIDARG);
+}
+
 TEST(XmlDom, WritesEmptyElementsShortAndSetTextReplacesChildren) {
   Part part(u"r");
   XmlElement* empty = part.Add(part.root, u"e", u"");

@@ -50,8 +50,9 @@ constexpr std::string_view kWords[] = {
     "approximately", "independent", "recommendation", "environmental", "infrastructure", "municipal", "regional",
     "council", "planning", "transport", "housing", "education", "health", "services", "funding", "capital",
     "revenue", "expenditure", "forecast", "variance", "2019", "2020", "2021", "2022", "2023", "12.5%", "1,250",
-    "€4.2m", "£380k", "café", "naïve", "résumé", "façade", "coöperation", "Straße", "Zürich", "São", "Paulo",
-    "Kraków", "Ærø", "—", "–", "“draft”", "‘interim’", "don’t", "it’s", "isn’t", "R&amp;D", "Q&amp;A", "T&amp;Cs",
+    "€4.2m", "£380k", "café", "naïve", "résumé", "façade", "coöperation", "Straße", "Zürich", "São",
+    "Paulo", "Kraków", "Ærø", "—", "–", "“draft”", "‘interim’", "don’t", "it’s", "isn’t", "R&amp;D",
+    "Q&amp;A", "T&amp;Cs",
     "e.g.", "i.e.", "etc.", "(see", "below)", "above;", "however,", "therefore:", "x&lt;y", "→", "±3", "°C", "µm",
 };
 constexpr std::size_t kWordCount = std::size(kWords);
