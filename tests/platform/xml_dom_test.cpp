@@ -65,6 +65,16 @@ struct WordPart : Part {
     doc.SetAttribute(root, u"xmlns:r", kR);
   }
 };
+// The HRESULT of the ComError that `call` throws; S_OK when it returns.
+HRESULT HrOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const platform::ComError& e) {
+    return e.Error();
+  }
+  return S_OK;
+}
+
 const std::string kWordRoot =
     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
@@ -241,18 +251,10 @@ TEST(XmlDom, NameHandlesStandForTheirNames) {
   part.doc.SetAttributeInt(part.root, declaration, 7);
   EXPECT_NE(part.Body().find("xmlns:w=\"7\""), std::string::npos);
 
-  auto code = [](const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const platform::ComError& error) {
-      return error.Error();
-    }
-    return S_OK;
-  };
-  EXPECT_EQ(code([&] { part.doc.InternName(u""); }), E_INVALIDARG);
-  EXPECT_EQ(code([&] { part.doc.CreateElement(XmlDocument::Name{}, kW); }), E_INVALIDARG);
-  EXPECT_EQ(code([&] { part.doc.SetAttribute(part.root, XmlDocument::Name{}, u"x"); }), E_INVALIDARG);
-  EXPECT_EQ(code([&] { part.doc.SetAttributeInt(nullptr, value, 1); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { part.doc.InternName(u""); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { part.doc.CreateElement(XmlDocument::Name{}, kW); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { part.doc.SetAttribute(part.root, XmlDocument::Name{}, u"x"); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { part.doc.SetAttributeInt(nullptr, value, 1); }), E_INVALIDARG);
 }
 
 TEST(XmlDom, WritesEmptyElementsShortAndSetTextReplacesChildren) {
@@ -275,26 +277,18 @@ TEST(XmlDom, RefusesTreesThatCannotBeWritten) {
   XmlElement* a = doc.CreateElement(u"a", u"");
   XmlElement* b = doc.CreateElement(u"b", u"");
   doc.AppendChild(a, b);
-  auto hr_of = [](const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const platform::ComError& e) {
-      return e.Error();
-    }
-    return S_OK;
-  };
   const std::string before = Saved(doc);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(b, a); }), E_FAIL);  // a cycle
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(a, a); }), E_FAIL);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(part.root, b); }), E_FAIL);  // attached already
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(a); }), E_FAIL);             // a second root
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(doc.CreateTextNode(u"x")); }), E_FAIL);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(doc.CreateProcessingInstruction(u"xml", kDeclarationData)); }), E_FAIL);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(a, doc.CreateProcessingInstruction(u"pi", u"")); }), E_FAIL);
-  EXPECT_EQ(hr_of([&] { doc.CreateElement(u"", u"urn:x"); }), E_INVALIDARG);
-  EXPECT_EQ(hr_of([&] { doc.SetAttribute(a, u"", u"v"); }), E_INVALIDARG);
-  EXPECT_EQ(hr_of([&] { doc.SetAttributeInt(nullptr, u"n", 1); }), E_INVALIDARG);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(nullptr, b); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(b, a); }), E_FAIL);  // a cycle
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(a, a); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(part.root, b); }), E_FAIL);  // attached already
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(a); }), E_FAIL);             // a second root
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(doc.CreateTextNode(u"x")); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(doc.CreateProcessingInstruction(u"xml", kDeclarationData)); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(a, doc.CreateProcessingInstruction(u"pi", u"")); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.CreateElement(u"", u"urn:x"); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.SetAttribute(a, u"", u"v"); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.SetAttributeInt(nullptr, u"n", 1); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(nullptr, b); }), E_INVALIDARG);
   EXPECT_EQ(Saved(doc), before);
 
   doc.AppendChild(part.root, a);
