@@ -12,6 +12,7 @@
 #include "foundation/util/le_bytes.h"
 #include "foundation/vocabulary/markup_names.h"
 #include "foundation/vocabulary/package_names.h"
+#include "foundation/xml/sax_dispatch.h"
 #include "platform/global_memory.h"
 #include "platform/unicode.h"
 #include "platform/xml_sax_reader.h"
@@ -477,6 +478,69 @@ TEST(PackageWriter, FailsWhenARelationshipCannotBeWritten) {
     HGLOBAL slot = nullptr;
     EXPECT_EQ(writer->SaveToGlobal(&slot), 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Reads a package through the import's package layer.
+class PackageLayer : public CFSaxDispatch {
+ public:
+  explicit PackageLayer(const std::vector<std::uint8_t>& bytes) {
+    EXPECT_TRUE(Package().Open(bytes.data(), bytes.size()));
+    ReadContentTypes();
+    ReadPackageRelationships();
+    ResolveStandardParts();
+  }
+  using CFSaxDispatch::FindPackageRelationshipByType;
+  using CFSaxDispatch::FindPartRelationshipByType;
+  using CFSaxDispatch::FindRelationshipById;
+  using CFSaxDispatch::GetPartContentType;
+  using CFSaxDispatch::Package;
+  using CFSaxDispatch::ReadPartRelationships;
+  using CFSaxDispatch::ResolvePartTarget;
+  using CFSaxDispatch::StandardPart;
+};
+
+TEST(PackageWriter, ThePackageReaderFindsEveryPartAndRelationship) {
+  ExportedPackage model;
+  ASSERT_TRUE(model.writer->Assemble());
+  const std::vector<std::uint8_t> bytes = SavePackage(*model.writer);
+  PackageLayer reader(bytes);
+
+  EXPECT_EQ(reader.StandardPart(STANDARD_MAIN_DOCUMENT).name, u"/word/document.xml");
+  EXPECT_EQ(reader.StandardPart(STANDARD_MAIN_DOCUMENT).type, CT_documentMain);
+  EXPECT_EQ(reader.StandardPart(STANDARD_STYLES).name, u"/word/styles.xml");
+  EXPECT_EQ(reader.GetPartContentType(u"/word/header1.xml"), CT_header);
+  EXPECT_EQ(reader.GetPartContentType(u"/word/media/image1.png"), CT_png);
+
+  // The main document's relationships are current after the standard parts.
+  const RELATIONSHIP_RECORD* header = reader.FindRelationshipById(model.header_rel->GetId());
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->type, RT_header);
+  std::u16string header_name = header->target;
+  reader.ResolvePartTarget(&header_name);
+  EXPECT_EQ(header_name, u"/word/header1.xml");
+  const RELATIONSHIP_RECORD* link = reader.FindPartRelationshipByType(RT_hyperlink);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->id, std::u16string(model.link_rel->GetId()));
+  EXPECT_EQ(link->target_mode, TARGET_MODE_EXTERNAL);
+  EXPECT_EQ(link->target, u"http://www.example.com/a%20page.html");
+
+  // The header's own relationship leads to the binary part, whose bytes are intact.
+  reader.ReadPartRelationships(header_name);
+  const RELATIONSHIP_RECORD* image = reader.FindPartRelationshipByType(RT_image);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->id, std::u16string(model.image_rel->GetId()));
+  std::u16string image_name = image->target;
+  reader.ResolvePartTarget(&image_name);
+  EXPECT_EQ(image_name, u"/word/media/image1.png");
+  Part part;
+  ASSERT_TRUE(reader.Package().GetPart(image_name, &part));
+  ByteArray data;
+  ASSERT_EQ(part.GetData(&data), PART_OK);
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(data.Data()), data.Size()), ExportedPackage::kPng);
 }
 
 }  // namespace
