@@ -146,8 +146,10 @@ const XmlSymbol* XmlDocument::Intern(std::u16string_view text, SymbolKind kind) 
 
 const XmlSymbol* XmlDocument::InternUri(std::u16string_view uri) {
   if (uri.empty()) return nullptr;
-  // Most elements take the namespace of the one made before them.
-  if (last_uri_ && SameText(last_uri_, uri)) return last_uri_;
+  // Most elements take the namespace of the one made before them, often as
+  // the view of that element's own URI.
+  if (last_uri_ && ((uri.data() == last_uri_->text && uri.size() == last_uri_->length) || SameText(last_uri_, uri)))
+    return last_uri_;
   last_uri_ = Intern(uri, SymbolKind::kUri);
   return last_uri_;
 }
