@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/entry/error.h"
@@ -643,9 +644,36 @@ constexpr int kParseOptions = XML_PARSE_NONET;
 // The parser takes a chunk's size as an int.
 constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
 
+// The pieces of a source, none longer than the chunk size.
+class ChunkedSource final : public SaxByteSource {
+ public:
+  ChunkedSource(SaxByteSource& source, std::size_t chunk_size)
+      : source_(source), chunk_size_(std::min(chunk_size, kLargestChunk)) {}
+  std::span<const std::uint8_t> NextPiece() noexcept override {
+    if (rest_.empty()) rest_ = source_.NextPiece();
+    const std::span<const std::uint8_t> piece = rest_.first(std::min(rest_.size(), chunk_size_));
+    rest_ = rest_.subspan(piece.size());
+    return piece;
+  }
+
+ private:
+  SaxByteSource& source_;
+  const std::size_t chunk_size_;
+  std::span<const std::uint8_t> rest_;
+};
+
+// Bytes held whole, as one piece.
+class WholeSource final : public SaxByteSource {
+ public:
+  WholeSource(const std::uint8_t* data, std::size_t size) : rest_(data, size) {}
+  std::span<const std::uint8_t> NextPiece() noexcept override { return std::exchange(rest_, {}); }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
 // Feeds the whole input; afterwards the state tells how the parse went.
-void Feed(ParseState* state, const std::uint8_t* data, std::size_t size, std::size_t chunk_size,
-          bool is_utf8_text) {
+void Feed(ParseState* state, SaxByteSource& input, std::size_t chunk_size, bool is_utf8_text) {
   xmlSAXHandler sax = MakeHandler();
   ParserPtr parser(xmlCreatePushParserCtxt(&sax, state, nullptr, 0, nullptr));
   if (parser == nullptr) {
@@ -657,11 +685,13 @@ void Feed(ParseState* state, const std::uint8_t* data, std::size_t size, std::si
   xmlCtxtUseOptions(parser.get(), kParseOptions | (is_utf8_text ? XML_PARSE_IGNORE_ENC : 0));
   if (is_utf8_text) xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
 
+  ChunkedSource source(input, chunk_size);
   int result = 0;
-  for (std::size_t at = 0; at < size && result == 0 && !state->halted;) {
-    const std::size_t n = std::min({chunk_size, size - at, kLargestChunk});
-    result = xmlParseChunk(parser.get(), reinterpret_cast<const char*>(data + at), static_cast<int>(n), 0);
-    at += n;
+  while (result == 0 && !state->halted) {
+    const std::span<const std::uint8_t> piece = source.NextPiece();
+    if (piece.empty()) break;
+    result = xmlParseChunk(parser.get(), reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()),
+                           0);
   }
   if (result == 0 && !state->halted) result = xmlParseChunk(parser.get(), nullptr, 0, 1);
   // A handler that stopped the parse stopped the parser too, unless a
@@ -679,19 +709,23 @@ void Feed(ParseState* state, const std::uint8_t* data, std::size_t size, std::si
 
 SaxReader::SaxReader(SaxContentHandler* content, SaxErrorHandler* errors) : content_(content), errors_(errors) {}
 
-HRESULT SaxReader::ParseBytes(std::span<const std::uint8_t> bytes) {
-  return Run(bytes.data(), bytes.size(), false, nullptr);
-}
+HRESULT SaxReader::ParseBytes(std::span<const std::uint8_t> bytes) { return ParseBytes(bytes, nullptr); }
 
 HRESULT SaxReader::ParseBytes(std::span<const std::uint8_t> bytes, SaxRecording* recording) {
-  return Run(bytes.data(), bytes.size(), false, recording);
+  WholeSource source(bytes.data(), bytes.size());
+  return Run(source, false, recording);
+}
+
+HRESULT SaxReader::ParseStream(SaxByteSource& source, SaxRecording* recording) {
+  return Run(source, false, recording);
 }
 
 HRESULT SaxReader::ParseText(std::u16string_view text) {
   if (!text.empty() && text.front() == u'\uFEFF') text.remove_prefix(1);
   std::string utf8;
   AppendUtf8(text, &utf8);
-  return Run(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(), true, nullptr);
+  WholeSource source(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+  return Run(source, true, nullptr);
 }
 
 namespace {
@@ -704,7 +738,7 @@ struct BusyGuard {
 
 }  // namespace
 
-HRESULT SaxReader::Run(const std::uint8_t* data, std::size_t size, bool is_utf8_text, SaxRecording* recording) {
+HRESULT SaxReader::Run(SaxByteSource& source, bool is_utf8_text, SaxRecording* recording) {
   if (content_ == nullptr || busy_) return E_FAIL;
   const BusyGuard busy(&busy_);
 
@@ -715,7 +749,7 @@ HRESULT SaxReader::Run(const std::uint8_t* data, std::size_t size, bool is_utf8_
   }
   {
     ScopedErrorCapture capture(OnError, &state);
-    Feed(&state, data, size, chunk_size_, is_utf8_text);
+    Feed(&state, source, chunk_size_, is_utf8_text);
   }
   if (recording != nullptr && !state.exception) {
     SaxRecording::Outcome outcome;

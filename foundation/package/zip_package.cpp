@@ -232,8 +232,7 @@ int Part::Inflate(std::uint8_t* output) const {
   return status == Z_STREAM_END && produced == size ? PART_OK : PART_DAMAGED;
 }
 
-int Part::GetData(ByteArray* out) const {
-  out->Reset();
+int Part::PrepareExtraction(bool* deflated_out) const {
   const std::uint16_t method = le::U16(central_, kCenMethod);
   const std::uint16_t version = le::U16(central_, kCenVersionNeeded);
   const bool deflated = method == kMethodDeflated && version == kVersion;
@@ -252,6 +251,15 @@ int Part::GetData(ByteArray* out) const {
     if (*allowance_ < size) return PART_OUT_OF_MEMORY;
     *allowance_ -= size;
   }
+  *deflated_out = deflated;
+  return PART_OK;
+}
+
+int Part::GetData(ByteArray* out) const {
+  out->Reset();
+  bool deflated = false;
+  if (const int result = PrepareExtraction(&deflated)) return result;
+  const std::uint32_t size = UncompressedSize();
   ByteArray array;
   if (!array.Allocate(size)) return PART_OUT_OF_MEMORY;
   if (deflated) {
@@ -262,6 +270,103 @@ int Part::GetData(ByteArray* out) const {
   if (Crc32(array.Data(), array.Size()) != le::U32(local_, kLocCrc)) return PART_CRC_MISMATCH;
   *out = std::move(array);
   return PART_OK;
+}
+
+// ---------------------------------------------------------------------------
+// PartStream
+
+PartStream::PartStream(const Part& part, std::size_t piece_size)
+    : part_(part), piece_size_(std::clamp<std::size_t>(piece_size, 1, 0xFFFFFFFFu)) {}
+
+PartStream::~PartStream() {
+  if (auto* stream = static_cast<z_stream*>(stream_)) {
+    inflateEnd(stream);
+    MemFree(stream);
+  }
+}
+
+int PartStream::Open() {
+  if (opened_) return result_;
+  opened_ = true;
+  result_ = part_.PrepareExtraction(&deflated_);
+  if (result_ != PART_OK) return result_;
+  size_ = part_.UncompressedSize();
+  if (!deflated_) return PART_OK;  // the pieces are the stored bytes themselves
+  if (part_.CompressedSize() == 0) return result_ = PART_DAMAGED;
+  buffer_.reset(static_cast<std::uint8_t*>(HeapAllocRaw(piece_size_)));
+  auto* stream = static_cast<z_stream*>(HeapAllocRaw(sizeof(z_stream)));
+  if (!buffer_ || !stream) {
+    MemFree(stream);
+    return result_ = PART_OUT_OF_MEMORY;
+  }
+  *stream = NewStream();
+  if (inflateInit2(stream, kRawWindowBits) != Z_OK) {
+    MemFree(stream);
+    return result_ = PART_ZLIB_INIT;
+  }
+  stream_ = stream;
+  stream->next_in = part_.data_;
+  stream->avail_in = part_.CompressedSize();
+  return PART_OK;
+}
+
+void PartStream::Fail(int result) noexcept {
+  if (result_ == PART_OK) result_ = result;
+}
+
+std::span<const std::uint8_t> PartStream::Next() noexcept {
+  if (!opened_ || result_ != PART_OK || produced_ >= size_) return {};
+  const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(piece_size_, size_ - produced_));
+  const std::uint8_t* piece;
+  std::uint32_t n = want;
+  if (!deflated_) {
+    piece = part_.data_ + produced_;
+  } else {
+    auto* stream = static_cast<z_stream*>(stream_);
+    stream->next_out = buffer_.get();
+    stream->avail_out = want;
+    while (stream->avail_out > 0 && !finished_) {
+      const int status = inflate(stream, Z_NO_FLUSH);
+      if (status == Z_STREAM_END) {
+        finished_ = true;
+      } else if (status != Z_OK) {
+        Fail(PART_DAMAGED);  // damaged data, or the input ended first
+        return {};
+      }
+    }
+    n = want - stream->avail_out;
+    // A stream that ends before the declared size.
+    if (finished_ && produced_ + n < size_) {
+      Fail(PART_DAMAGED);
+      return {};
+    }
+    piece = buffer_.get();
+  }
+  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, piece, n));
+  produced_ += n;
+  return {piece, n};
+}
+
+int PartStream::End() noexcept {
+  if (!opened_) return PART_NO_DATA;
+  while (result_ == PART_OK && produced_ < size_) Next();
+  if (result_ != PART_OK) return result_;
+  if (deflated_ && !finished_) {
+    // The declared size is reached: the stream must end here, without one
+    // byte more.
+    auto* stream = static_cast<z_stream*>(stream_);
+    std::uint8_t probe;
+    int status;
+    do {
+      stream->next_out = &probe;
+      stream->avail_out = 1;
+      status = inflate(stream, Z_NO_FLUSH);
+    } while (status == Z_OK && stream->avail_out == 1);
+    if (status != Z_STREAM_END || stream->avail_out == 0) Fail(PART_DAMAGED);
+    finished_ = true;
+  }
+  if (result_ == PART_OK && crc_ != le::U32(part_.LocalHeader(), kLocCrc)) Fail(PART_CRC_MISMATCH);
+  return result_;
 }
 
 // ---------------------------------------------------------------------------

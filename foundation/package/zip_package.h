@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -150,6 +151,10 @@ class Part final {
 
  private:
   friend class ZipPackage;
+  friend class PartStream;
+  // The checks of an extraction before any byte is inflated; charges the
+  // allowance. `deflated` tells whether the data is deflated or stored.
+  int PrepareExtraction(bool* deflated) const;
   struct FreeBlock {
     void operator()(std::uint8_t* p) const noexcept { MemFree(p); }
   };
@@ -167,6 +172,41 @@ class Part final {
   // The inflation allowance of the package the part was read from; null for
   // parts that were not read.
   std::uint64_t* allowance_ = nullptr;
+};
+
+// The uncompressed bytes of an entry in pieces, for a reader that consumes
+// them as they come, so that the entry need not be held whole. The checks and
+// results are GetData's: Open gives what GetData finds before inflating
+// (method, sizes, limits; the allowance is charged), Next hands out the
+// pieces, each `piece_size` bytes but the last, and End reads what is left
+// and gives the result of the whole extraction (damaged data, a size other
+// than the declared one, a CRC mismatch). The part must outlive the stream.
+class PartStream final {
+ public:
+  PartStream(const Part& part, std::size_t piece_size);
+  ~PartStream();
+  PartStream(const PartStream&) = delete;
+  PartStream& operator=(const PartStream&) = delete;
+
+  int Open();
+  // The next piece; empty at the end and after a failure (End tells which).
+  std::span<const std::uint8_t> Next() noexcept;
+  int End() noexcept;
+
+ private:
+  void Fail(int result) noexcept;
+
+  const Part& part_;
+  const std::size_t piece_size_;
+  std::unique_ptr<std::uint8_t, Part::FreeBlock> buffer_;
+  void* stream_ = nullptr;  // the z_stream of a deflated entry, made by Open
+  bool deflated_ = false;
+  bool opened_ = false;
+  int result_ = PART_OK;
+  std::uint32_t size_ = 0;      // declared
+  std::uint64_t produced_ = 0;  // handed out so far
+  std::uint32_t crc_ = 0;
+  bool finished_ = false;       // the deflate stream has ended
 };
 
 // The entries of a package by name, for reading or for writing.

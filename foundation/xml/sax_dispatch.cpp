@@ -2,6 +2,8 @@
 // handler frames, skipping, markup compatibility and the parse itself.
 #include "foundation/xml/sax_dispatch.h"
 
+#include <exception>
+
 #include "foundation/entry/error.h"
 #include "foundation/util/byte_array.h"
 #include "foundation/util/color_values.h"
@@ -46,14 +48,46 @@ void CFSaxDispatch::RunSaxReader(std::u16string_view text) {
   RunParse([text](platform::SaxReader& reader) { return reader.ParseText(text); });
 }
 
-void CFSaxDispatch::ParsePart(const Part& part) { ParsePart(part, nullptr); }
-
-void CFSaxDispatch::ParsePart(const Part& part, platform::SaxRecording* recording) {
+void CFSaxDispatch::ParsePart(const Part& part) {
   ByteArray bytes;
   const int result = part.GetData(&bytes);
   if (result != PART_OK) ThrowFilterError(FilterErrorForPart(result));
-  const std::span<const std::uint8_t> data = bytes.Bytes();
-  RunParse([data, recording](platform::SaxReader& reader) { return reader.ParseBytes(data, recording); });
+  RunSaxReader(bytes.Bytes());
+}
+
+namespace {
+
+// An entry's pieces as the reader takes them.
+class PartSource final : public platform::SaxByteSource {
+ public:
+  explicit PartSource(PartStream& stream) : stream_(stream) {}
+  std::span<const std::uint8_t> NextPiece() noexcept override { return stream_.Next(); }
+
+ private:
+  PartStream& stream_;
+};
+
+}  // namespace
+
+void CFSaxDispatch::ParsePart(const Part& part, platform::SaxRecording* recording) {
+  // The entry is inflated while it is parsed, a reader's chunk at a time,
+  // and never held whole.
+  PartStream stream(part, platform::SaxReader::kDefaultChunkSize);
+  if (const int result = stream.Open()) ThrowFilterError(FilterErrorForPart(result));
+  PartSource source(stream);
+  std::exception_ptr failure;
+  try {
+    RunParse([&source, recording](platform::SaxReader& reader) { return reader.ParseStream(source, recording); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The rest of the entry is checked whatever the parse did: damaged data
+  // fails the part as it would have before any of it was parsed.
+  if (const int result = stream.End()) {
+    if (recording) recording->Clear();
+    ThrowFilterError(FilterErrorForPart(result));
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void CFSaxDispatch::PlayRecording(const platform::SaxRecording& recording) {

@@ -156,9 +156,11 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // Takes the part's bytes from the container (CFError 3 when memory ran
   // out, else 4 when they cannot be taken) and parses them.
   void ParsePart(const Part& part);
-  // The same, and the part's events are kept in `recording` so that
-  // PlayRecording can deliver them again: a second pass over the part then
-  // neither inflates nor parses it.
+  // The same, inflating the part while it is parsed (it is never held
+  // whole; damaged data still fails with 4 whatever the parse did), and the
+  // part's events are kept in `recording`, when given, so that PlayRecording
+  // can deliver them again: a second pass over the part then neither
+  // inflates nor parses it.
   void ParsePart(const Part& part, platform::SaxRecording* recording);
   // Delivers the events that ParsePart recorded, as a new parse of the part
   // would (same handlers' view, same failures; CFError 9 for a recording that

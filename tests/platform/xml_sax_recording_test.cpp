@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -206,6 +207,38 @@ TEST(SaxRecording, ExceptionsPassOutAndLeaveNoPlayableRecording) {
   recording.Clear();
   EXPECT_FALSE(recording.IsComplete());
   EXPECT_EQ(Play(SaxRecording()).hr, E_FAIL);
+}
+
+// A document read in pieces of any size gives the events of the document
+// read whole.
+TEST(SaxRecording, ADocumentReadInPiecesGivesTheSameEvents) {
+  class Pieces final : public platform::SaxByteSource {
+   public:
+    Pieces(std::string_view text, std::size_t step) : text_(text), step_(step) {}
+    std::span<const std::uint8_t> NextPiece() noexcept override {
+      const std::string_view piece = text_.substr(0, std::min(text_.size(), step_++ % 5 == 0 ? 100000 : step_));
+      text_.remove_prefix(piece.size());
+      return Bytes(piece);
+    }
+
+   private:
+    std::string_view text_;
+    std::size_t step_;
+  };
+  for (const std::string& xml : kDocuments) {
+    const Outcome whole = Parse(xml, SaxReader::kDefaultChunkSize);
+    for (std::size_t chunk : {std::size_t{3}, SaxReader::kDefaultChunkSize}) {
+      Pieces pieces(xml, 1);
+      Outcome streamed;
+      SaxReader reader(&streamed.recorder, &streamed.recorder);
+      reader.SetChunkSize(chunk);
+      SaxRecording recording;
+      streamed.hr = reader.ParseStream(pieces, &recording);
+      EXPECT_EQ(streamed.hr, whole.hr) << Describe(xml);
+      EXPECT_EQ(streamed.recorder.events, whole.recorder.events) << Describe(xml);
+      EXPECT_EQ(Play(recording).recorder.events, whole.recorder.events) << Describe(xml);
+    }
+  }
 }
 
 TEST(SaxRecording, AReaderThatIsParsingDoesNotPlay) {
