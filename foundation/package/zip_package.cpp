@@ -169,15 +169,12 @@ int Part::SetData(const void* bytes, std::size_t size) {
   if (size == 0) return PART_OK;
   // Zip sizes are 32 bits; a larger part cannot be held.
   if (size > 0xFFFFFFFFu) return PART_OUT_OF_MEMORY;
-  le::PutU32(central_, kCenUncompressed, static_cast<std::uint32_t>(size));
-  le::PutU32(local_, kLocUncompressed, static_cast<std::uint32_t>(size));
+  SetSizeAndCrc(static_cast<std::uint32_t>(size), 0);
   if (const int result = Deflate(bytes)) {
     ClearData();
     return result;
   }
-  const std::uint32_t crc = Crc32(static_cast<const std::uint8_t*>(bytes), size);
-  le::PutU32(central_, kCenCrc, crc);
-  le::PutU32(local_, kLocCrc, crc);
+  SetSizeAndCrc(static_cast<std::uint32_t>(size), Crc32(static_cast<const std::uint8_t*>(bytes), size));
   return PART_OK;
 }
 
@@ -205,13 +202,24 @@ int Part::Deflate(const void* bytes) {
   deflateEnd(&stream);
   if (status != Z_STREAM_END) return PART_DAMAGED;
 
-  data_ = block;
+  TakeDeflated(produced);
+  return PART_OK;
+}
+
+void Part::TakeDeflated(std::uint32_t compressed_size) {
+  data_ = owned_.get();
   le::PutU16(central_, kCenMethod, kMethodDeflated);
   le::PutU16(local_, kLocMethod, kMethodDeflated);
-  le::PutU32(central_, kCenCompressed, produced);
-  le::PutU32(local_, kLocCompressed, produced);
+  le::PutU32(central_, kCenCompressed, compressed_size);
+  le::PutU32(local_, kLocCompressed, compressed_size);
   le::PutU32(central_, kCenExternalAttributes, kExternalArchive);
-  return PART_OK;
+}
+
+void Part::SetSizeAndCrc(std::uint32_t size, std::uint32_t crc) {
+  le::PutU32(central_, kCenUncompressed, size);
+  le::PutU32(local_, kLocUncompressed, size);
+  le::PutU32(central_, kCenCrc, crc);
+  le::PutU32(local_, kLocCrc, crc);
 }
 
 int Part::Inflate(std::uint8_t* output) const {
@@ -367,6 +375,92 @@ int PartStream::End() noexcept {
   }
   if (result_ == PART_OK && crc_ != le::U32(part_.LocalHeader(), kLocCrc)) Fail(PART_CRC_MISMATCH);
   return result_;
+}
+
+// ---------------------------------------------------------------------------
+// PartDeflater
+
+PartDeflater::PartDeflater(Part* part) : part_(part) {}
+
+PartDeflater::~PartDeflater() {
+  if (auto* stream = static_cast<z_stream*>(stream_)) {
+    deflateEnd(stream);
+    MemFree(stream);
+  }
+}
+
+int PartDeflater::Begin() {
+  part_->ClearData();
+  auto* stream = static_cast<z_stream*>(HeapAllocRaw(sizeof(z_stream)));
+  if (!stream) return result_ = PART_OUT_OF_MEMORY;
+  *stream = NewStream();
+  if (deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    MemFree(stream);
+    return result_ = PART_ZLIB_INIT;
+  }
+  stream_ = stream;
+  return result_ = PART_OK;
+}
+
+// Makes room for more output: the block doubles.
+bool PartDeflater::Grow() {
+  auto* stream = static_cast<z_stream*>(stream_);
+  const std::size_t used = capacity_ - stream->avail_out;
+  const std::size_t capacity = std::min<std::uint64_t>(capacity_ ? 2 * std::uint64_t{capacity_} : 64 * 1024, 0xFFFFFFFFu);
+  if (capacity <= capacity_) return false;
+  auto* block = static_cast<std::uint8_t*>(HeapAllocRaw(capacity));
+  if (!block) return false;
+  if (used) std::memcpy(block, part_->owned_.get(), used);
+  part_->owned_.reset(block);
+  capacity_ = capacity;
+  stream->next_out = block + used;
+  stream->avail_out = static_cast<uInt>(capacity - used);
+  return true;
+}
+
+int PartDeflater::Run(int flush) {
+  auto* stream = static_cast<z_stream*>(stream_);
+  for (;;) {
+    if (stream->avail_out == 0 && !Grow()) return PART_OUT_OF_MEMORY;
+    const int status = deflate(stream, flush);
+    if (status == Z_STREAM_END) return PART_OK;
+    if (status != Z_OK && status != Z_BUF_ERROR) return PART_DAMAGED;
+    // Stopping with room left means that all input was taken; finishing
+    // only stops so at the end of the stream.
+    if (stream->avail_out != 0) return flush == Z_NO_FLUSH ? PART_OK : PART_DAMAGED;
+  }
+}
+
+int PartDeflater::Add(const void* bytes, std::size_t size) {
+  if (result_ != PART_OK || size == 0) return result_;
+  // Zip sizes are 32 bits; a larger part cannot be held.
+  if (size > 0xFFFFFFFFu - size_) return Fail(PART_OUT_OF_MEMORY);
+  auto* stream = static_cast<z_stream*>(stream_);
+  stream->next_in = static_cast<const Bytef*>(bytes);
+  stream->avail_in = static_cast<uInt>(size);
+  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, static_cast<const Bytef*>(bytes), size));
+  size_ += static_cast<std::uint32_t>(size);
+  if (const int result = Run(Z_NO_FLUSH)) return Fail(result);
+  return PART_OK;
+}
+
+int PartDeflater::End() {
+  if (result_ != PART_OK) return result_;
+  if (size_ == 0) {
+    part_->ClearData();  // an empty part stays stored
+    return PART_OK;
+  }
+  if (const int result = Run(Z_FINISH)) return Fail(result);
+  auto* stream = static_cast<z_stream*>(stream_);
+  part_->TakeDeflated(static_cast<std::uint32_t>(stream->total_out));
+  part_->SetSizeAndCrc(size_, crc_);
+  return PART_OK;
+}
+
+int PartDeflater::Fail(int result) {
+  part_->ClearData();
+  return result_ = result;
 }
 
 // ---------------------------------------------------------------------------

@@ -152,6 +152,11 @@ class Part final {
  private:
   friend class ZipPackage;
   friend class PartStream;
+  friend class PartDeflater;
+  // The deflated block in owned_ becomes the data (`compressed_size` bytes
+  // of it); the method, compressed size and attributes follow.
+  void TakeDeflated(std::uint32_t compressed_size);
+  void SetSizeAndCrc(std::uint32_t size, std::uint32_t crc);
   // The checks of an extraction before any byte is inflated; charges the
   // allowance. `deflated` tells whether the data is deflated or stored.
   int PrepareExtraction(bool* deflated) const;
@@ -207,6 +212,35 @@ class PartStream final {
   std::uint64_t produced_ = 0;  // handed out so far
   std::uint32_t crc_ = 0;
   bool finished_ = false;       // the deflate stream has ended
+};
+
+// Compresses a part's bytes as they come, in pieces, so that they need not
+// be held whole: the part gets the same data, sizes and CRC as from SetData
+// of the bytes held whole (an empty part stays stored). Begin drops what the
+// part held; a failure (a code of SetData's, or PART_OUT_OF_MEMORY beyond
+// 4 GiB - 1 bytes) leaves the part empty, and later calls give it again.
+class PartDeflater final {
+ public:
+  explicit PartDeflater(Part* part);
+  ~PartDeflater();
+  PartDeflater(const PartDeflater&) = delete;
+  PartDeflater& operator=(const PartDeflater&) = delete;
+
+  int Begin();
+  int Add(const void* bytes, std::size_t size);
+  int End();
+
+ private:
+  bool Grow();
+  int Run(int flush);
+  int Fail(int result);
+
+  Part* part_;
+  void* stream_ = nullptr;  // the z_stream, made by Begin
+  int result_ = PART_NO_DATA;  // until Begin
+  std::uint32_t size_ = 0;
+  std::uint32_t crc_ = 0;
+  std::size_t capacity_ = 0;  // of the part's output block
 };
 
 // The entries of a package by name, for reading or for writing.

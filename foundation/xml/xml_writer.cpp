@@ -375,3 +375,7 @@ CFElementWriter* CFDocumentWriter::CreateRoot(ELEMENT_ID element, NAMESPACE_ID n
 void CFDocumentWriter::SaveToStream(platform::XmlBuffer& out) const {
   OnDom([&] { dom_.Save(out); });
 }
+
+void CFDocumentWriter::SaveToSink(platform::XmlSink& sink) const {
+  OnDom([&] { dom_.Save(sink); });
+}

@@ -153,6 +153,8 @@ class CFDocumentWriter final : public CFElementWriter {
 
   // Writes the document's markup into `out`, replacing what it held.
   void SaveToStream(platform::XmlBuffer& out) const;
+  // The same markup handed to `sink` in pieces.
+  void SaveToSink(platform::XmlSink& sink) const;
 
   // Frees the writers of every element below the root at once, leaving the
   // document as it is; for a finished part whose writers are not used any

@@ -1,7 +1,9 @@
-// An entry read in pieces gives what GetData gives: the same bytes, the same
-// result for every damage.
+// Entries read in pieces give what GetData gives: the same bytes, the same
+// result for every damage; parts compressed in pieces hold what SetData makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,6 +133,56 @@ TEST(PartStream, ChargesTheAllowanceLikeGetData) {
   EXPECT_EQ(Stream(part, 4096).result, PART_OUT_OF_MEMORY);  // the rest of the allowance is too small
   PartStream unopened(part, 4096);
   EXPECT_TRUE(unopened.Next().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A part compressed in pieces holds what SetData of the whole makes: the
+// same headers and the same stored bytes.
+TEST(PartDeflater, GivesSetDatasPartForAnyPieces) {
+  // Text that compresses well, and bytes that do not (so that the output
+  // grows several times).
+  std::string large;
+  for (int i = 0; i < 3000; ++i) large += kText.substr(static_cast<std::size_t>(i * 37) % 1000, 300);
+  std::mt19937 random(7);
+  std::string noise(300000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  for (const std::string& text : {std::string(), std::string("x"), kText, large, noise}) {
+    Part whole;
+    ASSERT_EQ(whole.SetData(text.data(), text.size()), PART_OK);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{1000}, std::size_t{65536}}) {
+      if (piece == 1 && text.size() > 100000) continue;
+      Part part;
+      PartDeflater deflater(&part);
+      ASSERT_EQ(deflater.Begin(), PART_OK);
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        ASSERT_EQ(deflater.Add(text.data() + at, std::min(piece, text.size() - at)), PART_OK);
+      }
+      ASSERT_EQ(deflater.End(), PART_OK);
+      EXPECT_EQ(std::memcmp(part.CentralHeader(), whole.CentralHeader(), zip::kCentralHeaderSize), 0) << piece;
+      EXPECT_EQ(std::memcmp(part.LocalHeader(), whole.LocalHeader(), zip::kLocalHeaderSize), 0) << piece;
+      ASSERT_EQ(part.CompressedSize(), whole.CompressedSize());
+      if (part.CompressedSize()) {
+        EXPECT_EQ(std::memcmp(part.StoredData(), whole.StoredData(), part.CompressedSize()), 0) << piece;
+      }
+    }
+  }
+}
+
+TEST(PartDeflater, NothingIsAddedBeforeBeginAndBeginDropsTheOldData) {
+  Part part;
+  ASSERT_EQ(part.SetData(kText.data(), kText.size()), PART_OK);
+  PartDeflater unstarted(&part);
+  EXPECT_EQ(unstarted.Add("x", 1), PART_NO_DATA);
+  EXPECT_EQ(unstarted.End(), PART_NO_DATA);
+  EXPECT_EQ(part.UncompressedSize(), kText.size());  // untouched
+  PartDeflater deflater(&part);
+  ASSERT_EQ(deflater.Begin(), PART_OK);
+  EXPECT_EQ(part.UncompressedSize(), 0u);
+  ASSERT_EQ(deflater.End(), PART_OK);  // nothing added: an empty stored part
+  EXPECT_EQ(le::U16(part.CentralHeader(), zip::kCenMethod), zip::kMethodStored);
 }
 
 }  // namespace
