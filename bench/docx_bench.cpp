@@ -8,7 +8,8 @@
 // - QM_Export of the block that the import returned, and its floor: raw
 //   deflate (level -1, window bits -15, memory level 8) and CRC-32 of the
 //   word/document.xml that the export wrote.
-// Every figure is the median of --runs runs; a call and its floor alternate.
+// Every figure is the median of --runs runs; a call and its floor alternate
+// (first the import's runs, then the export's).
 // Peak resident memory of each call is measured in a fresh child process (the
 // program runs itself with --peak): the child loads its input, resets the
 // peak, runs the call once and reports the peak above what it held before.
@@ -357,20 +358,23 @@ Figures Measure(const Settings& settings, double size_mib) {
 
   std::vector<double> import_times, import_floor_times, export_times, export_floor_times;
   bool sound = true;
+  // Each call alternates with its floor; the import's runs come first, then
+  // the export's.
   for (int run = 0; run < settings.runs; ++run) {
     import_floor_times.push_back(Seconds([&] { sound &= ImportFloor(entry); }));
+    if (!figures.import_ok) continue;
     FilterCall again;
-    if (figures.import_ok) {
-      import_times.push_back(Seconds([&] { again = Import(package); }));
-      sound &= again.code == 0;
-      Release(again);
-    }
+    import_times.push_back(Seconds([&] { again = Import(package); }));
+    sound &= again.code == 0;
+    Release(again);
+  }
+  for (int run = 0; run < settings.runs; ++run) {
     export_floor_times.push_back(Seconds([&] { sound &= ExportFloor(output.Data(), output.Size()) != 0; }));
-    if (figures.export_ok) {
-      export_times.push_back(Seconds([&] { again = Export(imported.block); }));
-      sound &= again.code == 0;
-      Release(again);
-    }
+    if (!figures.export_ok) continue;
+    FilterCall again;
+    export_times.push_back(Seconds([&] { again = Export(imported.block); }));
+    sound &= again.code == 0;
+    Release(again);
   }
   figures.import_floor_seconds = Median(import_floor_times);
   figures.export_floor_seconds = Median(export_floor_times);
