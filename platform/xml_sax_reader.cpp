@@ -170,8 +170,13 @@ class UriCache {
       : ampersands_escaped_(ampersands_escaped), stable_(stable) {}
 
   std::u16string_view Widen(const xmlChar* uri) {
-    for (const Entry& entry : entries_) {
-      if (entry.interned == uri) return entry.view;
+    // Runs of elements and attributes mostly share one namespace.
+    if (entries_[last_].interned == uri && uri != nullptr) return entries_[last_].view;
+    for (int i = 0; i < kEntries; ++i) {
+      if (entries_[i].interned == uri) {
+        last_ = i;
+        return entries_[i].view;
+      }
     }
     const std::string_view key(reinterpret_cast<const char*>(uri), Length(uri));
     for (const Entry& entry : entries_) {
@@ -200,6 +205,7 @@ class UriCache {
   const bool ampersands_escaped_;
   const StableStrings* stable_;
   Entry entries_[kEntries];
+  int last_ = 0;  // the entry of the last address match
   int next_ = 0;
 };
 

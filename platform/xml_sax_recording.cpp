@@ -35,17 +35,32 @@ SaxRecording& SaxRecording::operator=(SaxRecording&& other) noexcept {
   strings_ = std::move(other.strings_);
   string_offsets_ = std::move(other.string_offsets_);
   names_ = std::move(other.names_);
+  names_out_ = std::move(other.names_out_);
   table_ = std::move(other.table_);
   table_used_ = std::exchange(other.table_used_, 0);
   outcome_ = std::move(other.outcome_);
   complete_ = std::exchange(other.complete_, false);
+  // A short string keeps its text in the object itself, which has moved.
+  if (complete_) MakeNameAddresses();
   return *this;
+}
+
+void SaxRecording::MakeNameAddresses() {
+  auto at = [this](std::uint32_t offset) {
+    return offset == kNoString ? nullptr : reinterpret_cast<const unsigned char*>(strings_.data()) + offset;
+  };
+  names_out_.clear();
+  names_out_.reserve(names_.size());
+  for (const Interned& name : names_) {
+    names_out_.push_back({at(name.strings[0]), at(name.strings[1]), at(name.strings[2])});
+  }
 }
 
 void SaxRecording::Clear() { *this = SaxRecording(); }
 
 std::size_t SaxRecording::MemoryBytes() const {
-  return capacity_ + strings_.capacity() + names_.capacity() * sizeof(Interned) + table_.capacity() * sizeof(Slot);
+  return capacity_ + strings_.capacity() + names_.capacity() * sizeof(Interned) +
+         names_out_.capacity() * sizeof(Name) + table_.capacity() * sizeof(Slot);
 }
 
 void SaxRecording::Begin() {
@@ -123,6 +138,7 @@ void SaxRecording::Finish(Outcome outcome) {
   table_ = {};
   table_used_ = 0;
   string_offsets_ = {};
+  MakeNameAddresses();
   complete_ = true;
 }
 
@@ -173,12 +189,5 @@ void SaxRecording::GrowTable() {
   }
 }
 
-SaxRecording::Name SaxRecording::NameOf(std::uint32_t id) const {
-  const Interned& name = names_[id];
-  auto at = [this](std::uint32_t offset) {
-    return offset == kNoString ? nullptr : reinterpret_cast<const unsigned char*>(strings_.data()) + offset;
-  };
-  return {at(name.strings[0]), at(name.strings[1]), at(name.strings[2])};
-}
 
 }  // namespace platform

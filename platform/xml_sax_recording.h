@@ -112,7 +112,7 @@ class SaxRecording {
     const unsigned char* second;
     const unsigned char* third;
   };
-  Name NameOf(std::uint32_t id) const;
+  Name NameOf(std::uint32_t id) const { return names_out_[id]; }
 
  private:
   struct Interned {
@@ -140,6 +140,8 @@ class SaxRecording {
   void Grow(std::size_t bytes);
   std::uint32_t StringAt(const unsigned char* text);
   void GrowTable();
+  // Fills names_out_ from names_ and the strings where they are now.
+  void MakeNameAddresses();
 
   unsigned char* stream_ = nullptr;  // the events; malloc'd
   std::size_t size_ = 0;
@@ -147,6 +149,7 @@ class SaxRecording {
   std::string strings_;  // the names' strings, each once, each ended by NUL
   std::unordered_map<std::string, std::uint32_t> string_offsets_;
   std::vector<Interned> names_;
+  std::vector<Name> names_out_;  // the names' strings as addresses, made by Finish
   std::vector<Slot> table_;  // open addressing by the stable names' addresses
   std::size_t table_used_ = 0;
   Outcome outcome_;

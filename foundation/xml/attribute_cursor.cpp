@@ -26,11 +26,17 @@ const std::u16string* CFDeclarationMap::Find(std::u16string_view name) const {
 }
 
 NAMESPACE_ID CFNamespaceCache::Find(std::u16string_view uri) {
-  for (const Entry& entry : entries_) {
-    // memcmp rather than the string's own comparison, which goes unit by unit.
-    if (entry.used && entry.uri.size() == uri.size() &&
-        std::memcmp(entry.uri.data(), uri.data(), uri.size() * sizeof(char16_t)) == 0) {
-      return entry.id;
+  // memcmp rather than the string's own comparison, which goes unit by unit.
+  const auto matches = [uri](const Entry& entry) {
+    return entry.used && entry.uri.size() == uri.size() &&
+           std::memcmp(entry.uri.data(), uri.data(), uri.size() * sizeof(char16_t)) == 0;
+  };
+  // Runs of elements and attributes mostly share one namespace.
+  if (matches(entries_[last_])) return entries_[last_].id;
+  for (int i = 0; i < kEntries; ++i) {
+    if (matches(entries_[i])) {
+      last_ = i;
+      return entries_[i].id;
     }
   }
   Entry& entry = entries_[next_];

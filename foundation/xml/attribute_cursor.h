@@ -56,6 +56,7 @@ class CFNamespaceCache {
   };
   Entry entries_[kEntries];
   int next_ = 0;  // the entry a new URI replaces
+  int last_ = 0;  // the entry found last
 };
 
 // The table index of a local name (FindElementId or FindAttributeId),

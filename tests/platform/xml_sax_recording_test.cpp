@@ -68,6 +68,8 @@ const std::string kDocuments[] = {
     "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",                 // refused by the reader
     Nested(platform::kSaxMaxDepth + 1),                        // too deep
     "\xFF\xFE<\0a\0 \0b\0=\0'\0\xE9\0'\0/\0>\0",                 // UTF-16, converted by the parser
+    "<a/>",                                                    // names short enough to be held in place
+    "<a b='1'>c</a>",
 };
 
 std::string Describe(const std::string& xml) { return xml.substr(0, 60); }
@@ -82,8 +84,9 @@ TEST(SaxRecording, PlayingGivesWhatANewParseGives) {
       EXPECT_EQ(recorded.recorder.events, fresh.recorder.events) << Describe(xml);
       ASSERT_TRUE(recording.IsComplete()) << Describe(xml);
       EXPECT_GT(recording.MemoryBytes(), 0u);
+      SaxRecording moved = std::move(recording);  // names short enough to live in the object move with it
       for (int time = 0; time < 2; ++time) {  // a recording may be played more than once
-        const Outcome played = Play(recording);
+        const Outcome played = Play(moved);
         EXPECT_EQ(played.hr, fresh.hr) << Describe(xml);
         EXPECT_EQ(played.recorder.events, fresh.recorder.events) << Describe(xml);
         EXPECT_EQ(played.recorder.fatal_code, fresh.recorder.fatal_code) << Describe(xml);
