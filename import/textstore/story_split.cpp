@@ -46,7 +46,8 @@ std::uint32_t CellStart(const std::vector<CELL_ENTRY>& cells, std::uint64_t inde
 std::uint64_t OwnCells(const TABLE_DESCRIPTOR& table) { return std::uint64_t{table.rows} * table.columns; }
 
 #ifndef NDEBUG
-// Debug builds check both stores after every cut.
+// Debug builds check every piece, and the rest of the story once the pieces
+// are written.
 void CheckStoreAfterCut(const CFTextStore& store, const char* which) {
   const std::string fault = store.FindFault();
   if (fault.empty()) return;
@@ -61,31 +62,63 @@ void RemoveAfter(std::vector<Record>* records, std::uint32_t last) {
   std::erase_if(*records, [last](const Record& r) { return std::int64_t{r.text_position} > std::int64_t{last}; });
 }
 
-// Moves the records at positions up to `cut` to `piece` and rebases the
-// others; both keep their order.
+// Copies the records from `*next` on whose positions lie up to `end` into
+// `piece`, rebased to `origin`; `*next` moves past them.
 template <class Record>
-void MoveRecords(std::vector<Record>* records, std::vector<Record>* piece, std::uint32_t cut) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < records->size(); ++i) {
-    Record& r = (*records)[i];
-    if (std::int64_t{r.text_position} <= std::int64_t{cut}) {
-      piece->push_back(std::move(r));
-      continue;
-    }
-    r.text_position -= static_cast<std::int32_t>(cut);
-    if (kept != i) (*records)[kept] = std::move(r);
-    ++kept;
+void CopyRecords(std::vector<Record>* records, std::size_t* next, std::uint32_t origin, std::uint32_t end,
+                 std::vector<Record>* piece) {
+  for (; *next < records->size() && std::int64_t{(*records)[*next].text_position} <= std::int64_t{end}; ++*next) {
+    Record& r = piece->emplace_back(std::move((*records)[*next]));
+    r.text_position -= static_cast<std::int32_t>(origin);
   }
-  records->resize(kept);
+}
+
+// Removes the records before `next` and rebases the others to `origin`.
+template <class Record>
+void DropRecords(std::vector<Record>* records, std::size_t next, std::uint32_t origin) {
+  records->erase(records->begin(), records->begin() + static_cast<std::ptrdiff_t>(next));
+  for (Record& r : *records) r.text_position -= static_cast<std::int32_t>(origin);
+}
+
+// The distinct mark ids of the runs, sorted.
+std::vector<std::uint32_t> RunMarkIds(const CHARACTER_RUN* first, const CHARACTER_RUN* last) {
+  std::vector<std::uint32_t> ids;
+  for (const CHARACTER_RUN* r = first; r != last; ++r) {
+    if (r->format.mark_id != 0) ids.push_back(r->format.mark_id);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 }  // namespace
 
-// The chosen cut: the piece is [1, position]; with `extra_end` it receives
-// a paragraph end after its last character.
+// The chosen cut: the piece is [1, position] of the text not yet written;
+// with `extra_end` it receives a paragraph end after its last character.
 struct CFTextStore::StoryCut {
   std::uint32_t position = 0;
   bool extra_end = false;
+};
+
+// What the pieces written so far have taken. The story is not moved piece
+// by piece: each piece is copied out of it, and what was written goes in
+// one step at the end, so that the hand-over takes time in proportion to
+// the story. Until then the rest of the story is the text after `origin`
+// with the paragraphs, runs, tables, cells, pictures and anchors from the
+// indexes here; its first paragraph and run may begin before the origin,
+// and then begin after it.
+struct CFTextStore::SplitCursor {
+  std::uint32_t origin = 0;
+  std::size_t paragraph = 0;
+  std::size_t run = 0;
+  std::size_t table = 0;
+  std::uint32_t cell = 0;
+  std::size_t picture = 0;
+  std::size_t anchor = 0;
+  // Each mark list's entries as {id, index}, sorted; the mark ids that the
+  // pieces written so far carry.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> entries[2];
+  std::vector<std::uint32_t> written_marks;
 };
 
 std::vector<SPLIT_BOUNDARY> CFTextStore::SplitBoundaries() const {
@@ -122,30 +155,34 @@ std::vector<SPLIT_BOUNDARY> CFTextStore::SplitBoundaries() const {
   return boundaries;
 }
 
-CFTextStore::StoryCut CFTextStore::ChooseCut(const std::vector<SPLIT_BOUNDARY>& boundaries, std::size_t first) {
+CFTextStore::StoryCut CFTextStore::ChooseCut(const std::vector<SPLIT_BOUNDARY>& boundaries, std::size_t first,
+                                             const SplitCursor& at) {
   if (first >= boundaries.size()) ThrowFilterError(FILTER_INTERNAL);
-  const SPLIT_BOUNDARY& b1 = boundaries[first];
-  if (b1.position < kShortPiece) {
-    std::uint32_t seen = b1.position;
+  // Boundaries are kept as story positions; the cut counts from the origin.
+  const auto position = [&](std::size_t i) { return boundaries[i].position - at.origin; };
+  const std::uint32_t b1 = position(first);
+  if (b1 < kShortPiece) {
+    std::uint32_t seen = b1;
     for (std::size_t i = first; i < boundaries.size(); ++i) {
-      if (boundaries[i].position >= kShortPiece) return {boundaries[i].position <= kLongPiece ? boundaries[i].position : seen};
-      seen = boundaries[i].position;
+      if (position(i) >= kShortPiece) return {position(i) <= kLongPiece ? position(i) : seen};
+      seen = position(i);
     }
     return {seen};
   }
-  if (b1.kind == SPLIT_BOUNDARY::kTable || b1.position <= kLongPiece) return {b1.position};
-  return CutByParagraphs(b1.position);
+  if (boundaries[first].kind == SPLIT_BOUNDARY::kTable || b1 <= kLongPiece) return {b1};
+  return CutByParagraphs(b1, at);
 }
 
-CFTextStore::StoryCut CFTextStore::CutByParagraphs(std::uint32_t boundary) {
-  const std::uint32_t first_end = para_runs_.front().end;  // R
+CFTextStore::StoryCut CFTextStore::CutByParagraphs(std::uint32_t boundary, const SplitCursor& at) {
+  const std::uint32_t origin = at.origin;
+  const std::uint32_t first_end = para_runs_[at.paragraph].end - origin;  // R
   if (first_end > kLongPiece) {
     if (first_end <= kLongestParagraph) return {first_end};
     // One paragraph longer than a piece may be: cut at its last line break
     // from 60000 down to 40001, which becomes a paragraph end; else at 60000
     // with a paragraph end added to the piece.
     for (std::uint32_t position = kLongestParagraph; position >= kLineBreakSearchEnd; --position) {
-      char16_t& c = text_[position - 1];
+      char16_t& c = text_[origin + position - 1];
       if (c == kLineBreak) {
         c = kParagraphEnd;
         return {position};
@@ -155,16 +192,18 @@ CFTextStore::StoryCut CFTextStore::CutByParagraphs(std::uint32_t boundary) {
   }
   // Paragraph ends inside a mark (a field, hyperlink or page number in
   // progress) are not taken.
-  const auto unmarked = [&](std::uint32_t position) {
-    const auto run = std::partition_point(char_runs_.begin(), char_runs_.end(), [&](const CHARACTER_RUN& r) {
+  const auto runs = char_runs_.begin() + static_cast<std::ptrdiff_t>(at.run);
+  const auto unmarked = [&](std::uint32_t end) {
+    const std::uint64_t position = std::uint64_t{origin} + end;
+    const auto run = std::partition_point(runs, char_runs_.end(), [&](const CHARACTER_RUN& r) {
       return std::uint64_t{r.start} + r.length <= position;
     });
     return run == char_runs_.end() || run->start > position || run->format.mark_kind == 0;
   };
   std::uint32_t unmarked_below = 0;  // the last paragraph end below 20000 outside every mark
   std::uint32_t previous = 0;
-  for (const PARAGRAPH_RUN& paragraph : para_runs_) {
-    const std::uint32_t end = paragraph.end;
+  for (std::size_t i = at.paragraph; i < para_runs_.size(); ++i) {
+    const std::uint32_t end = para_runs_[i].end - origin;
     if (end >= kLongestParagraph) return {unmarked_below != 0 ? unmarked_below : previous};
     if (end >= boundary) return {boundary};
     if (unmarked(end)) {
@@ -176,138 +215,132 @@ CFTextStore::StoryCut CFTextStore::CutByParagraphs(std::uint32_t boundary) {
   return {boundary};
 }
 
-void CFTextStore::MoveTables(std::uint32_t cut, CFTextStore* piece) {
-  // The records that lie before the cut move with their cells (those of
-  // the tables nested in them follow them); the others stay. A record whose
-  // cells lie on both sides cannot be divided.
-  std::size_t moved = 0;
-  std::uint64_t moved_cells = 0;
-  bool rest_begun = false;
-  for (const TABLE_DESCRIPTOR& table : tables_) {
+void CFTextStore::CopyTables(std::uint32_t end, SplitCursor* at, CFTextStore* piece) {
+  // The records that lie before the cut go with their cells (those of the
+  // tables nested in them follow them); the first one after it stops the
+  // walk. A record whose cells lie on both sides cannot be divided.
+  const std::size_t first = at->table;
+  const std::uint32_t first_cell = at->cell;
+  std::size_t t = first;
+  std::uint64_t cells = first_cell;
+  for (; t < tables_.size(); ++t) {
+    const TABLE_DESCRIPTOR& table = tables_[t];
     bool before = true;
     bool after = true;
     for (std::uint64_t i = 0; i < OwnCells(table); ++i) {
-      before = before && CellEnd(cells_, table.first_cell + i) <= cut;
-      after = after && CellStart(cells_, table.first_cell + i) > cut;
+      before = before && CellEnd(cells_, table.first_cell + i) <= end;
+      after = after && CellStart(cells_, table.first_cell + i) > end;
     }
-    if (before && after) {
-      before = !rest_begun;  // a record without cells goes with the one before it
-    } else if (before == after || (before && rest_begun)) {
-      ThrowFilterError(FILTER_INTERNAL);
-    }
-    if (!before) {
-      rest_begun = true;
-      continue;
-    }
-    ++moved;
-    moved_cells += OwnCells(table);
+    if (after && !before) break;
+    if (!before || table.first_cell != cells) ThrowFilterError(FILTER_INTERNAL);
+    cells += OwnCells(table);
   }
-  if (moved == 0) return;
-  if (moved_cells > cells_.size()) ThrowFilterError(FILTER_INTERNAL);
-  const auto cells = static_cast<std::uint32_t>(moved_cells);
-  for (std::size_t t = 0; t < tables_.size(); ++t) {
-    const TABLE_DESCRIPTOR& table = tables_[t];
-    const bool inside = t < moved ? table.first_cell + OwnCells(table) <= cells && table.cell_end <= cells
-                                  : table.first_cell >= cells;
-    if (!inside) ThrowFilterError(FILTER_INTERNAL);  // a nested table on the other side of the cut
+  if (t == first) return;
+  for (std::size_t i = first; i < t; ++i) {
+    if (tables_[i].cell_end > cells) ThrowFilterError(FILTER_INTERNAL);  // a nested table on the other side
+    TABLE_DESCRIPTOR& copy = piece->tables_.emplace_back(tables_[i]);
+    copy.first_cell -= first_cell;
+    copy.cell_end -= first_cell;
   }
-  const auto table_end = tables_.begin() + static_cast<std::ptrdiff_t>(moved);
-  const auto cell_end = cells_.begin() + static_cast<std::ptrdiff_t>(cells);
-  piece->tables_.assign(tables_.begin(), table_end);
-  piece->cells_.assign(cells_.begin(), cell_end);
+  for (std::uint64_t i = first_cell; i < cells; ++i) {
+    CELL_ENTRY& copy = piece->cells_.emplace_back(cells_[static_cast<std::size_t>(i)]);
+    copy.text_start -= at->origin;
+    copy.text_end -= at->origin;
+  }
   TakeEntriesInOrderOfUse(&piece->cells_, cell_formats_, &piece->cell_formats_);
-  tables_.erase(tables_.begin(), table_end);
-  cells_.erase(cells_.begin(), cell_end);
-  for (TABLE_DESCRIPTOR& table : tables_) {
-    table.first_cell -= cells;
-    table.cell_end -= cells;
+  at->table = t;
+  at->cell = static_cast<std::uint32_t>(cells);
+}
+
+void CFTextStore::CopyPieceMarks(SplitCursor* at, CFTextStore* piece) const {
+  // The entries of the marks that the piece's runs carry, in list order.
+  const std::vector<std::uint32_t> ids =
+      RunMarkIds(piece->char_runs_.data(), piece->char_runs_.data() + piece->char_runs_.size());
+  at->written_marks.insert(at->written_marks.end(), ids.begin(), ids.end());
+  const CFMarkList* const lists[2] = {&first_marks_, &second_marks_};
+  CFMarkList* const copies[2] = {&piece->first_marks_, &piece->second_marks_};
+  std::vector<std::uint32_t> indexes;
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries = at->entries[k];
+    indexes.clear();
+    for (const std::uint32_t id : ids) {
+      auto e = std::lower_bound(entries.begin(), entries.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
+      for (; e != entries.end() && e->first == id; ++e) indexes.push_back(e->second);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    for (const std::uint32_t i : indexes) copies[k]->AppendCopy(*lists[k], i);
   }
 }
 
-void CFTextStore::MovePiece(const StoryCut& cut, CFTextStore* piece) {
+void CFTextStore::CopyPiece(const StoryCut& cut, SplitCursor* at, CFTextStore* piece) {
+  const std::uint32_t origin = at->origin;
   const std::uint32_t n = cut.position;
   const std::uint32_t extra = cut.extra_end ? 1 : 0;
-  if (n == 0 || n >= TextLength()) ThrowFilterError(FILTER_INTERNAL);
+  if (n == 0 || std::uint64_t{origin} + n >= TextLength()) ThrowFilterError(FILTER_INTERNAL);
+  const std::uint32_t end = origin + n;  // the piece's last position in the story
 
   // Tables first: a cut that would divide a table record fails before
-  // anything has moved.
-  MoveTables(n, piece);
-  for (CELL_ENTRY& cell : cells_) {
-    cell.text_start -= n;
-    cell.text_end -= n;
-  }
+  // anything is copied.
+  CopyTables(end, at, piece);
 
   // Text.
-  piece->text_.assign(text_, 0, n);
+  piece->text_.assign(text_, origin, n);
   if (cut.extra_end) piece->text_.push_back(kParagraphEnd);
-  text_.erase(0, n);
 
   // Paragraphs: those up to the one that holds the cut; when the cut lies
-  // inside that one, the piece keeps a copy of it that ends with the piece.
-  const auto holding = std::partition_point(para_runs_.begin(), para_runs_.end(),
-                                            [n](const PARAGRAPH_RUN& p) { return p.end < n; });
-  if (holding == para_runs_.end() || holding->start > n) ThrowFilterError(FILTER_INTERNAL);
-  piece->para_runs_.assign(para_runs_.begin(), holding + 1);
-  if (holding->end == n) {
-    para_runs_.erase(para_runs_.begin(), holding + 1);
-  } else {
-    piece->para_runs_.back().end = n + extra;
-    holding->start = n + 1;
-    para_runs_.erase(para_runs_.begin(), holding);
+  // inside that one, the piece's copy ends with the piece and the rest of
+  // it stays.
+  const auto first_paragraph = para_runs_.begin() + static_cast<std::ptrdiff_t>(at->paragraph);
+  const auto holding =
+      std::partition_point(first_paragraph, para_runs_.end(), [end](const PARAGRAPH_RUN& p) { return p.end < end; });
+  if (holding == para_runs_.end() || std::max(holding->start, origin + 1) > end) ThrowFilterError(FILTER_INTERNAL);
+  for (auto p = first_paragraph; p <= holding; ++p) {
+    PARAGRAPH_RUN& copy = piece->para_runs_.emplace_back(*p);
+    copy.start = std::max(copy.start, origin + 1) - origin;
+    copy.end = std::min(copy.end, end) - origin;
   }
-  for (PARAGRAPH_RUN& p : para_runs_) {
-    p.start -= n;
-    p.end -= n;
-  }
+  at->paragraph = static_cast<std::size_t>(holding - para_runs_.begin()) + (holding->end == end ? 1 : 0);
+  piece->para_runs_.back().end += extra;
   piece->paragraph_end_ = n + extra;
-  paragraph_end_ -= n;
 
-  // Character runs: those that start in the piece; one that crosses the cut
-  // is divided.
-  const auto after = std::partition_point(char_runs_.begin(), char_runs_.end(),
-                                          [n](const CHARACTER_RUN& r) { return r.start <= n; });
-  piece->char_runs_.assign(char_runs_.begin(), after);
-  auto rest_begin = after;
-  if (!piece->char_runs_.empty()) {
-    CHARACTER_RUN& last = piece->char_runs_.back();
-    if (std::uint64_t{last.start} + last.length > std::uint64_t{n} + 1) {
-      const std::uint32_t kept = n - last.start + 1;
-      CHARACTER_RUN& divided = *(after - 1);
-      divided.start = n + 1;
-      divided.length -= kept;
-      last.length = kept;
-      --rest_begin;
+  // Character runs: those that start in the piece, the one that crosses the
+  // cut divided.
+  const auto first_run = char_runs_.begin() + static_cast<std::ptrdiff_t>(at->run);
+  const auto after =
+      std::partition_point(first_run, char_runs_.end(), [end](const CHARACTER_RUN& r) { return r.start <= end; });
+  for (auto r = first_run; r != after; ++r) {
+    CHARACTER_RUN& copy = piece->char_runs_.emplace_back(*r);
+    if (r->length != 0) {
+      const std::uint64_t past = std::uint64_t{r->start} + r->length;  // the position after the run
+      copy.start = std::max(r->start, origin + 1);
+      copy.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(past, std::uint64_t{end} + 1) - copy.start);
     }
-    if (cut.extra_end) {
-      CHARACTER_RUN& end_run = piece->char_runs_.back();
-      if (end_run.length == 0 && end_run.format.mark_id != 0) {
-        CHARACTER_RUN added = end_run;
-        added.length = 1;
-        added.format.mark_id = 0;
-        added.format.mark_sub_kind = 0;
-        added.format.mark_kind = 0;
-        piece->char_runs_.push_back(added);
-      } else {
-        ++end_run.length;
-      }
+    copy.start -= origin;
+  }
+  at->run = static_cast<std::size_t>(after - char_runs_.begin());
+  if (after != first_run && std::uint64_t{(after - 1)->start} + (after - 1)->length > std::uint64_t{end} + 1) --at->run;
+  if (cut.extra_end && !piece->char_runs_.empty()) {
+    CHARACTER_RUN& last = piece->char_runs_.back();
+    if (last.length == 0 && last.format.mark_id != 0) {
+      CHARACTER_RUN added = last;
+      added.length = 1;
+      added.format.mark_id = 0;
+      added.format.mark_sub_kind = 0;
+      added.format.mark_kind = 0;
+      piece->char_runs_.push_back(added);
+    } else {
+      ++last.length;
     }
   }
-  char_runs_.erase(char_runs_.begin(), rest_begin);
-  for (CHARACTER_RUN& r : char_runs_) r.start -= n;
   piece->flush_position_ = n + extra;
-  flush_position_ = flush_position_ > n ? flush_position_ - n : 0;
 
-  // Marks, then the pools of both stores in the order in which their runs
-  // use them (the piece takes its entries from this store's pools first).
-  SplitMarks(piece);
+  // Marks, and the piece's pools in the order in which its runs use them.
+  CopyPieceMarks(at, piece);
   TakeEntriesInOrderOfUse(&piece->char_runs_, char_formats_, &piece->char_formats_);
   TakeEntriesInOrderOfUse(&piece->para_runs_, para_formats_, &piece->para_formats_);
-  TakeEntriesInOrderOfUse(&char_runs_, char_formats_, &char_formats_);
-  TakeEntriesInOrderOfUse(&para_runs_, para_formats_, &para_formats_);
 
-  // Pictures and anchors.
-  MoveRecords(&pictures_, &piece->pictures_, n);
-  MoveRecords(&anchors_, &piece->anchors_, n);
+  CopyRecords(&pictures_, &at->picture, origin, end, &piece->pictures_);
+  CopyRecords(&anchors_, &at->anchor, origin, end, &piece->anchors_);
 
   // A paragraph end added to the piece lengthens the section that holds the
   // cut and moves every later one, so that the block writer, which rebases
@@ -323,7 +356,61 @@ void CFTextStore::MovePiece(const StoryCut& cut, CFTextStore* piece) {
     }
   }
 
+  at->origin = end;
   if (!piece->CloseText()) ThrowFilterError(FILTER_INTERNAL);
+}
+
+void CFTextStore::DropWritten(const SplitCursor& at) {
+  const std::uint32_t origin = at.origin;
+  if (origin == 0) return;
+  text_.erase(0, origin);
+
+  para_runs_.erase(para_runs_.begin(), para_runs_.begin() + static_cast<std::ptrdiff_t>(at.paragraph));
+  if (!para_runs_.empty()) para_runs_.front().start = std::max(para_runs_.front().start, origin + 1);
+  for (PARAGRAPH_RUN& p : para_runs_) {
+    p.start -= origin;
+    p.end -= origin;
+  }
+  paragraph_end_ = paragraph_end_ > origin ? paragraph_end_ - origin : 0;
+
+  char_runs_.erase(char_runs_.begin(), char_runs_.begin() + static_cast<std::ptrdiff_t>(at.run));
+  if (!char_runs_.empty() && char_runs_.front().start <= origin) {
+    CHARACTER_RUN& divided = char_runs_.front();
+    divided.length -= origin + 1 - divided.start;
+    divided.start = origin + 1;
+  }
+  for (CHARACTER_RUN& r : char_runs_) r.start -= origin;
+  flush_position_ = flush_position_ > origin ? flush_position_ - origin : 0;
+
+  tables_.erase(tables_.begin(), tables_.begin() + static_cast<std::ptrdiff_t>(at.table));
+  for (TABLE_DESCRIPTOR& table : tables_) {
+    if (table.first_cell < at.cell) ThrowFilterError(FILTER_INTERNAL);
+    table.first_cell -= at.cell;
+    table.cell_end -= at.cell;
+  }
+  cells_.erase(cells_.begin(), cells_.begin() + at.cell);
+  for (CELL_ENTRY& cell : cells_) {
+    cell.text_start -= origin;
+    cell.text_end -= origin;
+  }
+
+  DropRecords(&pictures_, at.picture, origin);
+  DropRecords(&anchors_, at.anchor, origin);
+
+  // A mark that went with a piece keeps its entries here only when it goes
+  // on into the rest.
+  std::vector<std::uint32_t> written = at.written_marks;
+  std::sort(written.begin(), written.end());
+  written.erase(std::unique(written.begin(), written.end()), written.end());
+  const std::vector<std::uint32_t> here = RunMarkIds(char_runs_.data(), char_runs_.data() + char_runs_.size());
+  const auto stays = [&](std::uint32_t id) {
+    return !std::binary_search(written.begin(), written.end(), id) || std::binary_search(here.begin(), here.end(), id);
+  };
+  first_marks_.RemoveUnless(stays);
+  second_marks_.RemoveUnless(stays);
+
+  TakeEntriesInOrderOfUse(&char_runs_, char_formats_, &char_formats_);
+  TakeEntriesInOrderOfUse(&para_runs_, para_formats_, &para_formats_);
 }
 
 void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
@@ -335,34 +422,42 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
   if (para_runs_.empty() || para_runs_.back().end != TextLength() || text_.back() != kStoryEnd)
     ThrowFilterError(FILTER_INTERNAL);  // not a closed story
 
-  std::vector<SPLIT_BOUNDARY> boundaries = SplitBoundaries();
+  const std::vector<SPLIT_BOUNDARY> boundaries = SplitBoundaries();
+  SplitCursor at;
+  const CFMarkList* const lists[2] = {&first_marks_, &second_marks_};
+  for (int k = 0; k < 2; ++k) {
+    for (std::uint32_t i = 0; i < lists[k]->Count(); ++i) at.entries[k].emplace_back(lists[k]->IdAt(i), i);
+    std::sort(at.entries[k].begin(), at.entries[k].end());
+  }
   std::size_t next = 0;  // the first boundary after the text written so far
   for (;;) {
-    const std::uint32_t left = TextLength();  // A
+    const std::uint32_t left = TextLength() - at.origin;  // A
     if (left <= kOneBlockLength) break;
-    const StoryCut cut = ChooseCut(boundaries, next);
+    while (next < boundaries.size() && boundaries[next].position <= at.origin) ++next;
+    const StoryCut cut = ChooseCut(boundaries, next, at);
     if (cut.position >= left) break;
     // A table or row end that must be taken beyond the positions a block
     // holds (its terminator needs the position after it) cannot be cut.
     if (cut.position > kLastContentPosition) ThrowFilterError(FILTER_INTERNAL);
-    while (next < boundaries.size() && boundaries[next].position <= cut.position) ++next;
-    for (std::size_t i = next; i < boundaries.size(); ++i) boundaries[i].position -= cut.position;
 
     CFTextStore piece(owner_);
-    MovePiece(cut, &piece);
+    CopyPiece(cut, &at, &piece);
 #ifndef NDEBUG
     CheckStoreAfterCut(piece, "piece");
-    CheckStoreAfterCut(*this, "rest");
 #endif
     // A rest without character runs holds only the story's terminator: the
     // piece ends the story.
-    const bool final = char_runs_.empty();
+    const bool final = at.run == char_runs_.size();
     piece.WriteHostBlock(text_blocks, final);
     if (final) {
       Clear();
       return;
     }
   }
+  DropWritten(at);
+#ifndef NDEBUG
+  CheckStoreAfterCut(*this, "rest");
+#endif
   WriteHostBlock(text_blocks, true);
 }
 

@@ -283,8 +283,9 @@ class CFTextStore {
   // after renumbering its marks from 1: a story of at most 30000 units (its
   // terminator included) as one final block, a longer one cut into pieces
   // at table, row and paragraph ends (a paragraph longer than 60000 at a
-  // line break between 40001 and 60000, else at 60000), each piece moved
-  // into a store of its own and written. The text is closed and the store
+  // line break between 40001 and 60000, else at 60000), each piece copied
+  // into a store of its own and written (what was written leaves this store
+  // in one step, before the last block). The text is closed and the store
   // keeps the invariants of a closed story. CFError 9 when a table or row
   // end that must be taken lies beyond what a block can address, or a cut
   // would divide a table record. The store is cleared at the end.
@@ -324,6 +325,7 @@ class CFTextStore {
  private:
   struct BlockPlan;
   struct StoryCut;
+  struct SplitCursor;
 
   void CheckTextLength() const;
   void PlanSectionBreaks(BlockPlan* plan, bool final);
@@ -335,11 +337,12 @@ class CFTextStore {
   void WriteCellFormatTails(CFByteWriter& out) const;
 
   std::vector<SPLIT_BOUNDARY> SplitBoundaries() const;
-  StoryCut ChooseCut(const std::vector<SPLIT_BOUNDARY>& boundaries, std::size_t first);
-  StoryCut CutByParagraphs(std::uint32_t boundary);
-  void MovePiece(const StoryCut& cut, CFTextStore* piece);
-  void MoveTables(std::uint32_t cut, CFTextStore* piece);
-  void RemoveRuns(std::size_t first, std::size_t end);
+  StoryCut ChooseCut(const std::vector<SPLIT_BOUNDARY>& boundaries, std::size_t first, const SplitCursor& at);
+  StoryCut CutByParagraphs(std::uint32_t boundary, const SplitCursor& at);
+  void CopyPiece(const StoryCut& cut, SplitCursor* at, CFTextStore* piece);
+  void CopyTables(std::uint32_t end, SplitCursor* at, CFTextStore* piece);
+  void CopyPieceMarks(SplitCursor* at, CFTextStore* piece) const;
+  void DropWritten(const SplitCursor& at);
 
   CFTextStoreOwner* owner_;
   CFTableNesting nesting_;
