@@ -40,7 +40,9 @@ class CFTableNesting {
   // Called by CFTextStore::DeleteRange after positions first..last (1-based,
   // inclusive) were removed from the text: the positions held by the open
   // tables follow. Nothing without a top table; the table model brings the
-  // shifting of its tables, rows and cells.
+  // shifting of its tables, rows and cells. A deletion may remove rows and
+  // cells (and release the nest), so code that walks them while it deletes
+  // walks by index and reads again after each deletion.
   void ShiftPositions(std::uint32_t first, std::uint32_t last);
 
   CFTextStoreOwner* Owner() const { return owner_; }
