@@ -11,6 +11,19 @@ constexpr std::uint32_t kEntrySize = MARK_ENTRY<const std::uint8_t>::kSize;
 
 }  // namespace
 
+std::vector<std::uint32_t> MarkIdsOfRuns(std::span<const CHARACTER_RUN> runs) {
+  std::vector<std::uint32_t> ids;
+  std::uint32_t previous = 0;
+  for (const CHARACTER_RUN& run : runs) {
+    const std::uint32_t id = run.format.mark_id;
+    if (id != 0 && id != previous) ids.push_back(id);
+    previous = id;
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
 std::int64_t CFMarkList::IndexOf(std::uint32_t id) const {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].id == id) return static_cast<std::int64_t>(i);

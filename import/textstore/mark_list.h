@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "foundation/hostblock/mark_entry.h"
@@ -28,6 +29,9 @@ struct MARK_DESCRIPTOR {
   std::uint32_t copy_bytes = 0;
   const void* data = nullptr;
 };
+
+// The distinct mark ids (not 0) that the runs carry, sorted.
+std::vector<std::uint32_t> MarkIdsOfRuns(std::span<const CHARACTER_RUN> runs);
 
 class CFMarkList {
  public:

@@ -47,20 +47,6 @@ class IdRenumbering {
   std::vector<Pair> noted_;
 };
 
-// The distinct mark ids of the runs, sorted.
-std::vector<std::uint32_t> RunMarkIds(const std::vector<CHARACTER_RUN>& runs) {
-  std::vector<std::uint32_t> ids;
-  std::uint32_t previous = 0;
-  for (const CHARACTER_RUN& run : runs) {
-    const std::uint32_t id = run.format.mark_id;
-    if (id != 0 && id != previous) ids.push_back(id);
-    previous = id;
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
-}
-
 bool Holds(const std::vector<std::uint32_t>& sorted, std::uint32_t id) {
   return std::binary_search(sorted.begin(), sorted.end(), id);
 }
@@ -195,8 +181,8 @@ std::uint32_t CFTextStore::RenumberMarks(std::uint32_t first) {
 }
 
 void CFTextStore::SplitMarks(CFTextStore* piece) {
-  const std::vector<std::uint32_t> in_piece = RunMarkIds(piece->char_runs_);
-  const std::vector<std::uint32_t> in_rest = RunMarkIds(char_runs_);
+  const std::vector<std::uint32_t> in_piece = MarkIdsOfRuns(piece->char_runs_);
+  const std::vector<std::uint32_t> in_rest = MarkIdsOfRuns(char_runs_);
   CFMarkList* const lists[2][2] = {{&first_marks_, &piece->first_marks_}, {&second_marks_, &piece->second_marks_}};
   for (const auto& pair : lists) {
     CFMarkList& rest = *pair[0];

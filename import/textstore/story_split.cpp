@@ -80,17 +80,6 @@ void DropRecords(std::vector<Record>* records, std::size_t next, std::uint32_t o
   for (Record& r : *records) r.text_position -= static_cast<std::int32_t>(origin);
 }
 
-// The distinct mark ids of the runs, sorted.
-std::vector<std::uint32_t> RunMarkIds(const CHARACTER_RUN* first, const CHARACTER_RUN* last) {
-  std::vector<std::uint32_t> ids;
-  for (const CHARACTER_RUN* r = first; r != last; ++r) {
-    if (r->format.mark_id != 0) ids.push_back(r->format.mark_id);
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return ids;
-}
-
 }  // namespace
 
 // The chosen cut: the piece is [1, position] of the text not yet written;
@@ -254,8 +243,7 @@ void CFTextStore::CopyTables(std::uint32_t end, SplitCursor* at, CFTextStore* pi
 
 void CFTextStore::CopyPieceMarks(SplitCursor* at, CFTextStore* piece) const {
   // The entries of the marks that the piece's runs carry, in list order.
-  const std::vector<std::uint32_t> ids =
-      RunMarkIds(piece->char_runs_.data(), piece->char_runs_.data() + piece->char_runs_.size());
+  const std::vector<std::uint32_t> ids = MarkIdsOfRuns(piece->char_runs_);
   at->written_marks.insert(at->written_marks.end(), ids.begin(), ids.end());
   const CFMarkList* const lists[2] = {&first_marks_, &second_marks_};
   CFMarkList* const copies[2] = {&piece->first_marks_, &piece->second_marks_};
@@ -402,7 +390,7 @@ void CFTextStore::DropWritten(const SplitCursor& at) {
   std::vector<std::uint32_t> written = at.written_marks;
   std::sort(written.begin(), written.end());
   written.erase(std::unique(written.begin(), written.end()), written.end());
-  const std::vector<std::uint32_t> here = RunMarkIds(char_runs_.data(), char_runs_.data() + char_runs_.size());
+  const std::vector<std::uint32_t> here = MarkIdsOfRuns(char_runs_);
   const auto stays = [&](std::uint32_t id) {
     return !std::binary_search(written.begin(), written.end(), id) || std::binary_search(here.begin(), here.end(), id);
   };

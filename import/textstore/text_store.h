@@ -257,6 +257,7 @@ class CFTextStore {
   // here carries them too, so that a mark that goes on across the cut has
   // an entry in both stores.
   void SplitMarks(CFTextStore* piece);
+
   // ---- Positions -------------------------------------------------------------------
 
   // Text length at the end of the most recent table (kept by Clear).
