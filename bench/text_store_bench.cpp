@@ -2,7 +2,8 @@
 // piece at a time, a character format interned and a run closed after each
 // piece, a paragraph every ten runs) at three sizes, so that the times show
 // whether appending stays linear; then removes the empty runs of a story
-// full of marks, and writes blocks of 30000 characters.
+// full of marks, writes blocks of 30000 characters and hands long stories
+// over in pieces.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -113,6 +114,20 @@ int main() {
       store.WriteHostBlock(&blocks, true);
     }
     std::printf("write 100 blocks of %u bytes: %.3f s\n", blocks.front().block.Size(), Seconds(start));
+  }
+
+  // Long stories of short paragraphs, split into blocks of 20000 or so.
+  for (int runs : {10000, 100000, 1000000}) {
+    store.Clear();
+    AppendStory(store, runs);
+    store.CloseText();
+    const std::uint32_t characters = store.TextLength();
+    std::vector<PARAGRAPH_RECORD> blocks;
+    const Clock::time_point start = Clock::now();
+    store.HandOver(&blocks);
+    const double seconds = Seconds(start);
+    std::printf("hand over %9u characters as %5zu blocks: %7.3f s, %6.1f ns per character\n", characters, blocks.size(),
+                seconds, 1e9 * seconds / characters);
   }
   return 0;
 }

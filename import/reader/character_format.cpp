@@ -88,8 +88,7 @@ void CFImport::FlushCharacterFormat(bool force) {
       (run.format.background & 0xFF000000u) == 0 && IsDark(run.format.background))
     run.format.text_colour = kRunWhiteText;
 
-  if (current_mark_ > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-  run.format.mark_id = static_cast<std::uint16_t>(current_mark_);
+  run.format.mark_id = current_mark_;
   run.format.mark_sub_kind = current_mark_sub_kind_;
   run.format.mark_kind = static_cast<std::uint8_t>(current_mark_kind_);
 

@@ -57,11 +57,9 @@ void CFImport::HandleBookmarkEnd() {}         // w:bookmarkEnd
 // No table is read, so no paragraph lies in a cell.
 bool CFImport::IsLastParagraphOfCell() const { return false; }
 
-// ---- Marks and bookmarks: none are made yet -------------------------------------
+// ---- Bookmarks: none are made yet ---------------------------------------------------
 
 void CFImport::CloseAllBookmarks() {}
-void CFImport::SaveOpenMark() {}
-void CFImport::RestoreOpenMark() { saved_mark_ = 0; }
 
 // ---- Stories and objects ----------------------------------------------------------
 

@@ -4,9 +4,11 @@
 //
 // The table model itself (CTbl, its rows and cells, and opening and closing
 // tables on the tracker) comes with the table import; until then the tracker
-// is only constructed, bound to its store and reset.
+// is only constructed, bound to its store and reset, and no table is ever
+// open when the store deletes text.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class CFTextStore;
@@ -34,6 +36,14 @@ class CFTableNesting {
     depth_ = 0;
     flags_ = 0;
   }
+
+  // Called by CFTextStore::DeleteRange after positions first..last (1-based,
+  // inclusive) were removed from the text: the positions held by the open
+  // tables follow. Nothing without a top table; the table model brings the
+  // shifting of its tables, rows and cells. A deletion may remove rows and
+  // cells (and release the nest), so code that walks them while it deletes
+  // walks by index and reads again after each deletion.
+  void ShiftPositions(std::uint32_t first, std::uint32_t last);
 
   CFTextStoreOwner* Owner() const { return owner_; }
   CFTextStore* Store() const { return store_; }

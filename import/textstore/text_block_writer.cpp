@@ -235,7 +235,7 @@ void CFTextStore::WriteBlock(CFByteWriter& out, const BlockPlan& plan) const {
     host.SetLength(U16Field(run.length));
     host.SetBaseline(run.format.baseline);
     host.SetTextColour(run.format.text_colour);
-    host.SetMarkId(run.format.mark_id);
+    host.SetMarkId(U16Field(run.format.mark_id));  // renumbered from 1 by the hand-over
     host.SetMarkSubKind(run.format.mark_sub_kind);
     host.SetMarkKind(run.format.mark_kind);
     host.SetBackground(run.format.background);
@@ -251,8 +251,8 @@ void CFTextStore::WriteBlock(CFByteWriter& out, const BlockPlan& plan) const {
     if (!(plan.flags & kSectionLevel3Tables)) WriteTables(out);
     WriteCellFormats(out);
   }
-  out.PutBytes(first_marks_.Data(), first_marks_.Bytes());
-  out.PutBytes(second_marks_.Data(), second_marks_.Bytes());
+  first_marks_.WriteEntries(out);
+  second_marks_.WriteEntries(out);
 
   if (plan.flags & kSectionCharFormatExtensions) {
     for (const FONT_ENTRY& font : char_formats_.Records()) {
@@ -331,10 +331,4 @@ void CFTextStore::WriteCellFormatTails(CFByteWriter& out) const {
   for (const HOST_CELL_FORMAT& format : cell_formats_.Records()) {
     out.PutBytes(format.RecordBytes() + HOST_CELL_FORMAT::kPrefixSize, HOST_CELL_FORMAT::kTailSize);
   }
-}
-
-void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
-  // One final block for now: the split of long stories and the renumbering
-  // of the story's marks come with the marks.
-  WriteHostBlock(text_blocks, true);
 }

@@ -4,53 +4,16 @@
 #include <cstring>
 
 #include "foundation/entry/error.h"
+#include "import/textstore/format_pools.h"
 
 namespace {
+
+using storepools::DropEntry;
+using storepools::RemoveUnusedEntries;
 
 // The largest text a store holds: positions and the length after the
 // terminator stay within 32 bits.
 constexpr std::uint64_t kMaxTextLength = 0xFFFFFFFEu;
-
-std::uint16_t& FormatIndexOf(CHARACTER_RUN& run) { return run.format.index; }
-std::uint16_t& FormatIndexOf(PARAGRAPH_RUN& run) { return run.format; }
-
-// Removes from `pool` the entries that no run refers to; with `candidates`
-// (by 1-based index), only those of them. The remaining entries keep their
-// order, are numbered from 1 and the runs' indexes follow. CFError 9 when a
-// run refers beyond the pool.
-template <class Run, class Record>
-void RemoveUnusedEntries(std::vector<Run>* runs, CFInternPool<Record>* pool, const std::vector<bool>* candidates) {
-  const std::uint32_t size = pool->Size();
-  std::vector<std::uint32_t> renumber(static_cast<std::size_t>(size) + 1, 0);
-  for (Run& run : *runs) {
-    const std::uint16_t index = FormatIndexOf(run);
-    if (index > size) ThrowFilterError(FILTER_INTERNAL);
-    renumber[index] = 1;
-  }
-  std::uint32_t next = 0;
-  bool removing = false;
-  for (std::uint32_t i = 1; i <= size; ++i) {
-    const bool keep = renumber[i] != 0 || (candidates && !(*candidates)[i]);
-    renumber[i] = keep ? ++next : 0;
-    removing = removing || !keep;
-  }
-  if (!removing) return;
-  pool->RemoveUnless([&](std::uint32_t index) { return renumber[index] != 0; });
-  for (Run& run : *runs) {
-    std::uint16_t& index = FormatIndexOf(run);
-    if (index != 0) index = static_cast<std::uint16_t>(renumber[index]);
-  }
-}
-
-// Drops one entry unless a run refers to it; 0 does nothing.
-template <class Run, class Record>
-void DropEntry(std::vector<Run>* runs, CFInternPool<Record>* pool, std::uint32_t index) {
-  if (index == 0) return;
-  if (index > pool->Size()) ThrowFilterError(FILTER_INTERNAL);
-  std::vector<bool> candidates(static_cast<std::size_t>(pool->Size()) + 1, false);
-  candidates[index] = true;
-  RemoveUnusedEntries(runs, pool, &candidates);
-}
 
 // A 1-based pool index in a 16-bit field.
 std::uint16_t PoolIndex(std::uint32_t index) {
@@ -179,12 +142,14 @@ void CFTextStore::RemoveEmptyRuns() {
     }
     const bool remove_first = current.format.mark_id == 0 && following.format.mark_id != 0;
     const CHARACTER_RUN removed = remove_first ? current : following;
-    const CHARACTER_RUN* before = remove_first ? (kept > 0 ? &runs[kept - 1] : nullptr) : &current;
     const CHARACTER_RUN* after = remove_first ? &following : (next + 1 < n ? &runs[next + 1] : nullptr);
-    const std::uint16_t mark = removed.format.mark_id;
-    if (mark != 0 && !(before && before->format.mark_id == mark) && !(after && after->format.mark_id == mark)) {
-      first_marks_.RemoveId(mark);
-      second_marks_.RemoveId(mark);
+    const std::uint32_t mark = removed.format.mark_id;
+    if (mark != 0 && current.format.mark_id != mark && !(after && after->format.mark_id == mark)) {
+      // Both carry marks, and the second is the only place of its own (two
+      // bookmarks at one position): both stay, so that no mark is lost.
+      runs[kept++] = current;
+      current = following;
+      continue;
     }
     if (dropped.empty()) dropped.assign(static_cast<std::size_t>(char_formats_.Size()) + 1, false);
     if (removed.format.index < dropped.size()) dropped[removed.format.index] = true;
@@ -275,11 +240,4 @@ std::uint32_t CFTextStore::AddTable(TABLE_DESCRIPTOR table) {
   table.first_cell = static_cast<std::uint32_t>(cells_.size());
   tables_.push_back(table);
   return static_cast<std::uint32_t>(tables_.size());
-}
-
-void CFTextStore::AddMark(const MARK_DESCRIPTOR& mark) { (mark.kind == 0 ? first_marks_ : second_marks_).Add(mark); }
-
-void CFTextStore::ClearMarks() {
-  first_marks_.Clear();
-  second_marks_.Clear();
 }

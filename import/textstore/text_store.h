@@ -21,13 +21,13 @@
 //  - every format and cell format index lies within its pool, and pool
 //    entries are unique.
 //
-// Still to come with later work, and marked where they belong: the mark
-// operations beyond adding and removing entries (renumbering, copying,
-// sorting, splitting, finding runs by mark); the split of long stories and
-// the truncation of headers and footers (for now a story is written as one
-// block, and one that does not fit a block's 16-bit positions fails with 9);
-// the range operations; the table model behind the tracker; the writing of
-// pictures and objects.
+// A story longer than a block can address is handed over in pieces
+// (HandOver), a header or footer cut to fit one block (TruncateStory); the
+// table model changes text already appended only through DeleteRange and
+// ExtractRange, which keep every position of the store consistent.
+//
+// Still to come with later work, and marked where they belong: the table
+// model behind the tracker; the writing of pictures and objects.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,7 @@
 #include "foundation/hostblock/table_records.h"
 #include "foundation/util/byte_cursor.h"
 #include "import/drawings/drawing_records.h"
+#include "import/textstore/character_run.h"
 #include "import/textstore/intern_pool.h"
 #include "import/textstore/mark_list.h"
 #include "import/textstore/table_nesting.h"
@@ -80,30 +81,6 @@ struct PARAGRAPH_RUN {
   std::uint16_t para_style = 0;
 };
 
-// The format bytes of a character run (bytes 8..41 of its record): two
-// neighbouring runs whose format bytes are equal are one run.
-struct RUN_FORMAT {
-  std::uint16_t index = 0;         // 1-based into the character formats
-  std::int16_t baseline = 0;       // twips, positive raises; -960..960
-  std::uint32_t text_colour = 0;   // 0x00BBGGRR; kRunAutoTextColour automatic
-  std::uint16_t mark_id = 0;       // the run's mark, 0 none
-  std::uint8_t mark_sub_kind = 0;  // always 0 in the import
-  std::uint8_t mark_kind = 0;      // kind of the run's mark, 0 none
-  std::uint32_t background = 0;    // highlight or shading fill; kRunNoBackground none
-  // The HOST_RUN extension: the host character style number (1-based, 0
-  // none), then 16 bytes that are always zero.
-  std::uint16_t char_style = 0;
-
-  friend bool operator==(const RUN_FORMAT&, const RUN_FORMAT&) = default;
-};
-
-// A character run of the story.
-struct CHARACTER_RUN {
-  std::uint32_t start = 0;   // first position
-  std::uint32_t length = 0;  // characters; 0 for a run that only carries a mark
-  RUN_FORMAT format;
-};
-
 // A table record of the story, as the table model emits it.
 struct TABLE_DESCRIPTOR {
   std::uint32_t rows = 0;
@@ -122,6 +99,16 @@ struct CELL_ENTRY {
   std::uint16_t format = 0;       // 1-based into the store's cell formats
   std::uint16_t merge_flags = 0;  // HOST_CELL merge flags
   std::uint16_t reserved = 0;
+};
+
+// A place where a long story may be cut: the last position of the piece
+// that a cut here would end, and its kind.
+struct SPLIT_BOUNDARY {
+  static constexpr std::uint32_t kParagraph = 0;  // before a table, or the story's end
+  static constexpr std::uint32_t kTable = 1;      // the end of a table or of a table row
+
+  std::uint32_t position = 0;
+  std::uint32_t kind = kParagraph;
 };
 
 class CFTextStore {
@@ -176,9 +163,10 @@ class CFTextStore {
   void JoinMarkedRuns();
 
   // At the story end, before the hand-over: of every two neighbouring empty
-  // runs one goes (the second, unless only the second carries a mark); a
-  // removed run's mark loses its list entries unless a neighbour carries it.
-  // A lone empty run stays.
+  // runs one goes (the second, unless only the second carries a mark), as
+  // long as no mark is lost: a marked run goes only when a neighbour carries
+  // its mark, so two empty runs with marks of their own both stay. A lone
+  // empty run stays.
   void RemoveEmptyRuns();
 
   // Automatic text on no background between the positions `first` and
@@ -227,6 +215,9 @@ class CFTextStore {
   const std::vector<ANCHOR_ENTRY>& Anchors() const { return anchors_; }
 
   // ---- Marks ---------------------------------------------------------------------
+  //
+  // Mark ids are 32-bit: the runs and both lists carry whole ids, and a
+  // block takes them in 16 bits only after RenumberMarks.
 
   // Kind 0 goes to the first list, every other kind to the second.
   void AddMark(const MARK_DESCRIPTOR& mark);
@@ -235,6 +226,37 @@ class CFTextStore {
   const CFMarkList& FirstMarks() const { return first_marks_; }
   CFMarkList& SecondMarks() { return second_marks_; }
   const CFMarkList& SecondMarks() const { return second_marks_; }
+
+  // Takes the mark off the story. Every run carrying the id loses its mark
+  // and is merged with the run before and the run after where their format
+  // bytes are then equal. When no run carried the id, nothing more happens
+  // (the lists keep its entries). When nothing was merged and the last run of
+  // the mark is empty, that run goes too when the mark was a bookmark or the
+  // run is the store's last. Then the id's entries leave both lists. Id 0
+  // does nothing.
+  void RemoveMark(std::uint32_t id);
+  // Removes the first bookmark of the second list whose name equals `name`
+  // (the letters A to Z equal to a to z, nothing else folded) with
+  // RemoveMark and returns its id; 0 when there is none or the name is empty.
+  std::uint32_t RemoveBookmarkByName(std::u16string_view name);
+  // The entries of the id (id 0: all) copied from the first list into
+  // `first` and from the second into `second`, replacing their content.
+  void CopyMarks(std::uint32_t id, CFMarkList* first, CFMarkList* second) const;
+  // Both lists take over the given lists' entries, which are left empty.
+  void TakeMarkLists(CFMarkList* first, CFMarkList* second);
+  // The 1-based index of the first run with the mark id, 0 when none.
+  std::uint32_t FindRunByMark(std::uint32_t id) const;
+  // Renumbers the story's marks from `first` in the order of their first
+  // runs (every run of a mark takes its new id, and so does every entry of
+  // it in either list); entries whose mark no run carries follow with ids
+  // of their own. Returns the next free id.
+  std::uint32_t RenumberMarks(std::uint32_t first);
+  // After a piece of the story moved into `piece`: the entries of the marks
+  // that the piece's runs carry are copied into the piece's lists
+  // (replacing their content) and leave this store's lists unless a run
+  // here carries them too, so that a mark that goes on across the cut has
+  // an entry in both stores.
+  void SplitMarks(CFTextStore* piece);
 
   // ---- Positions -------------------------------------------------------------------
 
@@ -258,15 +280,54 @@ class CFTextStore {
   // lies outside its pool and when the tables' cells do not add up.
   void WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, bool final);
 
-  // Hands the story over as host text blocks. For now the whole story is one
-  // final block (a story too long for 16-bit positions fails with 9); the
-  // split of long stories and the renumbering of marks come later.
+  // Hands the story over as host text blocks appended to `text_blocks`,
+  // after renumbering its marks from 1: a story of at most 30000 units (its
+  // terminator included) as one final block, a longer one cut into pieces
+  // at table, row and paragraph ends (a paragraph longer than 60000 at a
+  // line break between 40001 and 60000, else at 60000), each piece copied
+  // into a store of its own and written (what was written leaves this store
+  // in one step, before the last block). The text is closed and the store
+  // keeps the invariants of a closed story. CFError 9 when a table or row
+  // end that must be taken lies beyond what a block can address, or a cut
+  // would divide a table record. The store is cleared at the end.
   void HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks);
+
+  // Cuts a closed story (a header or footer) so that it fits one block of
+  // `limit` units, its terminator included (the caller passes 65535): the
+  // tables that reach beyond go whole, the text ends with the last
+  // paragraph that fits (a first paragraph that does not fit leaves one
+  // empty paragraph), the runs, marks, pictures and anchors beyond go, and
+  // the text is closed again. Renumbers the marks from 1 and returns the
+  // next free id.
+  std::uint32_t TruncateStory(std::uint32_t limit);
+
+  // ---- Ranges (the table model) -------------------------------------------------
+
+  // Removes positions first..last (1-based, inclusive) from the text with
+  // the paragraphs, runs, marks, pictures and anchors in them; later
+  // positions move back, and the open tables follow
+  // (CFTableNesting::ShiftPositions). The range must begin a paragraph and
+  // end at a paragraph end when it reaches into closed paragraphs, else
+  // CFError 9; an empty range (last before first) does nothing.
+  void DeleteRange(std::uint32_t first, std::uint32_t last);
+  // Moves positions first..last so that they begin at `target` (before
+  // first), with their paragraphs, runs, pictures and anchors; the text in
+  // between moves after them. CFError 9 for a target after first or a range
+  // beyond the text; an empty range or a target equal to first does
+  // nothing.
+  void ExtractRange(std::uint32_t first, std::uint32_t last, std::uint32_t target);
+
+  // ---- Consistency ---------------------------------------------------------------
+
+  // The first invariant of a closed story that the store breaks, described;
+  // empty when it keeps them all (for tests and the checks of debug builds).
+  std::string FindFault() const;
 
  private:
   struct BlockPlan;
+  struct StoryCut;
+  struct SplitCursor;
 
-  void RemoveUnusedFormats(const std::vector<std::uint8_t>& candidates, bool all);
   void CheckTextLength() const;
   void PlanSectionBreaks(BlockPlan* plan, bool final);
   void PlanListStrings(BlockPlan* plan);
@@ -275,6 +336,14 @@ class CFTextStore {
   void WriteTables(CFByteWriter& out) const;
   void WriteCellFormats(CFByteWriter& out) const;
   void WriteCellFormatTails(CFByteWriter& out) const;
+
+  std::vector<SPLIT_BOUNDARY> SplitBoundaries() const;
+  StoryCut ChooseCut(const std::vector<SPLIT_BOUNDARY>& boundaries, std::size_t first, const SplitCursor& at);
+  StoryCut CutByParagraphs(std::uint32_t boundary, const SplitCursor& at);
+  void CopyPiece(const StoryCut& cut, SplitCursor* at, CFTextStore* piece);
+  void CopyTables(std::uint32_t end, SplitCursor* at, CFTextStore* piece);
+  void CopyPieceMarks(SplitCursor* at, CFTextStore* piece) const;
+  void DropWritten(const SplitCursor& at);
 
   CFTextStoreOwner* owner_;
   CFTableNesting nesting_;

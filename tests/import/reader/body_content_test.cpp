@@ -185,13 +185,4 @@ TEST(BodyContent, ParagraphFormatAndBlockSections) {
   EXPECT_EQ(block.SectionBreak(0).Last(), 3);
 }
 
-TEST(BodyContent, StoryLengthLimit) {
-  // Until long stories are split, a story must fit the 16-bit positions of
-  // one text block.
-  const std::string long_text(40000, 'x');
-  EXPECT_EQ(TextOf(P(R(T(long_text)))).size(), 40001u);
-  const auto result = importfx::Import(docxfx::Docx(P(R(T(long_text))) + P(R(T(long_text)))));
-  EXPECT_EQ(result.code, 9);
-}
-
 }  // namespace

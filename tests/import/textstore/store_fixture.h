@@ -29,7 +29,7 @@ class TestOwner : public CFTextStoreOwner {
 };
 
 // Format bytes with the index and the host's automatic colours.
-inline RUN_FORMAT Look(std::uint16_t index, std::uint16_t mark = 0) {
+inline RUN_FORMAT Look(std::uint16_t index, std::uint32_t mark = 0) {
   RUN_FORMAT f;
   f.index = index;
   f.text_colour = kRunAutoTextColour;
@@ -74,7 +74,7 @@ class StoreTest : public ::testing::Test {
   std::uint16_t Font(const char* face, std::int16_t height = -200) {
     return store.AddCharacterFormat(fixtures::Font(face, height));
   }
-  void AddMark(std::uint16_t id, std::u16string_view name = u"mark") {
+  void AddMark(std::uint32_t id, std::u16string_view name = u"mark") {
     MARK_DESCRIPTOR mark;
     mark.id = id;
     mark.kind = kMarkBookmark;

@@ -1,0 +1,196 @@
+// The marks of a text store: taking a mark off its runs, finding bookmarks
+// by name, copying and handing over the lists, renumbering a story's marks
+// and dividing them between the pieces of a split story.
+#include <algorithm>
+
+#include "foundation/entry/error.h"
+#include "import/textstore/text_store.h"
+
+namespace {
+
+// New ids for old ones, given in the order in which the old ids are first
+// noted.
+class IdRenumbering {
+ public:
+  void Note(std::uint32_t id) { noted_.push_back({id, static_cast<std::uint32_t>(noted_.size())}); }
+
+  // Numbers the distinct ids from `first` by their first note; returns the
+  // next free id.
+  std::uint32_t Assign(std::uint32_t first) {
+    std::sort(noted_.begin(), noted_.end());  // by id, then by order of note
+    noted_.erase(std::unique(noted_.begin(), noted_.end(), [](const Pair& a, const Pair& b) { return a.id == b.id; }),
+                 noted_.end());
+    std::vector<std::uint32_t> by_order(noted_.size());
+    for (std::uint32_t i = 0; i < by_order.size(); ++i) by_order[i] = i;
+    std::sort(by_order.begin(), by_order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return noted_[a].value < noted_[b].value; });
+    if (noted_.size() > 0xFFFFFFFFu - first) ThrowFilterError(FILTER_INTERNAL);
+    std::uint32_t next = first;
+    for (const std::uint32_t i : by_order) noted_[i].value = next++;
+    return next;
+  }
+
+  // The new id of a noted id.
+  std::uint32_t Lookup(std::uint32_t id) const {
+    const auto at = std::lower_bound(noted_.begin(), noted_.end(), id,
+                                     [](const Pair& p, std::uint32_t value) { return p.id < value; });
+    if (at == noted_.end() || at->id != id) ThrowFilterError(FILTER_INTERNAL);
+    return at->value;
+  }
+
+ private:
+  struct Pair {
+    std::uint32_t id;
+    std::uint32_t value;  // order of the first note, then the new id
+    friend auto operator<=>(const Pair&, const Pair&) = default;
+  };
+  std::vector<Pair> noted_;
+};
+
+bool Holds(const std::vector<std::uint32_t>& sorted, std::uint32_t id) {
+  return std::binary_search(sorted.begin(), sorted.end(), id);
+}
+
+// The first NUL-terminated UTF-16 string of a mark's data, without reading
+// beyond the data; empty when there is none.
+std::u16string_view FirstMarkString(MARK_ENTRY<const std::uint8_t> entry, std::u16string& scratch) {
+  scratch.clear();
+  const std::uint32_t units = entry.DataLength() / 2;
+  const std::uint8_t* data = entry.Data();
+  for (std::uint32_t i = 0; i < units; ++i) {
+    const char16_t c = static_cast<char16_t>(le::U16(data, 2 * std::size_t{i}));
+    if (c == 0) return scratch;
+    scratch.push_back(c);
+  }
+  return {};  // no terminator within the data
+}
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+
+bool EqualFoldingAscii(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CFTextStore::AddMark(const MARK_DESCRIPTOR& mark) { (mark.kind == 0 ? first_marks_ : second_marks_).Add(mark); }
+
+void CFTextStore::ClearMarks() {
+  first_marks_.Clear();
+  second_marks_.Clear();
+}
+
+void CFTextStore::RemoveMark(std::uint32_t id) {
+  if (id == 0) return;
+  std::vector<CHARACTER_RUN>& runs = char_runs_;
+  bool carried = false;
+  bool merged = false;
+  std::size_t last_carrier = 0;
+  std::uint8_t kind = 0;
+  // By index: runs are merged and removed on the way, and each step reads
+  // the vector again.
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].format.mark_id != id) continue;
+    carried = true;
+    kind = runs[i].format.mark_kind;
+    runs[i].format.mark_id = 0;
+    runs[i].format.mark_sub_kind = 0;
+    runs[i].format.mark_kind = 0;
+    if (i > 0 && runs[i - 1].format == runs[i].format) {
+      runs[i - 1].length += runs[i].length;
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
+      --i;
+      merged = true;
+    }
+    if (i + 1 < runs.size() && runs[i + 1].format == runs[i].format) {
+      runs[i].length += runs[i + 1].length;
+      runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      merged = true;
+    }
+    last_carrier = i;
+  }
+  if (!carried) return;
+  if (!merged && runs[last_carrier].length == 0 && (kind == kMarkBookmark || last_carrier + 1 == runs.size())) {
+    const std::uint16_t format = runs[last_carrier].format.index;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(last_carrier));
+    DropFontEntry(format);
+  }
+  first_marks_.RemoveId(id);
+  second_marks_.RemoveId(id);
+}
+
+std::uint32_t CFTextStore::RemoveBookmarkByName(std::u16string_view name) {
+  if (name.empty() || second_marks_.Count() == 0) return 0;
+  std::u16string scratch;
+  for (std::uint32_t i = 0; i < second_marks_.Count(); ++i) {
+    const MARK_ENTRY<const std::uint8_t> entry = second_marks_.EntryAt(i);
+    if (entry.Kind() != kMarkBookmark) continue;
+    const std::u16string_view entry_name = FirstMarkString(entry, scratch);
+    if (entry_name.empty() || !EqualFoldingAscii(entry_name, name)) continue;
+    const std::uint32_t id = second_marks_.IdAt(i);
+    RemoveMark(id);
+    return id;
+  }
+  return 0;
+}
+
+void CFTextStore::CopyMarks(std::uint32_t id, CFMarkList* first, CFMarkList* second) const {
+  CFMarkList::CopyById(first, first_marks_, id);
+  CFMarkList::CopyById(second, second_marks_, id);
+}
+
+void CFTextStore::TakeMarkLists(CFMarkList* first, CFMarkList* second) {
+  first_marks_.TakeFrom(first);
+  second_marks_.TakeFrom(second);
+}
+
+std::uint32_t CFTextStore::FindRunByMark(std::uint32_t id) const {
+  for (std::size_t i = 0; i < char_runs_.size(); ++i) {
+    if (char_runs_[i].format.mark_id == id) return static_cast<std::uint32_t>(i + 1);
+  }
+  return 0;
+}
+
+std::uint32_t CFTextStore::RenumberMarks(std::uint32_t first) {
+  // Marks in the order of their first runs, then the entries of marks that
+  // no run carries, so that every id of the story is renumbered whatever the
+  // order of the entries: an old id left standing could exceed 16 bits or
+  // meet a new one.
+  IdRenumbering ids;
+  std::uint32_t previous = 0;
+  for (const CHARACTER_RUN& run : char_runs_) {
+    const std::uint32_t id = run.format.mark_id;
+    if (id != 0 && id != previous) ids.Note(id);
+    previous = id;
+  }
+  for (const CFMarkList* list : {&first_marks_, &second_marks_}) {
+    for (std::uint32_t i = 0; i < list->Count(); ++i) ids.Note(list->IdAt(i));
+  }
+  const std::uint32_t next = ids.Assign(first);
+  for (CHARACTER_RUN& run : char_runs_) {
+    if (run.format.mark_id != 0) run.format.mark_id = ids.Lookup(run.format.mark_id);
+  }
+  for (CFMarkList* list : {&first_marks_, &second_marks_}) {
+    for (std::uint32_t i = 0; i < list->Count(); ++i) list->SetIdAt(i, ids.Lookup(list->IdAt(i)));
+  }
+  return next;
+}
+
+void CFTextStore::SplitMarks(CFTextStore* piece) {
+  const std::vector<std::uint32_t> in_piece = MarkIdsOfRuns(piece->char_runs_);
+  const std::vector<std::uint32_t> in_rest = MarkIdsOfRuns(char_runs_);
+  CFMarkList* const lists[2][2] = {{&first_marks_, &piece->first_marks_}, {&second_marks_, &piece->second_marks_}};
+  for (const auto& pair : lists) {
+    CFMarkList& rest = *pair[0];
+    CFMarkList& moved = *pair[1];
+    moved.Clear();
+    for (std::uint32_t i = 0; i < rest.Count(); ++i) {
+      if (Holds(in_piece, rest.IdAt(i))) moved.AppendCopy(rest, i);
+    }
+    rest.RemoveUnless([&](std::uint32_t id) { return !Holds(in_piece, id) || Holds(in_rest, id); });
+  }
+}
