@@ -194,6 +194,8 @@ XmlProcessingInstruction* XmlDocument::CreateProcessingInstruction(std::u16strin
 void XmlDocument::Append(XmlParentNode* parent, XmlNode* child) {
   child->parent_ = parent;
   child->next_ = nullptr;
+  child->indent_before_ = 0;
+  child->indent_after_ = 0;
   if (parent->last_child_) {
     parent->last_child_->next_ = child;
   } else {
@@ -210,6 +212,22 @@ void XmlDocument::AppendChild(XmlElement* parent, XmlNode* child) {
     for (const XmlNode* node = parent; node; node = node->parent_)
       if (node == child) Fail(E_FAIL);
   Append(parent, child);
+}
+
+namespace {
+std::uint8_t IndentMark(std::uint32_t tabs) {
+  return static_cast<std::uint8_t>(1 + std::min(tabs, XmlDocument::kMaxIndentTabs));
+}
+}  // namespace
+
+void XmlDocument::AppendIndented(XmlElement* parent, XmlNode* child, std::uint32_t tabs) {
+  AppendChild(parent, child);
+  child->indent_before_ = IndentMark(tabs);
+}
+
+void XmlDocument::SetIndentAfter(XmlNode* node, std::uint32_t tabs) {
+  if (!node || !node->parent_) Fail(E_INVALIDARG);
+  node->indent_after_ = IndentMark(tabs);
 }
 
 void XmlDocument::AppendChild(XmlNode* child) {

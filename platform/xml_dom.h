@@ -46,6 +46,7 @@
 //   written as given and relies on a declaration in scope.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -77,9 +78,14 @@ class XmlNode {
 
  private:
   friend class XmlDocument;
+  friend class XmlSaver;
   XmlNode* parent_ = nullptr;
   XmlNode* next_ = nullptr;
   XmlNodeKind kind_;
+  // Line breaks that Save writes before and after the node: 1 + the TABs
+  // that follow the line feed; 0 for none (see AppendIndented).
+  std::uint8_t indent_before_ = 0;
+  std::uint8_t indent_after_ = 0;
 };
 
 // An element or the document: a node that holds children.
@@ -205,6 +211,16 @@ class XmlDocument {
   // E_FAIL for a node that is already attached, for other kinds of node, and
   // for a node that holds `parent` (which would make a cycle).
   void AppendChild(XmlElement* parent, XmlNode* child);
+
+  // Indentation held by the nodes rather than in text nodes of its own:
+  // AppendIndented appends `child` as AppendChild does, and Save writes a
+  // line feed and `tabs` TABs (at most kMaxIndentTabs) just before it;
+  // SetIndentAfter has one written just after `node` (an attached node),
+  // where a text node appended next would stand. The markup is that of the
+  // same text nodes appended in the same places. AppendChild clears both.
+  static constexpr std::uint32_t kMaxIndentTabs = 254;
+  void AppendIndented(XmlElement* parent, XmlNode* child, std::uint32_t tabs);
+  void SetIndentAfter(XmlNode* node, std::uint32_t tabs);
 
   // Appends a detached processing instruction or element to the document.
   // E_FAIL for a node that is already attached, for a text node, for a second

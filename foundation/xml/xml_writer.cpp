@@ -19,19 +19,12 @@ constexpr std::u16string_view kXmlnsPrefix = u"xmlns:";
 constexpr std::u16string_view kOpacity = u"opacity";
 
 // Indentation stops growing at this many TABs.
-constexpr std::size_t kMaxIndent = 254;
+constexpr std::uint32_t kMaxIndent = 254;
+static_assert(kMaxIndent <= platform::XmlDocument::kMaxIndentTabs);
 
-// A line feed followed by kMaxIndent TABs; indentation texts are its prefixes.
-constexpr std::array<char16_t, kMaxIndent + 1> kIndentText = [] {
-  std::array<char16_t, kMaxIndent + 1> text{};
-  text[0] = u'\n';
-  for (std::size_t i = 1; i < text.size(); ++i) text[i] = u'\t';
-  return text;
-}();
-
-std::u16string_view Indent(std::int32_t tabs) {
-  const std::size_t count = tabs <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(tabs), kMaxIndent);
-  return {kIndentText.data(), count + 1};
+// The TABs of an indentation at `depth`.
+std::uint32_t IndentTabs(std::int32_t depth) {
+  return depth <= 0 ? 0 : std::min(static_cast<std::uint32_t>(depth), kMaxIndent);
 }
 
 // Runs a document operation; its COM error becomes the filter's code.
@@ -221,10 +214,10 @@ void CFElementWriter::Close(bool is_last) {
   platform::XmlDocument& dom = document_->dom_;
   OnDom([&] {
     if (parent_) {
-      platform::XmlElement* parent = parent_->node_;
-      dom.AppendChild(parent, dom.CreateTextNode(Indent(depth_)));
-      dom.AppendChild(parent, node_);
-      if (is_last) dom.AppendChild(parent, dom.CreateTextNode(Indent(depth_ - 1)));
+      // A line feed and the depth's TABs before the element, and after the
+      // parent's last child the parent's own.
+      dom.AppendIndented(parent_->node_, node_, IndentTabs(depth_));
+      if (is_last) dom.SetIndentAfter(node_, IndentTabs(depth_ - 1));
     } else {
       dom.AppendChild(node_);
     }

@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -255,6 +256,51 @@ TEST(XmlDom, NameHandlesStandForTheirNames) {
   EXPECT_EQ(HrOf([&] { part.doc.CreateElement(XmlDocument::Name{}, kW); }), E_INVALIDARG);
   EXPECT_EQ(HrOf([&] { part.doc.SetAttribute(part.root, XmlDocument::Name{}, u"x"); }), E_INVALIDARG);
   EXPECT_EQ(HrOf([&] { part.doc.SetAttributeInt(nullptr, value, 1); }), E_INVALIDARG);
+}
+
+// Indentation marks write what text nodes in their places would.
+TEST(XmlDom, IndentationMarksWriteWhatTextNodesWould) {
+  auto indent = [](std::uint32_t tabs) {
+    return u"\n" + std::u16string(std::min<std::uint32_t>(tabs, XmlDocument::kMaxIndentTabs), u'\t');
+  };
+  Part marked(u"r");
+  Part texts(u"r");
+  for (Part* part : {&marked, &texts}) {
+    const bool marks = part == &marked;
+    XmlDocument& doc = part->doc;
+    auto add = [&](XmlElement* parent, XmlNode* child, std::uint32_t tabs) {
+      if (marks) return doc.AppendIndented(parent, child, tabs);
+      doc.AppendChild(parent, doc.CreateTextNode(indent(tabs)));
+      doc.AppendChild(parent, child);
+    };
+    auto after = [&](XmlNode* node, std::uint32_t tabs) {
+      if (marks) return doc.SetIndentAfter(node, tabs);
+      doc.AppendChild(static_cast<XmlElement*>(node->Parent()), doc.CreateTextNode(indent(tabs)));
+    };
+    XmlElement* a = doc.CreateElement(u"a", u"");
+    add(part->root, a, 1);
+    XmlElement* leaf = doc.CreateElement(u"leaf", u"");
+    add(a, leaf, 2);
+    after(leaf, 1);
+    add(a, doc.CreateTextNode(u"text"), 300);  // beyond the cap
+    XmlElement* b = doc.CreateElement(u"b", u"");
+    add(part->root, b, 1);
+    after(b, 0);
+    add(part->root, doc.CreateElement(u"c", u""), 0);  // after the closing break, as a text node would be
+  }
+  EXPECT_EQ(marked.Body(), texts.Body());
+  EXPECT_EQ(marked.Body().rfind("<r>\n\t<a>\n\t\t<leaf/>\n\t", 0), 0u) << marked.Body();
+
+  // Marks go with a node that SetText detaches, and plain appending clears them.
+  Part part(u"r");
+  XmlElement* holder = part.Add(part.root, u"h", u"");
+  XmlElement* moved = part.doc.CreateElement(u"m", u"");
+  part.doc.AppendIndented(holder, moved, 3);
+  part.doc.SetIndentAfter(moved, 2);
+  part.doc.SetText(holder, u"t");
+  part.doc.AppendChild(part.root, moved);
+  EXPECT_EQ(part.Body(), "<r><h>t</h><m/></r>");
+  EXPECT_EQ(HrOf([&] { part.doc.SetIndentAfter(part.doc.CreateElement(u"x", u""), 1); }), E_INVALIDARG);
 }
 
 TEST(XmlDom, WritesEmptyElementsShortAndSetTextReplacesChildren) {
