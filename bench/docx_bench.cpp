@@ -8,8 +8,10 @@
 // - QM_Export of the block that the import returned, and its floor: raw
 //   deflate (level -1, window bits -15, memory level 8) and CRC-32 of the
 //   word/document.xml that the export wrote.
-// Every figure is the median of --runs runs; a call and its floor alternate
-// (first the import's runs, then the export's).
+// Every figure is the median of --runs runs. The runs interleave the sizes
+// and each call alternates with its floor (first the import's runs, then the
+// export's), so that a change of the machine's speed during the benchmark
+// touches every figure alike.
 // Peak resident memory of each call is measured in a fresh child process (the
 // program runs itself with --peak): the child loads its input, resets the
 // peak, runs the call once and reports the peak above what it held before.
@@ -295,7 +297,6 @@ struct Figures {
   double exported_document_bytes = 0;
   Peak import_peak, import_floor_peak, export_peak, export_floor_peak;
   bool import_ok = false, export_ok = false;
-  bool ok = false;  // every repeated call and floor succeeded
 };
 
 struct Settings {
@@ -309,88 +310,126 @@ struct Settings {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
-Figures Measure(const Settings& settings, double size_mib) {
+// What one size needs, made once: the package and its main document entry,
+// the import's result and the main document that the export wrote.
+struct Inputs {
+  Inputs() = default;
+  Inputs(const Inputs&) = delete;
+  Inputs& operator=(const Inputs&) = delete;
+  ~Inputs() {
+    Release(imported);
+    if (package) platform::GlobalFree(package);
+  }
+
   Figures figures;
+  std::vector<std::uint8_t> bytes;
+  HGLOBAL package = nullptr;
+  ZipPackage zip;
+  Part entry;
+  ByteArray generated;
+  FilterCall imported;
+  ByteArray written;
+  const ByteArray* output = nullptr;  // the export floor's input
+  std::vector<double> import_times, import_floor_times, export_times, export_floor_times;
+};
+
+// Generates the package and makes one call of each: the export's input is
+// the import's result, and the export floor's input is what the export wrote
+// (the generated main document when there is no export). False when the
+// package cannot be read.
+bool Prepare(const Settings& settings, double size_mib, Inputs* in) {
+  Figures& figures = in->figures;
   figures.size_mib = size_mib;
   testsupport::DocxOptions options;
   options.document_bytes = static_cast<std::size_t>(size_mib * kMiB);
   options.seed = settings.seed;
   std::size_t document_size = 0;
-  const std::vector<std::uint8_t> bytes = testsupport::GenerateDocx(options, &document_size);
+  in->bytes = testsupport::GenerateDocx(options, &document_size);
   figures.document_bytes = static_cast<double>(document_size);
-  std::printf("\n== %g MiB: word/document.xml %.2f MiB, package %.2f MiB\n", size_mib, document_size / kMiB,
-              bytes.size() / kMiB);
+  std::printf("%g MiB: word/document.xml %.2f MiB, package %.2f MiB", size_mib, document_size / kMiB,
+              in->bytes.size() / kMiB);
 
-  HGLOBAL package = testsupport::GlobalBlockOf(bytes);
-  ZipPackage zip;
-  Part entry;
-  ByteArray generated;
-  if (!package || !zip.Open(bytes.data(), bytes.size()) || !zip.FindPart(kDocumentEntry, &entry) ||
-      entry.GetData(&generated) != PART_OK || !ImportFloor(entry)) {
-    std::printf("the generated package cannot be read\n");
-    return figures;
+  in->package = testsupport::GlobalBlockOf(in->bytes);
+  if (!in->package || !in->zip.Open(in->bytes.data(), in->bytes.size()) ||
+      !in->zip.FindPart(kDocumentEntry, &in->entry) || in->entry.GetData(&in->generated) != PART_OK ||
+      !ImportFloor(in->entry)) {
+    std::printf("; the generated package cannot be read\n");
+    return false;
   }
-
-  // One call of each first: the export's input is the import's result, and
-  // the export floor's input is what the export wrote.
-  FilterCall imported = Import(package);
-  FilterCall exported;
-  ByteArray written;
-  if (imported.code != 0) {
-    std::printf("QM_Import failed with code %u\n", imported.code);
+  in->imported = Import(in->package);
+  if (in->imported.code != 0) {
+    std::printf("; QM_Import failed with code %u", in->imported.code);
   } else {
-    exported = Export(imported.block);
-    if (exported.code != 0 || !ExtractEntry(exported.block, kDocumentEntry, &written)) {
-      std::printf("QM_Export failed with code %u\n", exported.code);
-      written.Reset();
+    FilterCall exported = Export(in->imported.block);
+    if (exported.code != 0 || !ExtractEntry(exported.block, kDocumentEntry, &in->written)) {
+      std::printf("; QM_Export failed with code %u", exported.code);
+      in->written.Reset();
     } else {
-      std::printf("host document block %.2f MiB; exported word/document.xml %.2f MiB, package %.2f MiB\n",
-                  platform::GlobalSize(imported.block) / kMiB, written.Size() / kMiB,
+      std::printf("; host document block %.2f MiB; exported word/document.xml %.2f MiB, package %.2f MiB",
+                  platform::GlobalSize(in->imported.block) / kMiB, in->written.Size() / kMiB,
                   platform::GlobalSize(exported.block) / kMiB);
     }
     Release(exported);
   }
-  figures.import_ok = imported.code == 0;
-  figures.export_ok = !written.IsNull();
-  // Without an export, its floor is taken on the generated main document.
-  const ByteArray& output = figures.export_ok ? written : generated;
-  figures.exported_document_bytes = static_cast<double>(output.Size());
+  std::printf("\n");
+  figures.import_ok = in->imported.code == 0;
+  figures.export_ok = !in->written.IsNull();
+  in->output = figures.export_ok ? &in->written : &in->generated;
+  figures.exported_document_bytes = static_cast<double>(in->output->Size());
+  return true;
+}
 
-  std::vector<double> import_times, import_floor_times, export_times, export_floor_times;
+// Times every call and floor --runs times. Runs interleave the sizes and
+// each call alternates with its floor, so that a change of the machine's
+// speed during the benchmark touches every figure alike; the import's runs
+// come first, then the export's. False when a repeated call or floor failed.
+bool TimeAll(const Settings& settings, std::vector<std::unique_ptr<Inputs>>& all) {
   bool sound = true;
-  // Each call alternates with its floor; the import's runs come first, then
-  // the export's.
   for (int run = 0; run < settings.runs; ++run) {
-    import_floor_times.push_back(Seconds([&] { sound &= ImportFloor(entry); }));
-    if (!figures.import_ok) continue;
-    FilterCall again;
-    import_times.push_back(Seconds([&] { again = Import(package); }));
-    sound &= again.code == 0;
-    Release(again);
+    for (auto& in : all) {
+      in->import_floor_times.push_back(Seconds([&] { sound &= ImportFloor(in->entry); }));
+      if (!in->figures.import_ok) continue;
+      FilterCall again;
+      in->import_times.push_back(Seconds([&] { again = Import(in->package); }));
+      sound &= again.code == 0;
+      Release(again);
+    }
   }
   for (int run = 0; run < settings.runs; ++run) {
-    export_floor_times.push_back(Seconds([&] { sound &= ExportFloor(output.Data(), output.Size()) != 0; }));
-    if (!figures.export_ok) continue;
-    FilterCall again;
-    export_times.push_back(Seconds([&] { again = Export(imported.block); }));
-    sound &= again.code == 0;
-    Release(again);
+    for (auto& in : all) {
+      const ByteArray& output = *in->output;
+      in->export_floor_times.push_back(Seconds([&] { sound &= ExportFloor(output.Data(), output.Size()) != 0; }));
+      if (!in->figures.export_ok) continue;
+      FilterCall again;
+      in->export_times.push_back(Seconds([&] { again = Export(in->imported.block); }));
+      sound &= again.code == 0;
+      Release(again);
+    }
   }
-  figures.import_floor_seconds = Median(import_floor_times);
-  figures.export_floor_seconds = Median(export_floor_times);
-  if (figures.import_ok) figures.import_seconds = Median(import_times);
-  if (figures.export_ok) figures.export_seconds = Median(export_times);
+  for (auto& in : all) {
+    Figures& figures = in->figures;
+    figures.import_floor_seconds = Median(in->import_floor_times);
+    figures.export_floor_seconds = Median(in->export_floor_times);
+    if (figures.import_ok) figures.import_seconds = Median(in->import_times);
+    if (figures.export_ok) figures.export_seconds = Median(in->export_times);
+  }
+  if (!sound) std::printf("a repeated call or floor failed\n");
+  return sound;
+}
 
+// The peak of each call and floor, each in a child process of its own.
+void MeasurePeaks(const Settings& settings, Inputs& in) {
+  Figures& figures = in.figures;
   char size_name[32];
-  std::snprintf(size_name, sizeof size_name, "%gmib", size_mib);
+  std::snprintf(size_name, sizeof size_name, "%gmib", figures.size_mib);
   const std::string stem = settings.folder + "/" + size_name;
   const std::string package_file = stem + ".docx", block_file = stem + ".block",
                     written_file = stem + "-exported-document.xml";
-  if (WriteFile(package_file, bytes.data(), bytes.size()) &&
-      WriteFile(written_file, output.Data(), output.Size())) {
+  if (WriteFile(package_file, in.bytes.data(), in.bytes.size()) &&
+      WriteFile(written_file, in.output->Data(), in.output->Size())) {
     if (figures.import_ok) figures.import_peak = RunPeakChild(settings.self, "import", package_file);
     figures.import_floor_peak = RunPeakChild(settings.self, "import-floor", package_file);
-    if (figures.export_ok && WriteBlock(block_file, imported.block)) {
+    if (figures.export_ok && WriteBlock(block_file, in.imported.block)) {
       figures.export_peak = RunPeakChild(settings.self, "export", block_file);
     }
     figures.export_floor_peak = RunPeakChild(settings.self, "export-floor", written_file);
@@ -398,11 +437,6 @@ Figures Measure(const Settings& settings, double size_mib) {
   if (!settings.keep) {
     for (const std::string& file : {package_file, block_file, written_file}) ::unlink(file.c_str());
   }
-  Release(imported);
-  platform::GlobalFree(package);
-  figures.ok = sound;
-  if (!sound) std::printf("a repeated call or floor failed\n");
-  return figures;
 }
 
 std::string PeakText(const Peak& peak) {
@@ -458,8 +492,8 @@ bool ReportGrowth(const std::vector<Figures>& all) {
   const Figures* ten = nullptr;
   const Figures* fifty = nullptr;
   for (const Figures& f : all) {
-    if (f.ok && f.import_ok && f.export_ok && f.size_mib == 10) ten = &f;
-    if (f.ok && f.import_ok && f.export_ok && f.size_mib == 50) fifty = &f;
+    if (f.import_ok && f.export_ok && f.size_mib == 10) ten = &f;
+    if (f.import_ok && f.export_ok && f.size_mib == 50) fifty = &f;
   }
   if (!ten || !fifty) return true;
   const double size_ratio = fifty->document_bytes / ten->document_bytes;
@@ -533,11 +567,22 @@ int main(int argc, char** argv) {
   std::printf("peak: resident memory above the call's input, in a fresh process (* = peak not reset, taken "
               "from the start of the process)\n");
 
-  std::vector<Figures> all;
-  bool met = true, ok = true;
+  std::vector<std::unique_ptr<Inputs>> inputs;
+  bool ok = true;
   for (double size : settings.sizes) {
-    all.push_back(Measure(settings, size));
-    ok &= all.back().ok;
+    inputs.push_back(std::make_unique<Inputs>());
+    if (!Prepare(settings, size, inputs.back().get())) {
+      ok = false;
+      inputs.pop_back();
+    }
+  }
+  ok &= TimeAll(settings, inputs);
+  std::vector<Figures> all;
+  bool met = ok;
+  for (auto& in : inputs) {
+    MeasurePeaks(settings, *in);
+    all.push_back(in->figures);
+    std::printf("\n== %g MiB\n", in->figures.size_mib);
     met &= Report(all.back());
   }
   met &= ReportGrowth(all);
