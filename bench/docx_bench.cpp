@@ -13,8 +13,10 @@
 // export's), so that a change of the machine's speed during the benchmark
 // touches every figure alike.
 // Peak resident memory of each call is measured in a fresh child process (the
-// program runs itself with --peak): the child loads its input, resets the
-// peak, runs the call once and reports the peak above what it held before.
+// program runs itself with --peak): the child warms up (every call once on a
+// small package, then gives the freed memory back), loads its input, resets
+// the peak, runs the call once and reports the peak above what it held
+// before.
 //
 // Usage: docx_bench [--sizes 1,10,50] [--runs 5] [--seed 1] [--write DIR]
 // Exit status: 0 when every target is met, 2 when one is missed or a call
@@ -22,6 +24,7 @@
 // floor failed.
 #include <fcntl.h>
 #include <libxml/parser.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -233,7 +236,37 @@ bool ResetPeak() {
 
 // The child: loads FILE, runs one call of KIND and prints
 // "<peak above start> <result size> <code> <reset>".
+// Runs both calls and both floors once on a small package, so that the code
+// they run is resident before a peak is measured: the peak is then what a
+// call takes for its data, not the pages of the program that it happens to
+// touch first (a few hundred KiB that would otherwise count against small
+// documents).
+void WarmUp() {
+  testsupport::DocxOptions options;
+  options.document_bytes = 16 * 1024;
+  const std::vector<std::uint8_t> bytes = testsupport::GenerateDocx(options);
+  HGLOBAL package = testsupport::GlobalBlockOf(bytes);
+  ZipPackage zip;
+  Part entry;
+  if (zip.Open(bytes.data(), bytes.size()) && zip.FindPart(kDocumentEntry, &entry)) ImportFloor(entry);
+  FilterCall imported = Import(package);
+  if (imported.block) {
+    FilterCall exported = Export(imported.block);
+    ByteArray written;
+    if (exported.block && ExtractEntry(exported.block, kDocumentEntry, &written)) {
+      ExportFloor(written.Data(), written.Size());
+    }
+    Release(exported);
+  }
+  Release(imported);
+  platform::GlobalFree(package);
+  // What the warm-up freed goes back to the system, so that the measured
+  // call cannot take it without it counting.
+  malloc_trim(0);
+}
+
 int MeasurePeak(std::string_view kind, const std::string& path) {
+  WarmUp();
   HGLOBAL input = ReadBlock(path);
   if (!input) return 1;
   ZipPackage zip;
