@@ -11,14 +11,18 @@
 // Every figure is the median of --runs runs. The runs interleave the sizes
 // and each call alternates with its floor (first the import's runs, then the
 // export's), so that a change of the machine's speed during the benchmark
-// touches every figure alike.
+// touches every figure alike. Before each timed call or floor the memory
+// that earlier ones freed goes back to the system (malloc_trim), so that
+// every call starts as a host's first call would and pays for the memory it
+// touches; with --warm the allocator keeps it, and calls whose memory fits
+// in what it kept run faster.
 // Peak resident memory of each call is measured in a fresh child process (the
 // program runs itself with --peak): the child warms up (every call once on a
 // small package, then gives the freed memory back), loads its input, resets
 // the peak, runs the call once and reports the peak above what it held
 // before.
 //
-// Usage: docx_bench [--sizes 1,10,50] [--runs 5] [--seed 1] [--write DIR]
+// Usage: docx_bench [--sizes 1,10,50] [--runs 5] [--seed 1] [--warm] [--write DIR]
 // Exit status: 0 when every target is met, 2 when one is missed or a call
 // fails at once (its floor is still measured), 1 when a repeated call or a
 // floor failed.
@@ -64,8 +68,14 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Whether a timed call starts with the memory of earlier calls given back to
+// the system (as a host's first call would), or may reuse what the allocator
+// kept (--warm).
+bool g_cold = true;
+
 template <typename F>
 double Seconds(F&& work) {
+  if (g_cold) malloc_trim(0);
   const Clock::time_point start = Clock::now();
   work();
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -558,7 +568,7 @@ std::string SelfPath() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: docx_bench [--sizes 1,10,50] [--runs N] [--seed N] [--write DIR]\n");
+  std::fprintf(stderr, "usage: docx_bench [--sizes 1,10,50] [--runs N] [--seed N] [--warm] [--write DIR]\n");
   return 64;
 }
 
@@ -570,8 +580,8 @@ int main(int argc, char** argv) {
   Settings settings;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const char* value = argv[++i];
+    if (arg != "--warm" && i + 1 >= argc) return Usage();
+    const char* value = arg == "--warm" ? nullptr : argv[++i];
     if (arg == "--sizes") {
       settings.sizes = ParseSizes(value);
       if (settings.sizes.empty()) return Usage();
@@ -580,6 +590,8 @@ int main(int argc, char** argv) {
       if (settings.runs < 1) return Usage();
     } else if (arg == "--seed") {
       settings.seed = std::strtoull(value, nullptr, 10);
+    } else if (arg == "--warm") {
+      g_cold = false;
     } else if (arg == "--write") {
       settings.folder = value;
       settings.keep = true;
@@ -595,8 +607,8 @@ int main(int argc, char** argv) {
   } else {
     ::mkdir(settings.folder.c_str(), 0755);
   }
-  std::printf("docx_bench: %d runs a figure (median), seed %llu, reader chunk %zu KiB\n", settings.runs,
-              static_cast<unsigned long long>(settings.seed), kChunk / 1024);
+  std::printf("docx_bench: %d runs a figure (median), seed %llu, reader chunk %zu KiB, %s allocator\n", settings.runs,
+              static_cast<unsigned long long>(settings.seed), kChunk / 1024, g_cold ? "cold" : "warm");
   std::printf("peak: resident memory above the call's input, in a fresh process (* = peak not reset, taken "
               "from the start of the process)\n");
 
