@@ -51,6 +51,13 @@ class SaxContentHandler {
   // the piece out (and spare its conversion) where characters would do
   // nothing with it.
   virtual bool WantsCharacters() const { return true; }
+  // Asked before each element start (`start`) and end: true where the
+  // handler would do no more than count the element, as inside a subtree
+  // that it skips. The reader then calls skippedElement in place of
+  // startElement or endElement, and spares the conversion of the element's
+  // names and attributes.
+  virtual bool SkipsElement(bool /*start*/) const { return false; }
+  virtual HRESULT skippedElement(bool /*start*/) { return S_OK; }
 
  protected:
   ~SaxContentHandler() = default;

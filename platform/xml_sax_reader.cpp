@@ -568,6 +568,7 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
     return;
   }
   state->Deliver([&] {
+    if (state->content->SkipsElement(true)) return state->content->skippedElement(true);
     const ElementName name = state->WidenName(uri, prefix, local_name);
     state->attributes.Bind(declaration_count, declarations, attribute_count, attributes);
     return state->content->startElement(name.uri, name.local_name, name.qname, state->attributes);
@@ -580,6 +581,7 @@ void OnEndElement(void* context, const xmlChar* local_name, const xmlChar* prefi
   --state->depth;
   if (!state->Record([](SaxRecording& r) { r.AddEvent(SaxRecording::kEndElement); })) return;
   state->Deliver([&] {
+    if (state->content->SkipsElement(false)) return state->content->skippedElement(false);
     const ElementName name = state->WidenName(uri, prefix, local_name);
     return state->content->endElement(name.uri, name.local_name, name.qname);
   });
@@ -805,6 +807,16 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
         const std::uint32_t id = cursor.NextNumber();
         const std::uint32_t declaration_count = cursor.NextNumber();
         const std::uint32_t attribute_count = cursor.NextNumber();
+        open.push_back(id);
+        if (content_->SkipsElement(true)) {
+          for (std::uint32_t i = 0; i < declaration_count; ++i) cursor.NextNumber();
+          for (std::uint32_t i = 0; i < attribute_count; ++i) {
+            cursor.NextNumber();
+            cursor.NextBytes(cursor.NextNumber());
+          }
+          hr = content_->skippedElement(true);
+          break;
+        }
         arrays.resize(2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count});
         const xmlChar** declarations = arrays.data();
         const xmlChar** attributes = arrays.data() + 2 * std::size_t{declaration_count};
@@ -824,7 +836,6 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           a[3] = value;
           a[4] = value + size;
         }
-        open.push_back(id);
         const SaxRecording::Name element = recording.NameOf(id);
         const ElementName name = state.WidenName(element.third, element.second, element.first);
         state.attributes.Bind(static_cast<int>(declaration_count), declaration_count ? declarations : nullptr,
@@ -836,6 +847,10 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
         if (open.empty()) return E_FAIL;  // never written so
         const SaxRecording::Name element = recording.NameOf(open.back());
         open.pop_back();
+        if (content_->SkipsElement(false)) {
+          hr = content_->skippedElement(false);
+          break;
+        }
         const ElementName name = state.WidenName(element.third, element.second, element.first);
         hr = content_->endElement(name.uri, name.local_name, name.qname);
         break;

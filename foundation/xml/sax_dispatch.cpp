@@ -146,18 +146,29 @@ void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view loca
   record.declarations.Clear();
 }
 
-HRESULT CFSaxDispatch::startElement(std::u16string_view uri, std::u16string_view local_name,
-                                    std::u16string_view qname, const platform::SaxAttributes& attributes) {
+bool CFSaxDispatch::EnterElement() {
   ++element_sequence_;
   ++depth_;
   // The reader bounds the depth; a deeper document is refused like a
   // malformed one rather than growing the vectors further.
   if (depth_ > platform::kSaxMaxDepth) {
     parse_flags_ |= kParseAbort;
-    return E_FAIL;
+    return false;
   }
   if (static_cast<std::size_t>(depth_) >= records_.size()) GrowDepthVectors();
+  return true;
+}
 
+HRESULT CFSaxDispatch::skippedElement(bool start) {
+  if (start) return EnterElement() ? S_OK : E_FAIL;
+  if (depth_ <= 0) return E_FAIL;
+  --depth_;
+  return S_OK;
+}
+
+HRESULT CFSaxDispatch::startElement(std::u16string_view uri, std::u16string_view local_name,
+                                    std::u16string_view qname, const platform::SaxAttributes& attributes) {
+  if (!EnterElement()) return E_FAIL;
   if (IsCaptureRunning()) {
     const HRESULT hr = capture_writer_->startElement(uri, local_name, qname, attributes);
     if (Failed(hr)) return hr;

@@ -138,6 +138,12 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // Text goes somewhere only while it is captured or a characters handler
   // is set.
   bool WantsCharacters() const override { return IsCaptureRunning() || characters_handler_; }
+  // Inside a skipped subtree (and while nothing is captured) an element only
+  // moves the depth.
+  bool SkipsElement(bool start) const override {
+    return !IsCaptureRunning() && skip_depth_ != 0 && (start ? skip_depth_ <= depth_ : skip_depth_ < depth_);
+  }
+  HRESULT skippedElement(bool start) override;
   HRESULT fatalError(const platform::SaxFatalError& error) override;
 
  protected:
@@ -327,6 +333,9 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   template <class Parse>
   void RunParse(Parse parse);
   void GrowDepthVectors();
+  // The bookkeeping of every element start: its sequence number and depth;
+  // false (and the parse aborted) beyond the reader's depth limit.
+  bool EnterElement();
   void FillRecord(std::u16string_view uri, std::u16string_view local_name);
   void Run(ElementHandler handler) { (this->*handler.member())(); }
 

@@ -172,6 +172,47 @@ TEST(SaxRecording, TextIsLeftOutWhileTheHandlerDoesNotWantIt) {
   }
 }
 
+// A handler that skips the elements inside b gets only their count, in a
+// parse and in a play, and the elements after them come as before.
+TEST(SaxRecording, SkippedElementsComeAsCountsAlone) {
+  class Skipper final : public Recorder {
+   public:
+    bool SkipsElement(bool start) const override { return inside_b && (start || depth > 0); }
+    HRESULT skippedElement(bool start) override {
+      depth += start ? 1 : -1;
+      events.push_back(start ? "skip<" : "skip>");
+      return S_OK;
+    }
+    HRESULT startElement(std::u16string_view uri, std::u16string_view local_name, std::u16string_view qname,
+                         const platform::SaxAttributes& attributes) override {
+      inside_b = local_name == u"b";
+      return Recorder::startElement(uri, local_name, qname, attributes);
+    }
+    HRESULT endElement(std::u16string_view uri, std::u16string_view local_name, std::u16string_view qname) override {
+      inside_b = false;
+      return Recorder::endElement(uri, local_name, qname);
+    }
+    bool inside_b = false;
+    int depth = 0;
+  };
+  const std::string xml = "<a><b x=\"1\"><c y=\"2\"><d/></c><c/></b><e/></a>";
+  const std::vector<std::string> expected = {"startDocument", "<a {}a", "<b {}b @x{}x=\"1\"", "skip<", "skip<", "skip>",
+                                             "skip>", "skip<", "skip>", "</b {}b", "<e {}e", "</e {}e",
+                                             "</a {}a", "endDocument"};
+  SaxRecording recording;
+  Skipper parsed;
+  SaxReader parse_reader(&parsed, &parsed);
+  ASSERT_EQ(parse_reader.ParseBytes(Bytes(xml), &recording), S_OK);
+  EXPECT_EQ(parsed.events, expected);
+  Skipper played;
+  SaxReader play_reader(&played, &played);
+  ASSERT_EQ(play_reader.Play(recording), S_OK);
+  EXPECT_EQ(played.events, expected);
+  // The recording still holds the skipped elements for a handler that wants them.
+  const Outcome full = Play(recording);
+  EXPECT_EQ(full.recorder.events, Parse(xml, SaxReader::kDefaultChunkSize).recorder.events);
+}
+
 TEST(SaxRecording, AHandlerThatStopsThePlayEndsItWithItsStatus) {
   constexpr HRESULT kStop = static_cast<HRESULT>(0x80041234u);
   SaxRecording recording;
