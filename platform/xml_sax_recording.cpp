@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/virtual_memory.h"
+
 namespace platform {
 namespace {
 
@@ -32,6 +34,7 @@ SaxRecording& SaxRecording::operator=(SaxRecording&& other) noexcept {
   stream_ = std::exchange(other.stream_, nullptr);
   size_ = std::exchange(other.size_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
+  character_bytes_ = std::exchange(other.character_bytes_, 0);
   strings_ = std::move(other.strings_);
   string_offsets_ = std::move(other.string_offsets_);
   names_ = std::move(other.names_);
@@ -77,6 +80,7 @@ void SaxRecording::Grow(std::size_t bytes) {
   if (!grown) throw std::bad_alloc();
   stream_ = static_cast<unsigned char*>(grown);
   capacity_ = capacity;
+  AdviseLargePages(stream_ + size_, capacity_ - size_);
 }
 
 // Seven bits a byte, lowest first; the top bit says that more follow.
@@ -124,6 +128,7 @@ void SaxRecording::AddCharacters(const unsigned char* text, std::size_t size) {
   PutByte(kCharacters);
   PutNumber(static_cast<std::uint32_t>(size));
   PutBytes(text, size);
+  character_bytes_ += size;
 }
 
 void SaxRecording::Finish(Outcome outcome) {

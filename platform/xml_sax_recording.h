@@ -36,6 +36,9 @@ class SaxRecording {
   void Clear();
   // The memory the recording holds.
   std::size_t MemoryBytes() const;
+  // The bytes of character data recorded, in the parser's UTF-8: no fewer
+  // than the UTF-16 units that playing it delivers.
+  std::size_t CharacterBytes() const { return character_bytes_; }
 
   // ---- For the reader.
 
@@ -146,6 +149,7 @@ class SaxRecording {
   unsigned char* stream_ = nullptr;  // the events; malloc'd
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t character_bytes_ = 0;
   std::string strings_;  // the names' strings, each once, each ended by NUL
   std::unordered_map<std::string, std::uint32_t> string_offsets_;
   std::vector<Interned> names_;

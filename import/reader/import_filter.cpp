@@ -186,7 +186,10 @@ void CFImport::ReadMainDocument(int pass) {
     ParsePart(part, &main_document_events_);
   } else {
     // The content pass reads the same events again, without a second
-    // inflation and parse of the part.
+    // inflation and parse of the part. The main story's text is about as
+    // long as the document's character data at most, so its room is made
+    // once rather than by doubling.
+    store_->ReserveText(main_document_events_.CharacterBytes());
     PlayRecording(main_document_events_);
     main_document_events_.Clear();
   }
