@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/virtual_memory.h"
-
 namespace platform {
 
 static_assert(sizeof(void*) * 2 <= 16, "block header must fit its slot");
@@ -19,16 +17,7 @@ Arena::~Arena() {
 }
 
 char* Arena::NewBlock(std::size_t size) {
-  void* raw = nullptr;
-  if (kHeader + size == kLargestBlock) {
-    // A full-sized block is aligned to its size, so that the system can back
-    // it with one large page rather than hundreds of small ones, each a fault
-    // on first touch.
-    raw = std::aligned_alloc(kLargestBlock, kLargestBlock);
-    if (raw) AdviseLargePages(raw, kLargestBlock);
-  } else {
-    raw = std::malloc(kHeader + size);
-  }
+  void* raw = std::malloc(kHeader + size);
   if (!raw) throw std::bad_alloc();
   auto* block = static_cast<Block*>(raw);
   block->next = blocks_;
@@ -48,10 +37,9 @@ void* Arena::AllocateSlow(std::size_t bytes, std::size_t alignment) {
     const std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(data)) & (alignment - 1);
     return data + pad;
   }
-  const std::size_t size = next_block_ < kLargestBlock ? next_block_ : kLargestBlock - kHeader;
-  char* data = NewBlock(size);
+  char* data = NewBlock(next_block_);
   cur_ = data;
-  end_ = data + size;
+  end_ = data + next_block_;
   if (next_block_ < kLargestBlock) next_block_ *= 2;
   return Allocate(bytes, alignment);
 }

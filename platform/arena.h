@@ -38,8 +38,7 @@ class Arena {
   };
   static constexpr std::size_t kHeader = 16;
   static constexpr std::size_t kFirstBlock = 8 * 1024;
-  // Blocks double up to this size, header included.
-  static constexpr std::size_t kLargestBlock = 2 * 1024 * 1024;  // one large page
+  static constexpr std::size_t kLargestBlock = 1024 * 1024;
 
   void* AllocateSlow(std::size_t bytes, std::size_t alignment);
   char* NewBlock(std::size_t size);

@@ -1,7 +1,6 @@
 #include "platform/virtual_memory.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -132,14 +131,6 @@ std::size_t ReadMemorySafely(const void* source, void* target, std::size_t bytes
     if (static_cast<std::size_t>(got) < step) break;
   }
   return done;
-}
-
-void AdviseLargePages(void* address, std::size_t bytes) {
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(address);
-  if (bytes < kLargePageBytes || begin > UINTPTR_MAX - bytes) return;
-  const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kLargePageBytes - 1);
-  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace platform

@@ -35,13 +35,6 @@ VirtualMemoryQuery& CurrentVirtualMemoryQuery();
 // are running on other threads.
 void SetVirtualMemoryQuery(VirtualMemoryQuery* query);
 
-// Asks the system to back the whole 2 MiB stretches of [address, address +
-// bytes) with large pages, which take one fault on first touch where small
-// pages take hundreds. For large buffers that fill from start to end; a
-// hint only, without effect where the system does not take it.
-constexpr std::size_t kLargePageBytes = 2 * 1024 * 1024;
-void AdviseLargePages(void* address, std::size_t bytes);
-
 // Copies up to `bytes` bytes from `source` without ever faulting; returns the
 // number of bytes copied, which stops short where memory cannot be read.
 std::size_t ReadMemorySafely(const void* source, void* target, std::size_t bytes);

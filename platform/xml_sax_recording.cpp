@@ -5,8 +5,6 @@
 #include <new>
 #include <utility>
 
-#include "platform/virtual_memory.h"
-
 namespace platform {
 namespace {
 
@@ -80,7 +78,6 @@ void SaxRecording::Grow(std::size_t bytes) {
   if (!grown) throw std::bad_alloc();
   stream_ = static_cast<unsigned char*>(grown);
   capacity_ = capacity;
-  AdviseLargePages(stream_ + size_, capacity_ - size_);
 }
 
 // Seven bits a byte, lowest first; the top bit says that more follow.

@@ -280,9 +280,8 @@ TEST(XmlWriter, ReusesTheWritersOfDiscardedElements) {
   DiscardIfEmpty(first);
   const std::size_t before = part.document->ArenaBytes();
   for (int i = 0; i < 100000; ++i) EXPECT_EQ(DiscardIfEmpty(body->AddChild(EL_rPr, u"w")), nullptr);
-  // Only the document's detached elements (64 bytes each) remain, and the
-  // slack of one arena block (2 MiB at most).
-  EXPECT_LT(part.document->ArenaBytes() - before, 100000u * 64 + 2 * 1024 * 1024);
+  // Only the document's detached elements (64 bytes each) remain.
+  EXPECT_LT(part.document->ArenaBytes() - before, 100000u * 64 + 1024 * 1024);
   EXPECT_FALSE(body->HasChildren());
 }
 
