@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the filter and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (Debug, into build-asan/) and runs every test;
-# then builds the import's fuzzer with clang (into build-fuzz/), seeds it
-# with the tests' packages and fixtures and runs it for 60 seconds. A
-# failing test, a crash, a leak or a sanitizer report fails the run.
+# then builds the concurrency test with ThreadSanitizer (into build-tsan/,
+# nothing else but what it needs) and runs it; then builds the import's
+# fuzzer with clang (into build-fuzz/), seeds it with the tests' packages and
+# fixtures and runs it for 60 seconds. A failing test, a crash, a leak or a
+# sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh g++ cmake ninja-build pkg-config zlib1g-dev libxml2-dev libpng-dev \
@@ -14,6 +16,11 @@ cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TSAN=ON -DQM_TESTS=ON
+cmake --build build-tsan --target test_concurrency
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --test-dir build-tsan -L '^test_concurrency$' --output-on-failure -j "$(nproc)"
 
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz

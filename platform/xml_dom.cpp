@@ -146,15 +146,25 @@ const XmlSymbol* XmlDocument::Intern(std::u16string_view text, SymbolKind kind) 
 
 const XmlSymbol* XmlDocument::InternUri(std::u16string_view uri) {
   if (uri.empty()) return nullptr;
-  // Most elements take the namespace of the one made before them.
-  if (last_uri_ && SameText(last_uri_, uri)) return last_uri_;
+  // Most elements take the namespace of the one made before them, often as
+  // the view of that element's own URI.
+  if (last_uri_ && ((uri.data() == last_uri_->text && uri.size() == last_uri_->length) || SameText(last_uri_, uri)))
+    return last_uri_;
   last_uri_ = Intern(uri, SymbolKind::kUri);
   return last_uri_;
 }
 
 XmlElement* XmlDocument::CreateElement(std::u16string_view qualified_name, std::u16string_view namespace_uri) {
+  return CreateElement(InternName(qualified_name), namespace_uri);
+}
+
+XmlDocument::Name XmlDocument::InternName(std::u16string_view qualified_name) {
   if (qualified_name.empty()) Fail(E_INVALIDARG);
-  const XmlSymbol* name = Intern(qualified_name, SymbolKind::kName);
+  return Intern(qualified_name, SymbolKind::kName);
+}
+
+XmlElement* XmlDocument::CreateElement(Name name, std::u16string_view namespace_uri) {
+  if (!name) Fail(E_INVALIDARG);
   const XmlSymbol* uri = InternUri(namespace_uri);
   return ::new (arena_.Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(name, uri);
 }
@@ -184,6 +194,8 @@ XmlProcessingInstruction* XmlDocument::CreateProcessingInstruction(std::u16strin
 void XmlDocument::Append(XmlParentNode* parent, XmlNode* child) {
   child->parent_ = parent;
   child->next_ = nullptr;
+  child->indent_before_ = 0;
+  child->indent_after_ = 0;
   if (parent->last_child_) {
     parent->last_child_->next_ = child;
   } else {
@@ -200,6 +212,22 @@ void XmlDocument::AppendChild(XmlElement* parent, XmlNode* child) {
     for (const XmlNode* node = parent; node; node = node->parent_)
       if (node == child) Fail(E_FAIL);
   Append(parent, child);
+}
+
+namespace {
+std::uint8_t IndentMark(std::uint32_t tabs) {
+  return static_cast<std::uint8_t>(1 + std::min(tabs, XmlDocument::kMaxIndentTabs));
+}
+}  // namespace
+
+void XmlDocument::AppendIndented(XmlElement* parent, XmlNode* child, std::uint32_t tabs) {
+  AppendChild(parent, child);
+  child->indent_before_ = IndentMark(tabs);
+}
+
+void XmlDocument::SetIndentAfter(XmlNode* node, std::uint32_t tabs) {
+  if (!node || !node->parent_) Fail(E_INVALIDARG);
+  node->indent_after_ = IndentMark(tabs);
 }
 
 void XmlDocument::AppendChild(XmlNode* child) {
@@ -232,7 +260,11 @@ XmlAttribute* XmlDocument::AttributeFor(XmlElement* element, const XmlSymbol* na
 }
 
 void XmlDocument::SetAttribute(XmlElement* element, std::u16string_view qualified_name, std::u16string_view value) {
-  const XmlSymbol* name = AttributeName(element, qualified_name);
+  SetAttribute(element, AttributeName(element, qualified_name), value);
+}
+
+void XmlDocument::SetAttribute(XmlElement* element, Name name, std::u16string_view value) {
+  if (!element || !name) Fail(E_INVALIDARG);
   // Everything that can fail comes before the element is touched.
   const bool declares = name->declares >= 0;
   const XmlSymbol* uri = declares ? InternUri(value) : nullptr;
@@ -249,11 +281,15 @@ void XmlDocument::SetAttribute(XmlElement* element, std::u16string_view qualifie
 }
 
 void XmlDocument::SetAttributeInt(XmlElement* element, std::u16string_view qualified_name, std::int32_t value) {
-  const XmlSymbol* name = AttributeName(element, qualified_name);
+  SetAttributeInt(element, AttributeName(element, qualified_name), value);
+}
+
+void XmlDocument::SetAttributeInt(XmlElement* element, Name name, std::int32_t value) {
+  if (!element || !name) Fail(E_INVALIDARG);
   if (name->declares >= 0) {
     // A namespace declaration keeps its value as text, like any URI.
     char digits[kXmlNumberRoom];
-    return SetAttribute(element, qualified_name, WideDigits(digits, FormatXmlInt(value, digits)).View());
+    return SetAttribute(element, name, WideDigits(digits, FormatXmlInt(value, digits)).View());
   }
   XmlAttribute* attribute = AttributeFor(element, name);
   attribute->kind = XmlValueKind::kInt;

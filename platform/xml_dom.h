@@ -46,6 +46,7 @@
 //   written as given and relies on a declaration in scope.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -77,9 +78,14 @@ class XmlNode {
 
  private:
   friend class XmlDocument;
+  friend class XmlSaver;
   XmlNode* parent_ = nullptr;
   XmlNode* next_ = nullptr;
   XmlNodeKind kind_;
+  // Line breaks that Save writes before and after the node: 1 + the TABs
+  // that follow the line feed; 0 for none (see AppendIndented).
+  std::uint8_t indent_before_ = 0;
+  std::uint8_t indent_after_ = 0;
 };
 
 // An element or the document: a node that holds children.
@@ -185,6 +191,14 @@ class XmlDocument {
   // empty); an empty `namespace_uri` means no namespace.
   XmlElement* CreateElement(std::u16string_view qualified_name, std::u16string_view namespace_uri);
 
+  // A name interned once and then passed by handle in place of its text, for
+  // callers that make many elements or attributes of the same name. A handle
+  // belongs to its document and lives as long as it; E_INVALIDARG for an
+  // empty name or a null handle.
+  using Name = const XmlSymbol*;
+  Name InternName(std::u16string_view qualified_name);
+  XmlElement* CreateElement(Name name, std::u16string_view namespace_uri);
+
   // A detached text node holding `text` as given.
   XmlText* CreateTextNode(std::u16string_view text);
 
@@ -198,6 +212,16 @@ class XmlDocument {
   // for a node that holds `parent` (which would make a cycle).
   void AppendChild(XmlElement* parent, XmlNode* child);
 
+  // Indentation held by the nodes rather than in text nodes of its own:
+  // AppendIndented appends `child` as AppendChild does, and Save writes a
+  // line feed and `tabs` TABs (at most kMaxIndentTabs) just before it;
+  // SetIndentAfter has one written just after `node` (an attached node),
+  // where a text node appended next would stand. The markup is that of the
+  // same text nodes appended in the same places. AppendChild clears both.
+  static constexpr std::uint32_t kMaxIndentTabs = 254;
+  void AppendIndented(XmlElement* parent, XmlNode* child, std::uint32_t tabs);
+  void SetIndentAfter(XmlNode* node, std::uint32_t tabs);
+
   // Appends a detached processing instruction or element to the document.
   // E_FAIL for a node that is already attached, for a text node, for a second
   // element and for an "xml" processing instruction that would not come first.
@@ -208,6 +232,9 @@ class XmlDocument {
   void SetAttribute(XmlElement* element, std::u16string_view qualified_name, std::u16string_view value);
   void SetAttributeInt(XmlElement* element, std::u16string_view qualified_name, std::int32_t value);
   void SetAttributeFloat(XmlElement* element, std::u16string_view qualified_name, float value);
+  // The same by handle.
+  void SetAttribute(XmlElement* element, Name name, std::u16string_view value);
+  void SetAttributeInt(XmlElement* element, Name name, std::int32_t value);
 
   // Replaces the element's children with one text node holding `text` (with
   // no child at all when `text` is empty). The old children become detached.

@@ -129,9 +129,19 @@ class XmlSaver {
 
   // Writes `root` and everything below it, in document order: down through
   // first children, across through siblings, up through parents.
+  // A line feed and `mark` - 1 TABs; nothing for a mark of 0.
+  void PutIndent(std::uint8_t mark) {
+    if (mark == 0) return;
+    out_.Reserve(mark);
+    *out_.cur++ = '\n';
+    std::memset(out_.cur, '\t', mark - 1u);
+    out_.cur += mark - 1u;
+  }
+
   void WriteTree(const XmlNode* root) {
     const XmlNode* node = root;
     for (;;) {
+      PutIndent(node->indent_before_);
       if (node->Kind() == XmlNodeKind::kElement) {
         const auto* element = static_cast<const XmlElement*>(node);
         StartTag(element);
@@ -147,9 +157,11 @@ class XmlSaver {
       } else if (node->Kind() == XmlNodeKind::kProcessingInstruction) {
         ProcessingInstruction(static_cast<const XmlProcessingInstruction*>(node));
       }
+      PutIndent(node->indent_after_);
       while (node != root && !node->NextSibling()) {
         node = node->Parent();
         EndTag(static_cast<const XmlElement*>(node));
+        PutIndent(node->indent_after_);
       }
       if (node == root) return;
       node = node->NextSibling();

@@ -47,6 +47,17 @@ class SaxContentHandler {
   // Character data arrives in pieces of any size; consecutive calls continue
   // the same text.
   virtual HRESULT characters(std::u16string_view text) = 0;
+  // Asked before each piece of character data: false lets the reader leave
+  // the piece out (and spare its conversion) where characters would do
+  // nothing with it.
+  virtual bool WantsCharacters() const { return true; }
+  // Asked before each element start (`start`) and end: true where the
+  // handler would do no more than count the element, as inside a subtree
+  // that it skips. The reader then calls skippedElement in place of
+  // startElement or endElement, and spares the conversion of the element's
+  // names and attributes.
+  virtual bool SkipsElement(bool /*start*/) const { return false; }
+  virtual HRESULT skippedElement(bool /*start*/) { return S_OK; }
 
  protected:
   ~SaxContentHandler() = default;

@@ -13,9 +13,12 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/entry/error.h"
 #include "platform/unicode.h"
+#include "platform/xml_sax_recording.h"
 
 namespace platform {
 namespace {
@@ -77,6 +80,84 @@ std::u16string_view WidenValue(const xmlChar* text, std::size_t size, bool amper
   return {p, w};
 }
 
+// Tells which strings keep their address and their text until the parse
+// ends: the parser's dictionary strings, or every string of a played
+// recording (which holds each text once). Caches match such a string by its
+// address alone.
+class StableStrings {
+ public:
+  void SetDictionary(xmlDictPtr dictionary) { dictionary_ = dictionary; }
+  void SetAll() { all_ = true; }
+  bool Owns(const xmlChar* text) const {
+    return text == nullptr || all_ || (dictionary_ != nullptr && xmlDictOwns(dictionary_, text) == 1);
+  }
+
+ private:
+  xmlDictPtr dictionary_ = nullptr;
+  bool all_ = false;
+};
+
+// The UTF-16 forms of names met before (a prefix and a local name, or a
+// local name alone), by the addresses of their stable strings: a document
+// uses a few dozen names over and over, and each element's name is needed at
+// its start and again at its end. A view stays valid until the next Keep.
+class WideNames {
+ public:
+  // The name and where its local part starts; false when it is not held.
+  bool Find(const xmlChar* prefix, const xmlChar* local, std::u16string_view* name, std::size_t* split) const {
+    if (!slots_) return false;
+    for (std::size_t i = SlotOf(prefix, local);; i = (i + 1) & (kSlots - 1)) {
+      const Slot& slot = slots_[i];
+      if (slot.local == nullptr) return false;
+      if (slot.local == local && slot.prefix == prefix) {
+        *name = {slot.text, slot.length};
+        *split = slot.split;
+        return true;
+      }
+    }
+  }
+
+  // Holds `name` (not held yet), converted by the caller; gives the held
+  // copy, or `name` itself when it is too long to be held. A full table
+  // starts again empty.
+  std::u16string_view Keep(const xmlChar* prefix, const xmlChar* local, std::u16string_view name, std::size_t split) {
+    if (name.size() > kMaxUnits || local == nullptr) return name;
+    if (!slots_ || used_ == kMostUsed) {
+      slots_.reset(new Slot[kSlots]());
+      used_ = 0;
+    }
+    std::size_t i = SlotOf(prefix, local);
+    while (slots_[i].local != nullptr) i = (i + 1) & (kSlots - 1);
+    Slot& slot = slots_[i];
+    slot.prefix = prefix;
+    slot.local = local;
+    std::copy(name.begin(), name.end(), slot.text);
+    slot.length = static_cast<std::uint16_t>(name.size());
+    slot.split = static_cast<std::uint16_t>(split);
+    ++used_;
+    return {slot.text, slot.length};
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 256;
+  static constexpr std::size_t kMostUsed = 3 * kSlots / 4;
+  static constexpr std::size_t kMaxUnits = 48;
+  struct Slot {
+    const xmlChar* prefix;
+    const xmlChar* local;  // null: a free slot
+    std::uint16_t length;
+    std::uint16_t split;
+    char16_t text[kMaxUnits];
+  };
+  static std::size_t SlotOf(const xmlChar* prefix, const xmlChar* local) {
+    const std::uint64_t h = reinterpret_cast<std::uintptr_t>(local) * 0x9E3779B97F4A7C15ull ^
+                            reinterpret_cast<std::uintptr_t>(prefix) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>(h >> 56) & (kSlots - 1);
+  }
+  std::unique_ptr<Slot[]> slots_;  // made when the first name is kept
+  std::size_t used_ = 0;
+};
+
 // The UTF-16 form of the last few namespace URIs met. A document uses a
 // handful of namespaces, each on most of its elements, and URIs are long. An
 // entry matches by the parser's bytes; when the parser's string belongs to
@@ -85,13 +166,17 @@ std::u16string_view WidenValue(const xmlChar* text, std::size_t size, bool amper
 // replaced, that is, until the ninth different URI after it.
 class UriCache {
  public:
-  explicit UriCache(bool ampersands_escaped) : ampersands_escaped_(ampersands_escaped) {}
-
-  void SetDictionary(xmlDictPtr dictionary) { dictionary_ = dictionary; }
+  UriCache(bool ampersands_escaped, const StableStrings* stable)
+      : ampersands_escaped_(ampersands_escaped), stable_(stable) {}
 
   std::u16string_view Widen(const xmlChar* uri) {
-    for (const Entry& entry : entries_) {
-      if (entry.interned == uri) return entry.view;
+    // Runs of elements and attributes mostly share one namespace.
+    if (entries_[last_].interned == uri && uri != nullptr) return entries_[last_].view;
+    for (int i = 0; i < kEntries; ++i) {
+      if (entries_[i].interned == uri) {
+        last_ = i;
+        return entries_[i].view;
+      }
     }
     const std::string_view key(reinterpret_cast<const char*>(uri), Length(uri));
     for (const Entry& entry : entries_) {
@@ -103,7 +188,7 @@ class UriCache {
     entry.interned = nullptr;
     entry.key.assign(key);
     entry.view = WidenValue(uri, key.size(), ampersands_escaped_, &entry.wide);
-    entry.interned = dictionary_ != nullptr && xmlDictOwns(dictionary_, uri) == 1 ? uri : nullptr;
+    entry.interned = stable_->Owns(uri) ? uri : nullptr;
     entry.used = true;
     return entry.view;
   }
@@ -118,8 +203,9 @@ class UriCache {
     std::u16string_view view;
   };
   const bool ampersands_escaped_;
-  xmlDictPtr dictionary_ = nullptr;
+  const StableStrings* stable_;
   Entry entries_[kEntries];
+  int last_ = 0;  // the entry of the last address match
   int next_ = 0;
 };
 
@@ -209,10 +295,8 @@ bool AmpersandsAreEscaped() {
 // (local name, prefix, URI, value start, value end).
 class ReaderAttributes final : public SaxAttributes {
  public:
-  explicit ReaderAttributes(bool ampersands_escaped)
-      : ampersands_escaped_(ampersands_escaped), uris_(ampersands_escaped) {}
-
-  void SetDictionary(xmlDictPtr dictionary) { uris_.SetDictionary(dictionary); }
+  ReaderAttributes(bool ampersands_escaped, const StableStrings* stable)
+      : ampersands_escaped_(ampersands_escaped), stable_(stable), uris_(ampersands_escaped, stable) {}
 
   void Bind(int declaration_count, const xmlChar** declarations, int attribute_count,
             const xmlChar** attributes) {
@@ -233,7 +317,11 @@ class ReaderAttributes final : public SaxAttributes {
   std::u16string_view getLocalName(int index) const override {
     const xmlChar* const* a = Attribute(index);
     if (a == nullptr) return {};
-    return Widen(a[0], Length(a[0]), &local_name_);
+    std::u16string_view name;
+    std::size_t split;
+    if (local_names_.Find(nullptr, a[0], &name, &split)) return name;
+    name = Widen(a[0], Length(a[0]), &local_name_);
+    return stable_->Owns(a[0]) ? local_names_.Keep(nullptr, a[0], name, 0) : name;
   }
 
   std::u16string_view getQName(int index) const override {
@@ -266,11 +354,13 @@ class ReaderAttributes final : public SaxAttributes {
   }
 
   const bool ampersands_escaped_;
+  const StableStrings* stable_;
   int declaration_count_ = 0;
   const xmlChar** declarations_ = nullptr;
   int attribute_count_ = 0;
   const xmlChar** attributes_ = nullptr;
   mutable UriCache uris_;
+  mutable WideNames local_names_;
   mutable std::u16string local_name_, qname_, value_;
 };
 
@@ -282,7 +372,7 @@ struct ElementName {
 // the user data of every parser callback.
 struct ParseState {
   ParseState(SaxContentHandler* content_handler, bool ampersands_escaped)
-      : content(content_handler), attributes(ampersands_escaped), uris(ampersands_escaped) {}
+      : content(content_handler), attributes(ampersands_escaped, &stable), uris(ampersands_escaped, &stable) {}
 
   SaxContentHandler* content;
   xmlParserCtxtPtr parser = nullptr;
@@ -304,13 +394,27 @@ struct ParseState {
 
   int depth = 0;
   std::u16string qname, text;
+  StableStrings stable;  // before the caches that use it
   ReaderAttributes attributes;
   UriCache uris;  // of elements; the attributes have their own
+  WideNames element_names;
+
+  // While a recording is made, every event goes into it as well, and a
+  // handler that fails only stops the delivery: the parse goes on to the
+  // document's end (or its error), so that the recording holds what a new
+  // parse would deliver. A handler's exception still ends the parse.
+  SaxRecording* recording = nullptr;
 
   // The local name is the end of the qualified name.
   ElementName WidenName(const xmlChar* uri, const xmlChar* prefix, const xmlChar* local_name) {
     std::size_t local_start;
-    const std::u16string_view wide_qname = WidenQName(prefix, local_name, &qname, &local_start);
+    std::u16string_view wide_qname;
+    if (!element_names.Find(prefix, local_name, &wide_qname, &local_start)) {
+      wide_qname = WidenQName(prefix, local_name, &qname, &local_start);
+      if (stable.Owns(prefix) && stable.Owns(local_name)) {
+        wide_qname = element_names.Keep(prefix, local_name, wide_qname, local_start);
+      }
+    }
     return {uri == nullptr ? std::u16string_view() : uris.Widen(uri), wide_qname.substr(local_start), wide_qname};
   }
 
@@ -330,7 +434,7 @@ struct ParseState {
   }
 
   void NoteError(int code, const char* message, int line, int column) noexcept {
-    if (handler_stopped) return;
+    if (handler_stopped && recording == nullptr) return;
     if (code == XML_ERR_NO_MEMORY) out_of_memory = true;
     halted = true;
     if (has_error) return;
@@ -355,19 +459,76 @@ struct ParseState {
   // exception is kept for SaxReader::Run to throw once the parser is gone.
   template <class Event>
   void Deliver(Event&& event) noexcept {
+    if (handler_stopped) return;
     try {
       const HRESULT hr = event();
       if (!Failed(hr)) return;
       handler_result = hr;
+      if (recording == nullptr) halted = true;
     } catch (...) {
       exception = std::current_exception();
       handler_result = E_FAIL;
+      halted = true;
     }
     handler_stopped = true;
-    halted = true;
-    StopParser();
+    if (halted) StopParser();
   }
+
+  // Writes one event into the recording, if one is made; a failed allocation
+  // ends the parse as a handler's exception would. False when it failed.
+  template <class Write>
+  bool Record(Write&& write) noexcept {
+    if (recording == nullptr) return true;
+    try {
+      write(*recording);
+      return true;
+    } catch (...) {
+      exception = std::current_exception();
+      handler_result = E_FAIL;
+      handler_stopped = true;
+      halted = true;
+      StopParser();
+      return false;
+    }
+  }
+
+  // The recording's id of a name given by the parser.
+  std::uint32_t RecordedName(const xmlChar* first, const xmlChar* second, const xmlChar* third) {
+    const SaxRecording::NameKey key{first, second, third};
+    const std::uint32_t id = recording->FindName(key);
+    if (id != SaxRecording::kNoString) return id;
+    return recording->AddName(key, IsStable(first) && IsStable(second) && IsStable(third));
+  }
+
+  void RecordStartElement(SaxRecording& r, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
+                          int declaration_count, const xmlChar** declarations, int attribute_count,
+                          const xmlChar** attributes);
+
+ private:
+  bool IsStable(const xmlChar* text) const;
 };
+
+// Declarations are recorded as names of three strings: this mark, the
+// prefix and the URI.
+const xmlChar kDeclarationMark[] = "";
+
+bool ParseState::IsStable(const xmlChar* text) const { return text == kDeclarationMark || stable.Owns(text); }
+
+void ParseState::RecordStartElement(SaxRecording& r, const xmlChar* local_name, const xmlChar* prefix,
+                                    const xmlChar* uri, int declaration_count, const xmlChar** declarations,
+                                    int attribute_count, const xmlChar** attributes) {
+  // As ReaderAttributes::Bind counts them.
+  const auto declaration_total = static_cast<std::uint32_t>(declarations == nullptr ? 0 : declaration_count);
+  const auto attribute_total = static_cast<std::uint32_t>(attributes == nullptr ? 0 : attribute_count);
+  r.AddStartElement(RecordedName(local_name, prefix, uri), declaration_total, attribute_total);
+  for (std::uint32_t i = 0; i < declaration_total; ++i) {
+    r.AddDeclaration(RecordedName(kDeclarationMark, declarations[2 * i], declarations[2 * i + 1]));
+  }
+  for (std::uint32_t i = 0; i < attribute_total; ++i) {
+    const xmlChar* const* a = attributes + 5 * static_cast<std::size_t>(i);
+    r.AddAttribute(RecordedName(a[0], a[1], a[2]), a[3], static_cast<std::size_t>(a[4] - a[3]));
+  }
+}
 
 ParseState* StateOf(void* context) { return static_cast<ParseState*>(context); }
 
@@ -379,12 +540,14 @@ void OnError(void* context, xmlErrorPtr error) noexcept {
 void OnStartDocument(void* context) noexcept {
   ParseState* state = StateOf(context);
   if (state->Halted()) return;
+  if (!state->Record([](SaxRecording& r) { r.AddEvent(SaxRecording::kStartDocument); })) return;
   state->Deliver([state] { return state->content->startDocument(); });
 }
 
 void OnEndDocument(void* context) noexcept {
   ParseState* state = StateOf(context);
   if (state->Halted()) return;
+  if (!state->Record([](SaxRecording& r) { r.AddEvent(SaxRecording::kEndDocument); })) return;
   state->Deliver([state] { return state->content->endDocument(); });
 }
 
@@ -398,7 +561,14 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
     return;
   }
   ++state->depth;
+  if (!state->Record([&](SaxRecording& r) {
+        state->RecordStartElement(r, local_name, prefix, uri, declaration_count, declarations, attribute_count,
+                                  attributes);
+      })) {
+    return;
+  }
   state->Deliver([&] {
+    if (state->content->SkipsElement(true)) return state->content->skippedElement(true);
     const ElementName name = state->WidenName(uri, prefix, local_name);
     state->attributes.Bind(declaration_count, declarations, attribute_count, attributes);
     return state->content->startElement(name.uri, name.local_name, name.qname, state->attributes);
@@ -409,7 +579,9 @@ void OnEndElement(void* context, const xmlChar* local_name, const xmlChar* prefi
   ParseState* state = StateOf(context);
   if (state->Halted()) return;
   --state->depth;
+  if (!state->Record([](SaxRecording& r) { r.AddEvent(SaxRecording::kEndElement); })) return;
   state->Deliver([&] {
+    if (state->content->SkipsElement(false)) return state->content->skippedElement(false);
     const ElementName name = state->WidenName(uri, prefix, local_name);
     return state->content->endElement(name.uri, name.local_name, name.qname);
   });
@@ -418,7 +590,9 @@ void OnEndElement(void* context, const xmlChar* local_name, const xmlChar* prefi
 void OnCharacters(void* context, const xmlChar* text, int size) noexcept {
   ParseState* state = StateOf(context);
   if (state->Halted() || size <= 0) return;
+  if (!state->Record([&](SaxRecording& r) { r.AddCharacters(text, static_cast<std::size_t>(size)); })) return;
   state->Deliver([&] {
+    if (!state->content->WantsCharacters()) return S_OK;
     return state->content->characters(Widen(text, static_cast<std::size_t>(size), &state->text));
   });
 }
@@ -478,9 +652,36 @@ constexpr int kParseOptions = XML_PARSE_NONET;
 // The parser takes a chunk's size as an int.
 constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
 
+// The pieces of a source, none longer than the chunk size.
+class ChunkedSource final : public SaxByteSource {
+ public:
+  ChunkedSource(SaxByteSource& source, std::size_t chunk_size)
+      : source_(source), chunk_size_(std::min(chunk_size, kLargestChunk)) {}
+  std::span<const std::uint8_t> NextPiece() noexcept override {
+    if (rest_.empty()) rest_ = source_.NextPiece();
+    const std::span<const std::uint8_t> piece = rest_.first(std::min(rest_.size(), chunk_size_));
+    rest_ = rest_.subspan(piece.size());
+    return piece;
+  }
+
+ private:
+  SaxByteSource& source_;
+  const std::size_t chunk_size_;
+  std::span<const std::uint8_t> rest_;
+};
+
+// Bytes held whole, as one piece.
+class WholeSource final : public SaxByteSource {
+ public:
+  WholeSource(const std::uint8_t* data, std::size_t size) : rest_(data, size) {}
+  std::span<const std::uint8_t> NextPiece() noexcept override { return std::exchange(rest_, {}); }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
 // Feeds the whole input; afterwards the state tells how the parse went.
-void Feed(ParseState* state, const std::uint8_t* data, std::size_t size, std::size_t chunk_size,
-          bool is_utf8_text) {
+void Feed(ParseState* state, SaxByteSource& input, std::size_t chunk_size, bool is_utf8_text) {
   xmlSAXHandler sax = MakeHandler();
   ParserPtr parser(xmlCreatePushParserCtxt(&sax, state, nullptr, 0, nullptr));
   if (parser == nullptr) {
@@ -488,63 +689,188 @@ void Feed(ParseState* state, const std::uint8_t* data, std::size_t size, std::si
     return;
   }
   state->parser = parser.get();
-  state->uris.SetDictionary(parser->dict);
-  state->attributes.SetDictionary(parser->dict);
+  state->stable.SetDictionary(parser->dict);
   xmlCtxtUseOptions(parser.get(), kParseOptions | (is_utf8_text ? XML_PARSE_IGNORE_ENC : 0));
   if (is_utf8_text) xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
 
+  ChunkedSource source(input, chunk_size);
   int result = 0;
-  for (std::size_t at = 0; at < size && result == 0 && !state->halted;) {
-    const std::size_t n = std::min({chunk_size, size - at, kLargestChunk});
-    result = xmlParseChunk(parser.get(), reinterpret_cast<const char*>(data + at), static_cast<int>(n), 0);
-    at += n;
+  while (result == 0 && !state->halted) {
+    const std::span<const std::uint8_t> piece = source.NextPiece();
+    if (piece.empty()) break;
+    result = xmlParseChunk(parser.get(), reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()),
+                           0);
   }
   if (result == 0 && !state->halted) result = xmlParseChunk(parser.get(), nullptr, 0, 1);
-  if (!state->handler_stopped) {
+  // A handler that stopped the parse stopped the parser too, unless a
+  // recording is made; then how the parser ended is what it records.
+  if (!state->handler_stopped || (state->recording != nullptr && !state->exception)) {
     if (parser->errNo == XML_ERR_NO_MEMORY) state->out_of_memory = true;
     if (result != 0 || !parser->wellFormed || !parser->nsWellFormed)
       state->NoteError(result != 0 ? result : kSaxUnreadable, "The document could not be read", 0, 0);
   }
   state->parser = nullptr;
+  state->stable.SetDictionary(nullptr);
 }
 
 }  // namespace
 
 SaxReader::SaxReader(SaxContentHandler* content, SaxErrorHandler* errors) : content_(content), errors_(errors) {}
 
-HRESULT SaxReader::ParseBytes(std::span<const std::uint8_t> bytes) {
-  return Run(bytes.data(), bytes.size(), false);
+HRESULT SaxReader::ParseBytes(std::span<const std::uint8_t> bytes) { return ParseBytes(bytes, nullptr); }
+
+HRESULT SaxReader::ParseBytes(std::span<const std::uint8_t> bytes, SaxRecording* recording) {
+  WholeSource source(bytes.data(), bytes.size());
+  return Run(source, false, recording);
+}
+
+HRESULT SaxReader::ParseStream(SaxByteSource& source, SaxRecording* recording) {
+  return Run(source, false, recording);
 }
 
 HRESULT SaxReader::ParseText(std::u16string_view text) {
   if (!text.empty() && text.front() == u'\uFEFF') text.remove_prefix(1);
   std::string utf8;
   AppendUtf8(text, &utf8);
-  return Run(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(), true);
+  WholeSource source(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+  return Run(source, true, nullptr);
 }
 
-HRESULT SaxReader::Run(const std::uint8_t* data, std::size_t size, bool is_utf8_text) {
+namespace {
+
+struct BusyGuard {
+  bool* busy;
+  explicit BusyGuard(bool* flag) : busy(flag) { *busy = true; }
+  ~BusyGuard() { *busy = false; }
+};
+
+}  // namespace
+
+HRESULT SaxReader::Run(SaxByteSource& source, bool is_utf8_text, SaxRecording* recording) {
   if (content_ == nullptr || busy_) return E_FAIL;
-  busy_ = true;
-  struct Idle {
-    bool* busy;
-    ~Idle() { *busy = false; }
-  } idle{&busy_};
+  const BusyGuard busy(&busy_);
 
   ParseState state(content_, AmpersandsAreEscaped());
+  if (recording != nullptr) {
+    recording->Begin();
+    state.recording = recording;
+  }
   {
     ScopedErrorCapture capture(OnError, &state);
-    Feed(&state, data, size, chunk_size_, is_utf8_text);
+    Feed(&state, source, chunk_size_, is_utf8_text);
+  }
+  if (recording != nullptr && !state.exception) {
+    SaxRecording::Outcome outcome;
+    outcome.has_error = state.has_error;
+    outcome.out_of_memory = state.out_of_memory;
+    outcome.error_code = state.error_code;
+    outcome.error_line = state.error_line;
+    outcome.error_column = state.error_column;
+    outcome.error_message.assign(state.error_message, state.error_message_size);
+    recording->Finish(std::move(outcome));
   }
   if (state.exception) std::rethrow_exception(state.exception);
   if (state.out_of_memory) ThrowFilterError(FILTER_OUT_OF_MEMORY);
   if (state.handler_stopped) return state.handler_result;
   if (!state.has_error) return S_OK;
-  if (errors_ != nullptr) {
-    std::u16string message;
-    AppendUtf16({state.error_message, state.error_message_size}, &message);
-    errors_->fatalError({message, state.error_code, state.error_line, state.error_column});
+  TellFatalError(state.error_message, state.error_message_size, state.error_code, state.error_line,
+                 state.error_column);
+  return E_FAIL;
+}
+
+void SaxReader::TellFatalError(const char* message, std::size_t size, int code, int line, int column) {
+  if (errors_ == nullptr) return;
+  std::u16string wide;
+  AppendUtf16({message, size}, &wide);
+  errors_->fatalError({wide, code, line, column});
+}
+
+HRESULT SaxReader::Play(const SaxRecording& recording) {
+  if (content_ == nullptr || busy_ || !recording.IsComplete()) return E_FAIL;
+  const BusyGuard busy(&busy_);
+
+  ParseState state(content_, AmpersandsAreEscaped());
+  state.stable.SetAll();
+  std::vector<std::uint32_t> open;       // the names of the open elements
+  std::vector<const xmlChar*> arrays;    // declarations and attributes, as the parser lays them out
+  SaxRecording::Cursor cursor(recording);
+  while (!cursor.AtEnd()) {
+    HRESULT hr = S_OK;
+    switch (cursor.NextEvent()) {
+      case SaxRecording::kStartDocument:
+        hr = content_->startDocument();
+        break;
+      case SaxRecording::kEndDocument:
+        hr = content_->endDocument();
+        break;
+      case SaxRecording::kStartElement: {
+        const std::uint32_t id = cursor.NextNumber();
+        const std::uint32_t declaration_count = cursor.NextNumber();
+        const std::uint32_t attribute_count = cursor.NextNumber();
+        open.push_back(id);
+        if (content_->SkipsElement(true)) {
+          for (std::uint32_t i = 0; i < declaration_count; ++i) cursor.NextNumber();
+          for (std::uint32_t i = 0; i < attribute_count; ++i) {
+            cursor.NextNumber();
+            cursor.NextBytes(cursor.NextNumber());
+          }
+          hr = content_->skippedElement(true);
+          break;
+        }
+        arrays.resize(2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count});
+        const xmlChar** declarations = arrays.data();
+        const xmlChar** attributes = arrays.data() + 2 * std::size_t{declaration_count};
+        for (std::uint32_t i = 0; i < declaration_count; ++i) {
+          const SaxRecording::Name name = recording.NameOf(cursor.NextNumber());
+          declarations[2 * i] = name.second;
+          declarations[2 * i + 1] = name.third;
+        }
+        for (std::uint32_t i = 0; i < attribute_count; ++i) {
+          const SaxRecording::Name name = recording.NameOf(cursor.NextNumber());
+          const std::uint32_t size = cursor.NextNumber();
+          const xmlChar* value = cursor.NextBytes(size);
+          const xmlChar** a = attributes + 5 * std::size_t{i};
+          a[0] = name.first;
+          a[1] = name.second;
+          a[2] = name.third;
+          a[3] = value;
+          a[4] = value + size;
+        }
+        const SaxRecording::Name element = recording.NameOf(id);
+        const ElementName name = state.WidenName(element.third, element.second, element.first);
+        state.attributes.Bind(static_cast<int>(declaration_count), declaration_count ? declarations : nullptr,
+                              static_cast<int>(attribute_count), attribute_count ? attributes : nullptr);
+        hr = content_->startElement(name.uri, name.local_name, name.qname, state.attributes);
+        break;
+      }
+      case SaxRecording::kEndElement: {
+        if (open.empty()) return E_FAIL;  // never written so
+        const SaxRecording::Name element = recording.NameOf(open.back());
+        open.pop_back();
+        if (content_->SkipsElement(false)) {
+          hr = content_->skippedElement(false);
+          break;
+        }
+        const ElementName name = state.WidenName(element.third, element.second, element.first);
+        hr = content_->endElement(name.uri, name.local_name, name.qname);
+        break;
+      }
+      case SaxRecording::kCharacters: {
+        const std::uint32_t size = cursor.NextNumber();
+        const xmlChar* text = cursor.NextBytes(size);
+        if (content_->WantsCharacters()) hr = content_->characters(Widen(text, size, &state.text));
+        break;
+      }
+      default:
+        return E_FAIL;  // never written so
+    }
+    if (Failed(hr)) return hr;
   }
+  const SaxRecording::Outcome& ending = recording.Ending();
+  if (ending.out_of_memory) ThrowFilterError(FILTER_OUT_OF_MEMORY);
+  if (!ending.has_error) return S_OK;
+  TellFatalError(ending.error_message.data(), ending.error_message.size(), ending.error_code, ending.error_line,
+                 ending.error_column);
   return E_FAIL;
 }
 

@@ -48,6 +48,18 @@
 
 namespace platform {
 
+class SaxRecording;
+
+// A document handed to the reader in pieces as they become available.
+class SaxByteSource {
+ public:
+  // The next piece, valid until the next call; empty at the end.
+  virtual std::span<const std::uint8_t> NextPiece() noexcept = 0;
+
+ protected:
+  ~SaxByteSource() = default;
+};
+
 class SaxReader {
  public:
   // `content` must not be null; without `errors` fatal errors are not told.
@@ -61,6 +73,22 @@ class SaxReader {
   // A document as stored: its encoding is found from its byte order mark or
   // its XML declaration, UTF-8 when it has neither.
   HRESULT ParseBytes(std::span<const std::uint8_t> bytes);
+  // The same, and every event also goes into `recording` (its old content is
+  // dropped). A handler that fails ends the delivery, with the same result,
+  // but the parse goes on to record the rest of the document.
+  HRESULT ParseBytes(std::span<const std::uint8_t> bytes, SaxRecording* recording);
+  // The same for a document read from `source` while it is parsed, fed to
+  // the parser piece by piece (split at the chunk size); a source that gives
+  // pieces of the chunk size gives the parser the chunks of the document held
+  // whole. The recording may be null.
+  HRESULT ParseStream(SaxByteSource& source, SaxRecording* recording);
+
+  // Delivers the events of a complete recording to this reader's handlers as
+  // a new parse of the recorded document would, with the same result (also a
+  // handler's failure, the fatal error at the end, or CFError 3 for a parser
+  // that ran out of memory); a handler's exception passes out at once. An
+  // incomplete recording gives E_FAIL with no event.
+  HRESULT Play(const SaxRecording& recording);
 
   // A document held as text. An encoding named in its XML declaration is
   // ignored, and a leading byte order mark is dropped.
@@ -69,7 +97,8 @@ class SaxReader {
   static constexpr std::size_t kDefaultChunkSize = 64 * 1024;
 
  private:
-  HRESULT Run(const std::uint8_t* data, std::size_t size, bool is_utf8_text);
+  HRESULT Run(SaxByteSource& source, bool is_utf8_text, SaxRecording* recording);
+  void TellFatalError(const char* message, std::size_t size, int code, int line, int column);
 
   SaxContentHandler* content_;
   SaxErrorHandler* errors_;

@@ -159,13 +159,33 @@ void BuildRelationshipsPart(const RelationshipList& list, CFDocumentWriter& docu
   root->Finish();
 }
 
+// Saved markup compressed as it comes, so that a large part is never held
+// whole as text.
+class DeflatingSink final : public platform::XmlSink {
+ public:
+  explicit DeflatingSink(PartDeflater& deflater) : deflater_(deflater) {}
+  void Write(const std::uint8_t* data, std::size_t size) override { deflater_.Add(data, size); }
+
+ private:
+  PartDeflater& deflater_;
+};
+
+// Saves the document into a new entry of the package.
+EntryResult AddDocumentTo(ZipPackage& package, std::u16string_view name, const CFDocumentWriter& document) {
+  Part entry;
+  if (!entry.SetName(name)) return EntryResult::kBadName;
+  PartDeflater deflater(&entry);
+  if (deflater.Begin() != PART_OK) return EntryResult::kNotCompressed;
+  DeflatingSink sink(deflater);
+  document.SaveToSink(sink);
+  if (deflater.End() != PART_OK) return EntryResult::kNotCompressed;
+  return package.AddPart(std::move(entry)) ? EntryResult::kAdded : EntryResult::kDuplicate;
+}
+
 }  // namespace
 
 bool CFPackageWriter::AddDocumentEntry(std::u16string_view name, const CFDocumentWriter& document) {
-  document.SaveToStream(scratch_);
-  const bool added = AddEntryTo(package_, name, scratch_.Data(), scratch_.Size()) == EntryResult::kAdded;
-  scratch_.Clear();
-  return added;
+  return AddDocumentTo(package_, name, document) == EntryResult::kAdded;
 }
 
 bool CFPackageWriter::WriteContentTypes() {
@@ -190,9 +210,7 @@ bool CFPackageWriter::WriteContentTypes() {
 void CFPackageWriter::WriteRelationshipsEntry(const RelationshipList& list, std::u16string_view entry_name) {
   FilterPtr<CFDocumentWriter> document = CFDocumentWriter::Create(nullptr);
   BuildRelationshipsPart(list, *document);
-  document->SaveToStream(scratch_);
-  const EntryResult result = AddEntryTo(package_, entry_name, scratch_.Data(), scratch_.Size());
-  scratch_.Clear();
+  const EntryResult result = AddDocumentTo(package_, entry_name, *document);
   // Without its relationships the package would be delivered incomplete.
   if (result != EntryResult::kAdded) ThrowFilterError(FILTER_INTERNAL);
 }

@@ -154,7 +154,6 @@ class CFPackageWriter {
   RelationshipList relationships_;
   PartList parts_;
   ZipPackage package_;
-  platform::XmlBuffer scratch_;  // the markup of the part being stored
   bool assembled_ = false;
 };
 

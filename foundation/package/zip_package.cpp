@@ -169,15 +169,12 @@ int Part::SetData(const void* bytes, std::size_t size) {
   if (size == 0) return PART_OK;
   // Zip sizes are 32 bits; a larger part cannot be held.
   if (size > 0xFFFFFFFFu) return PART_OUT_OF_MEMORY;
-  le::PutU32(central_, kCenUncompressed, static_cast<std::uint32_t>(size));
-  le::PutU32(local_, kLocUncompressed, static_cast<std::uint32_t>(size));
+  SetSizeAndCrc(static_cast<std::uint32_t>(size), 0);
   if (const int result = Deflate(bytes)) {
     ClearData();
     return result;
   }
-  const std::uint32_t crc = Crc32(static_cast<const std::uint8_t*>(bytes), size);
-  le::PutU32(central_, kCenCrc, crc);
-  le::PutU32(local_, kLocCrc, crc);
+  SetSizeAndCrc(static_cast<std::uint32_t>(size), Crc32(static_cast<const std::uint8_t*>(bytes), size));
   return PART_OK;
 }
 
@@ -205,13 +202,24 @@ int Part::Deflate(const void* bytes) {
   deflateEnd(&stream);
   if (status != Z_STREAM_END) return PART_DAMAGED;
 
-  data_ = block;
+  TakeDeflated(produced);
+  return PART_OK;
+}
+
+void Part::TakeDeflated(std::uint32_t compressed_size) {
+  data_ = owned_.get();
   le::PutU16(central_, kCenMethod, kMethodDeflated);
   le::PutU16(local_, kLocMethod, kMethodDeflated);
-  le::PutU32(central_, kCenCompressed, produced);
-  le::PutU32(local_, kLocCompressed, produced);
+  le::PutU32(central_, kCenCompressed, compressed_size);
+  le::PutU32(local_, kLocCompressed, compressed_size);
   le::PutU32(central_, kCenExternalAttributes, kExternalArchive);
-  return PART_OK;
+}
+
+void Part::SetSizeAndCrc(std::uint32_t size, std::uint32_t crc) {
+  le::PutU32(central_, kCenUncompressed, size);
+  le::PutU32(local_, kLocUncompressed, size);
+  le::PutU32(central_, kCenCrc, crc);
+  le::PutU32(local_, kLocCrc, crc);
 }
 
 int Part::Inflate(std::uint8_t* output) const {
@@ -232,8 +240,7 @@ int Part::Inflate(std::uint8_t* output) const {
   return status == Z_STREAM_END && produced == size ? PART_OK : PART_DAMAGED;
 }
 
-int Part::GetData(ByteArray* out) const {
-  out->Reset();
+int Part::PrepareExtraction(bool* deflated_out) const {
   const std::uint16_t method = le::U16(central_, kCenMethod);
   const std::uint16_t version = le::U16(central_, kCenVersionNeeded);
   const bool deflated = method == kMethodDeflated && version == kVersion;
@@ -252,6 +259,15 @@ int Part::GetData(ByteArray* out) const {
     if (*allowance_ < size) return PART_OUT_OF_MEMORY;
     *allowance_ -= size;
   }
+  *deflated_out = deflated;
+  return PART_OK;
+}
+
+int Part::GetData(ByteArray* out) const {
+  out->Reset();
+  bool deflated = false;
+  if (const int result = PrepareExtraction(&deflated)) return result;
+  const std::uint32_t size = UncompressedSize();
   ByteArray array;
   if (!array.Allocate(size)) return PART_OUT_OF_MEMORY;
   if (deflated) {
@@ -262,6 +278,189 @@ int Part::GetData(ByteArray* out) const {
   if (Crc32(array.Data(), array.Size()) != le::U32(local_, kLocCrc)) return PART_CRC_MISMATCH;
   *out = std::move(array);
   return PART_OK;
+}
+
+// ---------------------------------------------------------------------------
+// PartStream
+
+PartStream::PartStream(const Part& part, std::size_t piece_size)
+    : part_(part), piece_size_(std::clamp<std::size_t>(piece_size, 1, 0xFFFFFFFFu)) {}
+
+PartStream::~PartStream() {
+  if (auto* stream = static_cast<z_stream*>(stream_)) {
+    inflateEnd(stream);
+    MemFree(stream);
+  }
+}
+
+int PartStream::Open() {
+  if (opened_) return result_;
+  opened_ = true;
+  result_ = part_.PrepareExtraction(&deflated_);
+  if (result_ != PART_OK) return result_;
+  size_ = part_.UncompressedSize();
+  if (!deflated_) return PART_OK;  // the pieces are the stored bytes themselves
+  if (part_.CompressedSize() == 0) return result_ = PART_DAMAGED;
+  buffer_.reset(static_cast<std::uint8_t*>(HeapAllocRaw(piece_size_)));
+  auto* stream = static_cast<z_stream*>(HeapAllocRaw(sizeof(z_stream)));
+  if (!buffer_ || !stream) {
+    MemFree(stream);
+    return result_ = PART_OUT_OF_MEMORY;
+  }
+  *stream = NewStream();
+  if (inflateInit2(stream, kRawWindowBits) != Z_OK) {
+    MemFree(stream);
+    return result_ = PART_ZLIB_INIT;
+  }
+  stream_ = stream;
+  stream->next_in = part_.data_;
+  stream->avail_in = part_.CompressedSize();
+  return PART_OK;
+}
+
+void PartStream::Fail(int result) noexcept {
+  if (result_ == PART_OK) result_ = result;
+}
+
+std::span<const std::uint8_t> PartStream::Next() noexcept {
+  if (!opened_ || result_ != PART_OK || produced_ >= size_) return {};
+  const auto want = static_cast<std::uint32_t>(std::min<std::uint64_t>(piece_size_, size_ - produced_));
+  const std::uint8_t* piece;
+  std::uint32_t n = want;
+  if (!deflated_) {
+    piece = part_.data_ + produced_;
+  } else {
+    auto* stream = static_cast<z_stream*>(stream_);
+    stream->next_out = buffer_.get();
+    stream->avail_out = want;
+    while (stream->avail_out > 0 && !finished_) {
+      const int status = inflate(stream, Z_NO_FLUSH);
+      if (status == Z_STREAM_END) {
+        finished_ = true;
+      } else if (status != Z_OK) {
+        Fail(PART_DAMAGED);  // damaged data, or the input ended first
+        return {};
+      }
+    }
+    n = want - stream->avail_out;
+    // A stream that ends before the declared size.
+    if (finished_ && produced_ + n < size_) {
+      Fail(PART_DAMAGED);
+      return {};
+    }
+    piece = buffer_.get();
+  }
+  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, piece, n));
+  produced_ += n;
+  return {piece, n};
+}
+
+int PartStream::End() noexcept {
+  if (!opened_) return PART_NO_DATA;
+  while (result_ == PART_OK && produced_ < size_) Next();
+  if (result_ != PART_OK) return result_;
+  if (deflated_ && !finished_) {
+    // The declared size is reached: the stream must end here, without one
+    // byte more.
+    auto* stream = static_cast<z_stream*>(stream_);
+    std::uint8_t probe;
+    int status;
+    do {
+      stream->next_out = &probe;
+      stream->avail_out = 1;
+      status = inflate(stream, Z_NO_FLUSH);
+    } while (status == Z_OK && stream->avail_out == 1);
+    if (status != Z_STREAM_END || stream->avail_out == 0) Fail(PART_DAMAGED);
+    finished_ = true;
+  }
+  if (result_ == PART_OK && crc_ != le::U32(part_.LocalHeader(), kLocCrc)) Fail(PART_CRC_MISMATCH);
+  return result_;
+}
+
+// ---------------------------------------------------------------------------
+// PartDeflater
+
+PartDeflater::PartDeflater(Part* part) : part_(part) {}
+
+PartDeflater::~PartDeflater() {
+  if (auto* stream = static_cast<z_stream*>(stream_)) {
+    deflateEnd(stream);
+    MemFree(stream);
+  }
+}
+
+int PartDeflater::Begin() {
+  part_->ClearData();
+  auto* stream = static_cast<z_stream*>(HeapAllocRaw(sizeof(z_stream)));
+  if (!stream) return result_ = PART_OUT_OF_MEMORY;
+  *stream = NewStream();
+  if (deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    MemFree(stream);
+    return result_ = PART_ZLIB_INIT;
+  }
+  stream_ = stream;
+  return result_ = PART_OK;
+}
+
+// Makes room for more output: the block doubles.
+bool PartDeflater::Grow() {
+  auto* stream = static_cast<z_stream*>(stream_);
+  const std::size_t used = capacity_ - stream->avail_out;
+  const std::size_t capacity = std::min<std::uint64_t>(capacity_ ? 2 * std::uint64_t{capacity_} : 64 * 1024, 0xFFFFFFFFu);
+  if (capacity <= capacity_) return false;
+  auto* block = static_cast<std::uint8_t*>(HeapAllocRaw(capacity));
+  if (!block) return false;
+  if (used) std::memcpy(block, part_->owned_.get(), used);
+  part_->owned_.reset(block);
+  capacity_ = capacity;
+  stream->next_out = block + used;
+  stream->avail_out = static_cast<uInt>(capacity - used);
+  return true;
+}
+
+int PartDeflater::Run(int flush) {
+  auto* stream = static_cast<z_stream*>(stream_);
+  for (;;) {
+    if (stream->avail_out == 0 && !Grow()) return PART_OUT_OF_MEMORY;
+    const int status = deflate(stream, flush);
+    if (status == Z_STREAM_END) return PART_OK;
+    if (status != Z_OK && status != Z_BUF_ERROR) return PART_DAMAGED;
+    // Stopping with room left means that all input was taken; finishing
+    // only stops so at the end of the stream.
+    if (stream->avail_out != 0) return flush == Z_NO_FLUSH ? PART_OK : PART_DAMAGED;
+  }
+}
+
+int PartDeflater::Add(const void* bytes, std::size_t size) {
+  if (result_ != PART_OK || size == 0) return result_;
+  // Zip sizes are 32 bits; a larger part cannot be held.
+  if (size > 0xFFFFFFFFu - size_) return Fail(PART_OUT_OF_MEMORY);
+  auto* stream = static_cast<z_stream*>(stream_);
+  stream->next_in = static_cast<const Bytef*>(bytes);
+  stream->avail_in = static_cast<uInt>(size);
+  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, static_cast<const Bytef*>(bytes), size));
+  size_ += static_cast<std::uint32_t>(size);
+  if (const int result = Run(Z_NO_FLUSH)) return Fail(result);
+  return PART_OK;
+}
+
+int PartDeflater::End() {
+  if (result_ != PART_OK) return result_;
+  if (size_ == 0) {
+    part_->ClearData();  // an empty part stays stored
+    return PART_OK;
+  }
+  if (const int result = Run(Z_FINISH)) return Fail(result);
+  auto* stream = static_cast<z_stream*>(stream_);
+  part_->TakeDeflated(static_cast<std::uint32_t>(stream->total_out));
+  part_->SetSizeAndCrc(size_, crc_);
+  return PART_OK;
+}
+
+int PartDeflater::Fail(int result) {
+  part_->ClearData();
+  return result_ = result;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -150,6 +151,15 @@ class Part final {
 
  private:
   friend class ZipPackage;
+  friend class PartStream;
+  friend class PartDeflater;
+  // The deflated block in owned_ becomes the data (`compressed_size` bytes
+  // of it); the method, compressed size and attributes follow.
+  void TakeDeflated(std::uint32_t compressed_size);
+  void SetSizeAndCrc(std::uint32_t size, std::uint32_t crc);
+  // The checks of an extraction before any byte is inflated; charges the
+  // allowance. `deflated` tells whether the data is deflated or stored.
+  int PrepareExtraction(bool* deflated) const;
   struct FreeBlock {
     void operator()(std::uint8_t* p) const noexcept { MemFree(p); }
   };
@@ -167,6 +177,70 @@ class Part final {
   // The inflation allowance of the package the part was read from; null for
   // parts that were not read.
   std::uint64_t* allowance_ = nullptr;
+};
+
+// The uncompressed bytes of an entry in pieces, for a reader that consumes
+// them as they come, so that the entry need not be held whole. The checks and
+// results are GetData's: Open gives what GetData finds before inflating
+// (method, sizes, limits; the allowance is charged), Next hands out the
+// pieces, each `piece_size` bytes but the last, and End reads what is left
+// and gives the result of the whole extraction (damaged data, a size other
+// than the declared one, a CRC mismatch). The part must outlive the stream.
+class PartStream final {
+ public:
+  PartStream(const Part& part, std::size_t piece_size);
+  ~PartStream();
+  PartStream(const PartStream&) = delete;
+  PartStream& operator=(const PartStream&) = delete;
+
+  int Open();
+  // The next piece; empty at the end and after a failure (End tells which).
+  std::span<const std::uint8_t> Next() noexcept;
+  int End() noexcept;
+
+ private:
+  void Fail(int result) noexcept;
+
+  const Part& part_;
+  const std::size_t piece_size_;
+  std::unique_ptr<std::uint8_t, Part::FreeBlock> buffer_;
+  void* stream_ = nullptr;  // the z_stream of a deflated entry, made by Open
+  bool deflated_ = false;
+  bool opened_ = false;
+  int result_ = PART_OK;
+  std::uint32_t size_ = 0;      // declared
+  std::uint64_t produced_ = 0;  // handed out so far
+  std::uint32_t crc_ = 0;
+  bool finished_ = false;       // the deflate stream has ended
+};
+
+// Compresses a part's bytes as they come, in pieces, so that they need not
+// be held whole: the part gets the same data, sizes and CRC as from SetData
+// of the bytes held whole (an empty part stays stored). Begin drops what the
+// part held; a failure (a code of SetData's, or PART_OUT_OF_MEMORY beyond
+// 4 GiB - 1 bytes) leaves the part empty, and later calls give it again.
+class PartDeflater final {
+ public:
+  explicit PartDeflater(Part* part);
+  ~PartDeflater();
+  PartDeflater(const PartDeflater&) = delete;
+  PartDeflater& operator=(const PartDeflater&) = delete;
+
+  int Begin();
+  int Add(const void* bytes, std::size_t size);
+  int End();
+
+ private:
+  bool Grow();
+  int Run(int flush);
+  int Fail(int result);
+
+  Part* part_;
+  void* stream_ = nullptr;  // the z_stream, made by Begin
+  int result_ = PART_NO_DATA;  // until Begin
+  std::uint32_t size_ = 0;
+  std::uint32_t crc_ = 0;
+  std::size_t capacity_ = 0;  // of the part's output block
 };
 
 // The entries of a package by name, for reading or for writing.

@@ -26,11 +26,17 @@ const std::u16string* CFDeclarationMap::Find(std::u16string_view name) const {
 }
 
 NAMESPACE_ID CFNamespaceCache::Find(std::u16string_view uri) {
-  for (const Entry& entry : entries_) {
-    // memcmp rather than the string's own comparison, which goes unit by unit.
-    if (entry.used && entry.uri.size() == uri.size() &&
-        std::memcmp(entry.uri.data(), uri.data(), uri.size() * sizeof(char16_t)) == 0) {
-      return entry.id;
+  // memcmp rather than the string's own comparison, which goes unit by unit.
+  const auto matches = [uri](const Entry& entry) {
+    return entry.used && entry.uri.size() == uri.size() &&
+           std::memcmp(entry.uri.data(), uri.data(), uri.size() * sizeof(char16_t)) == 0;
+  };
+  // Runs of elements and attributes mostly share one namespace.
+  if (matches(entries_[last_])) return entries_[last_].id;
+  for (int i = 0; i < kEntries; ++i) {
+    if (matches(entries_[i])) {
+      last_ = i;
+      return entries_[i].id;
     }
   }
   Entry& entry = entries_[next_];
@@ -39,6 +45,18 @@ NAMESPACE_ID CFNamespaceCache::Find(std::u16string_view uri) {
   entry.id = FindNamespaceId(uri);
   entry.used = true;
   return entry.id;
+}
+
+int CFNameIdCache::Find(std::u16string_view name) {
+  const std::size_t n = name.size();
+  if (n == 0 || n > kMaxUnits) return lookup_(name);
+  Slot& slot = slots_[(n * 31u + name[0] * 7u + name[n / 2] * 3u + name[n - 1]) % kSlots];
+  if (slot.length == n && std::memcmp(slot.text, name.data(), n * sizeof(char16_t)) == 0) return slot.id;
+  const int id = lookup_(name);
+  std::memcpy(slot.text, name.data(), n * sizeof(char16_t));
+  slot.length = static_cast<std::uint8_t>(n);
+  slot.id = id;
+  return id;
 }
 
 void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttributes* attributes) {
@@ -106,7 +124,7 @@ bool CFAttributeIterator::Next() {
     }
     const std::u16string_view local_name = attributes_->getLocalName(index_);
     if (!local_name.empty()) {
-      id_ = FindAttributeId(local_name);
+      id_ = attribute_ids_.Find(local_name);
       if (id_ != kNotInTable) value_ = attributes_->getValue(index_);
     } else {
       const std::u16string_view qname = attributes_->getQName(index_);

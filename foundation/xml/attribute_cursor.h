@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,31 @@ class CFNamespaceCache {
   };
   Entry entries_[kEntries];
   int next_ = 0;  // the entry a new URI replaces
+  int last_ = 0;  // the entry found last
+};
+
+// The table index of a local name (FindElementId or FindAttributeId),
+// remembering the names looked up: a document uses a few dozen names over
+// and over, and a remembered name costs a hash and one comparison rather than
+// a search of the table.
+class CFNameIdCache {
+ public:
+  using Lookup = int (*)(std::u16string_view);
+  explicit CFNameIdCache(Lookup lookup) : lookup_(lookup) {}
+
+  int Find(std::u16string_view name);
+
+ private:
+  static constexpr std::size_t kSlots = 256;
+  static constexpr std::size_t kMaxUnits = 24;
+  static constexpr std::uint8_t kUnused = 0xFF;
+  struct Slot {
+    std::uint8_t length = kUnused;
+    int id = 0;
+    char16_t text[kMaxUnits];
+  };
+  Lookup lookup_;
+  Slot slots_[kSlots];
 };
 
 // What the dispatch knows of the element at one depth. Record 0 belongs to
@@ -110,6 +136,9 @@ class CFAttributeIterator {
   // The namespace id of a URI through the cursor's cache (element URIs are
   // looked up here too).
   NAMESPACE_ID FindNamespace(std::u16string_view uri) { return namespaces_.Find(uri); }
+  // The element id of a local name (FindElementId) through the cursor's
+  // cache of element names.
+  ELEMENT_ID FindElement(std::u16string_view local_name) { return element_ids_.Find(local_name); }
 
  private:
   static constexpr ATTRIBUTE_ID kNoAttribute = -2;
@@ -124,6 +153,8 @@ class CFAttributeIterator {
   bool ScanSpecialAttributes();
 
   CFNamespaceCache namespaces_;
+  CFNameIdCache element_ids_{[](std::u16string_view name) { return FindElementId(name); }};
+  CFNameIdCache attribute_ids_{[](std::u16string_view name) { return FindAttributeId(name); }};
   const platform::SaxAttributes* attributes_ = nullptr;
   ELEMENT_RECORD* record_ = nullptr;
   int count_ = 0;

@@ -2,6 +2,8 @@
 // handler frames, skipping, markup compatibility and the parse itself.
 #include "foundation/xml/sax_dispatch.h"
 
+#include <exception>
+
 #include "foundation/entry/error.h"
 #include "foundation/util/byte_array.h"
 #include "foundation/util/color_values.h"
@@ -53,6 +55,46 @@ void CFSaxDispatch::ParsePart(const Part& part) {
   RunSaxReader(bytes.Bytes());
 }
 
+namespace {
+
+// An entry's pieces as the reader takes them.
+class PartSource final : public platform::SaxByteSource {
+ public:
+  explicit PartSource(PartStream& stream) : stream_(stream) {}
+  std::span<const std::uint8_t> NextPiece() noexcept override { return stream_.Next(); }
+
+ private:
+  PartStream& stream_;
+};
+
+}  // namespace
+
+void CFSaxDispatch::ParsePart(const Part& part, platform::SaxRecording* recording) {
+  // The entry is inflated while it is parsed, a reader's chunk at a time,
+  // and never held whole.
+  PartStream stream(part, platform::SaxReader::kDefaultChunkSize);
+  if (const int result = stream.Open()) ThrowFilterError(FilterErrorForPart(result));
+  PartSource source(stream);
+  std::exception_ptr failure;
+  try {
+    RunParse([&source, recording](platform::SaxReader& reader) { return reader.ParseStream(source, recording); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The rest of the entry is checked whatever the parse did: damaged data
+  // fails the part as it would have before any of it was parsed.
+  if (const int result = stream.End()) {
+    if (recording) recording->Clear();
+    ThrowFilterError(FilterErrorForPart(result));
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void CFSaxDispatch::PlayRecording(const platform::SaxRecording& recording) {
+  if (!recording.IsComplete()) ThrowFilterError(FILTER_INTERNAL);
+  RunParse([&recording](platform::SaxReader& reader) { return reader.Play(recording); });
+}
+
 void CFSaxDispatch::InstallRootHandler(ElementHandler root, ElementHandler end) {
   frames_[0] = HANDLER_FRAME{start_handler_, end};
   start_handler_ = root;
@@ -94,7 +136,7 @@ void CFSaxDispatch::GrowDepthVectors() {
 
 void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view local_name) {
   ELEMENT_RECORD& record = records_[static_cast<std::size_t>(depth_)];
-  record.element_id = FindElementId(local_name);
+  record.element_id = attributes_.FindElement(local_name);
   record.namespace_id = kNoNamespace;
   record.uri.clear();
   if (!uri.empty()) {
@@ -104,18 +146,29 @@ void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view loca
   record.declarations.Clear();
 }
 
-HRESULT CFSaxDispatch::startElement(std::u16string_view uri, std::u16string_view local_name,
-                                    std::u16string_view qname, const platform::SaxAttributes& attributes) {
+bool CFSaxDispatch::EnterElement() {
   ++element_sequence_;
   ++depth_;
   // The reader bounds the depth; a deeper document is refused like a
   // malformed one rather than growing the vectors further.
   if (depth_ > platform::kSaxMaxDepth) {
     parse_flags_ |= kParseAbort;
-    return E_FAIL;
+    return false;
   }
   if (static_cast<std::size_t>(depth_) >= records_.size()) GrowDepthVectors();
+  return true;
+}
 
+HRESULT CFSaxDispatch::skippedElement(bool start) {
+  if (start) return EnterElement() ? S_OK : E_FAIL;
+  if (depth_ <= 0) return E_FAIL;
+  --depth_;
+  return S_OK;
+}
+
+HRESULT CFSaxDispatch::startElement(std::u16string_view uri, std::u16string_view local_name,
+                                    std::u16string_view qname, const platform::SaxAttributes& attributes) {
+  if (!EnterElement()) return E_FAIL;
   if (IsCaptureRunning()) {
     const HRESULT hr = capture_writer_->startElement(uri, local_name, qname, attributes);
     if (Failed(hr)) return hr;

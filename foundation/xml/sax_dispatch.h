@@ -48,6 +48,7 @@
 #include "foundation/xml/attribute_cursor.h"
 #include "foundation/xml/property_values.h"
 #include "platform/xml_sax_events.h"
+#include "platform/xml_sax_recording.h"
 
 class CFSaxDispatch;
 
@@ -134,6 +135,15 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
                        const platform::SaxAttributes& attributes) override;
   HRESULT endElement(std::u16string_view uri, std::u16string_view local_name, std::u16string_view qname) override;
   HRESULT characters(std::u16string_view text) override;
+  // Text goes somewhere only while it is captured or a characters handler
+  // is set.
+  bool WantsCharacters() const override { return IsCaptureRunning() || characters_handler_; }
+  // Inside a skipped subtree (and while nothing is captured) an element only
+  // moves the depth.
+  bool SkipsElement(bool start) const override {
+    return !IsCaptureRunning() && skip_depth_ != 0 && (start ? skip_depth_ <= depth_ : skip_depth_ < depth_);
+  }
+  HRESULT skippedElement(bool start) override;
   HRESULT fatalError(const platform::SaxFatalError& error) override;
 
  protected:
@@ -152,6 +162,16 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // Takes the part's bytes from the container (CFError 3 when memory ran
   // out, else 4 when they cannot be taken) and parses them.
   void ParsePart(const Part& part);
+  // The same, inflating the part while it is parsed (it is never held
+  // whole; damaged data still fails with 4 whatever the parse did), and the
+  // part's events are kept in `recording`, when given, so that PlayRecording
+  // can deliver them again: a second pass over the part then neither
+  // inflates nor parses it.
+  void ParsePart(const Part& part, platform::SaxRecording* recording);
+  // Delivers the events that ParsePart recorded, as a new parse of the part
+  // would (same handlers' view, same failures; CFError 9 for a recording that
+  // is not complete).
+  void PlayRecording(const platform::SaxRecording& recording);
 
   // Fills the frame of depth 0 with {current start handler, end} and makes
   // `root` the current start handler; nothing is skipped.
@@ -313,6 +333,9 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   template <class Parse>
   void RunParse(Parse parse);
   void GrowDepthVectors();
+  // The bookkeeping of every element start: its sequence number and depth;
+  // false (and the parse aborted) beyond the reader's depth limit.
+  bool EnterElement();
   void FillRecord(std::u16string_view uri, std::u16string_view local_name);
   void Run(ElementHandler handler) { (this->*handler.member())(); }
 

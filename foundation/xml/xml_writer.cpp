@@ -19,19 +19,12 @@ constexpr std::u16string_view kXmlnsPrefix = u"xmlns:";
 constexpr std::u16string_view kOpacity = u"opacity";
 
 // Indentation stops growing at this many TABs.
-constexpr std::size_t kMaxIndent = 254;
+constexpr std::uint32_t kMaxIndent = 254;
+static_assert(kMaxIndent <= platform::XmlDocument::kMaxIndentTabs);
 
-// A line feed followed by kMaxIndent TABs; indentation texts are its prefixes.
-constexpr std::array<char16_t, kMaxIndent + 1> kIndentText = [] {
-  std::array<char16_t, kMaxIndent + 1> text{};
-  text[0] = u'\n';
-  for (std::size_t i = 1; i < text.size(); ++i) text[i] = u'\t';
-  return text;
-}();
-
-std::u16string_view Indent(std::int32_t tabs) {
-  const std::size_t count = tabs <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(tabs), kMaxIndent);
-  return {kIndentText.data(), count + 1};
+// The TABs of an indentation at `depth`.
+std::uint32_t IndentTabs(std::int32_t depth) {
+  return depth <= 0 ? 0 : std::min(static_cast<std::uint32_t>(depth), kMaxIndent);
 }
 
 // Runs a document operation; its COM error becomes the filter's code.
@@ -57,6 +50,16 @@ const char16_t* AttributeName(ATTRIBUTE_ID attribute) {
 const NAMESPACE_ENTRY& NamespaceRow(NAMESPACE_ID ns) {
   if (ns < 0 || ns >= kNamespaceCount) ThrowFilterError(FILTER_INTERNAL);
   return kNamespaces[ns];
+}
+
+// The URIs of the namespace table as views, measured once.
+std::u16string_view NamespaceUri(NAMESPACE_ID ns) {
+  static const std::array<std::u16string_view, kNamespaceCount> uris = [] {
+    std::array<std::u16string_view, kNamespaceCount> views{};
+    for (int i = 0; i < kNamespaceCount; ++i) views[i] = kNamespaces[i].uri ? kNamespaces[i].uri : u"";
+    return views;
+  }();
+  return uris[static_cast<std::size_t>(ns)];
 }
 
 // "prefix:name", or the name alone without a prefix; short names are built
@@ -127,7 +130,12 @@ CFPackagePart* CFElementWriter::Part() const { return document_->OwnerPart(); }
 
 CFElementWriter* CFElementWriter::NewChild(std::u16string_view qualified_name, std::u16string_view uri) {
   platform::XmlDocument& dom = document_->dom_;
-  platform::XmlElement* node = OnDom([&] { return dom.CreateElement(qualified_name, uri); });
+  return NewChild(OnDom([&] { return dom.InternName(qualified_name); }), uri);
+}
+
+CFElementWriter* CFElementWriter::NewChild(platform::XmlDocument::Name name, std::u16string_view uri) {
+  platform::XmlDocument& dom = document_->dom_;
+  platform::XmlElement* node = OnDom([&] { return dom.CreateElement(name, uri); });
   // The node stays in the document's arena if the writer cannot be had; it
   // is never attached.
   CFElementWriter* child = document_->AllocateWriter();
@@ -145,24 +153,29 @@ CFElementWriter* CFElementWriter::NewChild(std::u16string_view qualified_name, s
 }
 
 CFElementWriter* CFElementWriter::AddChild(ELEMENT_ID element, const char16_t* prefix, const char16_t* uri) {
-  const QualifiedName name(prefix, ElementName(element));
   if (!node_) ThrowFilterError(FILTER_INTERNAL);
-  return NewChild(name.View(), uri ? std::u16string_view(uri) : node_->NamespaceUri());
+  return AddChildIn(element, prefix, uri ? std::u16string_view(uri) : node_->NamespaceUri());
 }
 
 CFElementWriter* CFElementWriter::AddChild(ELEMENT_ID element, NAMESPACE_ID ns) {
   const NAMESPACE_ENTRY& row = NamespaceRow(ns);
-  return AddChild(element, row.prefix, row.uri);
+  return AddChildIn(element, row.prefix, NamespaceUri(ns));
+}
+
+CFElementWriter* CFElementWriter::AddChildIn(ELEMENT_ID element, const char16_t* prefix, std::u16string_view uri) {
+  const platform::XmlDocument::Name name = document_->ElementNameHandle(element, prefix);
+  if (!node_) ThrowFilterError(FILTER_INTERNAL);
+  return NewChild(name, uri);
 }
 
 void CFElementWriter::SetAttr(ATTRIBUTE_ID attribute, const char16_t* prefix, std::u16string_view value) {
-  const QualifiedName name(prefix, AttributeName(attribute));
-  SetAttributeString(name.View(), value);
+  const platform::XmlDocument::Name name = document_->AttributeNameHandle(attribute, prefix);
+  OnDom([&] { document_->dom_.SetAttribute(node_, name, value); });
 }
 
 void CFElementWriter::SetAttrInt(ATTRIBUTE_ID attribute, const char16_t* prefix, std::int32_t value) {
-  const QualifiedName name(prefix, AttributeName(attribute));
-  SetAttributeLong(name.View(), value);
+  const platform::XmlDocument::Name name = document_->AttributeNameHandle(attribute, prefix);
+  OnDom([&] { document_->dom_.SetAttributeInt(node_, name, value); });
 }
 
 void CFElementWriter::SetAttributeString(std::u16string_view name, std::u16string_view value) {
@@ -201,10 +214,10 @@ void CFElementWriter::Close(bool is_last) {
   platform::XmlDocument& dom = document_->dom_;
   OnDom([&] {
     if (parent_) {
-      platform::XmlElement* parent = parent_->node_;
-      dom.AppendChild(parent, dom.CreateTextNode(Indent(depth_)));
-      dom.AppendChild(parent, node_);
-      if (is_last) dom.AppendChild(parent, dom.CreateTextNode(Indent(depth_ - 1)));
+      // A line feed and the depth's TABs before the element, and after the
+      // parent's last child the parent's own.
+      dom.AppendIndented(parent_->node_, node_, IndentTabs(depth_));
+      if (is_last) dom.SetIndentAfter(node_, IndentTabs(depth_ - 1));
     } else {
       dom.AppendChild(node_);
     }
@@ -290,6 +303,31 @@ void CFDocumentWriter::ReleaseElementWriters() {
   writers_.reset();
 }
 
+platform::XmlDocument::Name CFDocumentWriter::ElementNameHandle(ELEMENT_ID element, const char16_t* prefix) {
+  return NameHandle(element_names_, kElementCount, element, prefix, ElementName(element));
+}
+
+platform::XmlDocument::Name CFDocumentWriter::AttributeNameHandle(ATTRIBUTE_ID attribute, const char16_t* prefix) {
+  return NameHandle(attribute_names_, kAttributeCount, attribute, prefix, AttributeName(attribute));
+}
+
+platform::XmlDocument::Name CFDocumentWriter::NameHandle(std::unique_ptr<NameSlot[]>& slots, std::size_t count,
+                                                         int id, const char16_t* prefix,
+                                                         const char16_t* local_name) {
+  const std::u16string_view p = prefix ? std::u16string_view(prefix) : std::u16string_view();
+  if (!slots) slots.reset(new NameSlot[count]());
+  NameSlot& slot = slots[static_cast<std::size_t>(id)];
+  if (slot.name && slot.prefix_length == p.size() && std::equal(p.begin(), p.end(), slot.prefix)) return slot.name;
+  const QualifiedName name(prefix, local_name);
+  const platform::XmlDocument::Name handle = OnDom([&] { return dom_.InternName(name.View()); });
+  if (p.size() <= std::size(slot.prefix)) {
+    std::copy(p.begin(), p.end(), slot.prefix);
+    slot.prefix_length = static_cast<std::uint8_t>(p.size());
+    slot.name = handle;
+  }
+  return handle;
+}
+
 void CFDocumentWriter::AddNamespaceDeclaration(const NAMESPACE_ENTRY& entry) {
   if (!entry.prefix || !*entry.prefix || !entry.uri) return;
   const std::u16string_view prefix(entry.prefix);
@@ -329,4 +367,8 @@ CFElementWriter* CFDocumentWriter::CreateRoot(ELEMENT_ID element, NAMESPACE_ID n
 
 void CFDocumentWriter::SaveToStream(platform::XmlBuffer& out) const {
   OnDom([&] { dom_.Save(out); });
+}
+
+void CFDocumentWriter::SaveToSink(platform::XmlSink& sink) const {
+  OnDom([&] { dom_.Save(sink); });
 }

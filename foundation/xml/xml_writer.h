@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -106,6 +107,8 @@ class CFElementWriter {
   friend CFElementWriter* DiscardIfEmpty(CFElementWriter* child);
 
   CFElementWriter* NewChild(std::u16string_view qualified_name, std::u16string_view uri);
+  CFElementWriter* NewChild(platform::XmlDocument::Name name, std::u16string_view uri);
+  CFElementWriter* AddChildIn(ELEMENT_ID element, const char16_t* prefix, std::u16string_view uri);
   void Close(bool is_last);
   void Unlink();
 
@@ -150,6 +153,8 @@ class CFDocumentWriter final : public CFElementWriter {
 
   // Writes the document's markup into `out`, replacing what it held.
   void SaveToStream(platform::XmlBuffer& out) const;
+  // The same markup handed to `sink` in pieces.
+  void SaveToSink(platform::XmlSink& sink) const;
 
   // Frees the writers of every element below the root at once, leaving the
   // document as it is; for a finished part whose writers are not used any
@@ -171,8 +176,23 @@ class CFDocumentWriter final : public CFElementWriter {
   void ReleaseWriter(CFElementWriter* writer);
   void AddNamespaceDeclaration(const NAMESPACE_ENTRY& entry);
 
+  // The document's handle of "prefix:name" for an element or attribute id
+  // (CFError 9 for an id outside its table), remembered per id with the
+  // prefix it was last asked with: each name is built and looked up once.
+  platform::XmlDocument::Name ElementNameHandle(ELEMENT_ID element, const char16_t* prefix);
+  platform::XmlDocument::Name AttributeNameHandle(ATTRIBUTE_ID attribute, const char16_t* prefix);
+  struct NameSlot {
+    platform::XmlDocument::Name name = nullptr;
+    std::uint8_t prefix_length = 0;
+    char16_t prefix[7];
+  };
+  platform::XmlDocument::Name NameHandle(std::unique_ptr<NameSlot[]>& slots, std::size_t count, int id,
+                                         const char16_t* prefix, const char16_t* local_name);
+
   platform::XmlDocument dom_;
   std::optional<platform::Arena> writers_;
   CFElementWriter* free_writers_ = nullptr;
   CFPackagePart* part_;
+  std::unique_ptr<NameSlot[]> element_names_;    // by element id, made at first use
+  std::unique_ptr<NameSlot[]> attribute_names_;  // by attribute id
 };

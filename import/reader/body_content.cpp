@@ -444,10 +444,29 @@ bool CFImport::IsTextWanted() {
 void CFImport::AppendRunText(std::u16string_view text) {
   if (!IsTextWanted()) return;
   const bool caps = (run_.flags & kRunAllCaps) != 0;
-  for (char16_t c : text) {
-    if (c == kStoryEnd || c == kObjectCode || c == kParagraphEnd) continue;
-    if (caps) c = CharToUpper(c);
-    store_->AppendChar(static_cast<char16_t>(SelectFontForChar(c)));
+  const auto dropped = [](char16_t c) { return c == kStoryEnd || c == kObjectCode || c == kParagraphEnd; };
+  // The font choice of the slice depends on the run alone, not on the
+  // character, so it is made once for the whole piece of text, and the text
+  // goes to the store in stretches between the characters it drops.
+  bool selected = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (dropped(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < text.size() && !dropped(text[end])) ++end;
+    if (!selected) {
+      SelectFontForChar(caps ? CharToUpper(text[i]) : text[i]);
+      selected = true;
+    }
+    if (caps) {
+      for (std::size_t k = i; k < end; ++k) store_->AppendChar(CharToUpper(text[k]));
+    } else {
+      store_->AppendText(text.substr(i, end - i));
+    }
+    i = end;
   }
   FlushCharacterFormat(false);
 }

@@ -179,10 +179,20 @@ void CFImport::ReadMainDocument(int pass) {
     section_ranges_.assign(1, SECTION_RANGE{1, 1, 0});
   }
   SetPartState(pass);
-  Part part;
-  if (!Package().GetPart(StandardPart(STANDARD_MAIN_DOCUMENT).name, &part)) ThrowFilterError(FILTER_INTERNAL);
   InstallRootHandler(&CFImport::HandleDocumentRoot);
-  ParsePart(part);
+  if (pass == kStructurePass) {
+    Part part;
+    if (!Package().GetPart(StandardPart(STANDARD_MAIN_DOCUMENT).name, &part)) ThrowFilterError(FILTER_INTERNAL);
+    ParsePart(part, &main_document_events_);
+  } else {
+    // The content pass reads the same events again, without a second
+    // inflation and parse of the part. The main story's text is about as
+    // long as the document's character data at most, so its room is made
+    // once rather than by doubling.
+    store_->ReserveText(main_document_events_.CharacterBytes());
+    PlayRecording(main_document_events_);
+    main_document_events_.Clear();
+  }
   if ((ParseFlags() & (kParseRootSeen | kParseBodySeen)) != (kParseRootSeen | kParseBodySeen))
     ThrowFilterError(FILTER_BAD_DOCUMENT);
   if (pass == kContentPass) {

@@ -134,7 +134,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void CreateCaptureWriter();
   void BuildCaptureAttributes();
   void CollectInScopeNamespaces();
-  // Pass 4 (structure) or 5 (content) over the main document.
+  // Pass 4 (structure) or 5 (content) over the main document; the structure
+  // pass records the events that the content pass plays.
   void ReadMainDocument(int pass);
   // Builds the link bases from the host's paths and the document's
   // hyperlink base.
@@ -602,6 +603,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   HOST_DOC_INFO_RECORD doc_info_;
   CFStringPool object_names_;
   std::vector<PARAGRAPH_RECORD> main_story_;  // text blocks of the main text
+  // The main document's events, recorded by the structure pass and played to
+  // the content pass.
+  platform::SaxRecording main_document_events_;
 
   // 9. Fields and marks.
   std::vector<FIELD_RECORD> fields_;

@@ -65,6 +65,10 @@ void CFTextStore::CheckTextLength() const {
   if (text_.size() > kMaxTextLength) ThrowFilterError(FILTER_INTERNAL);
 }
 
+void CFTextStore::ReserveText(std::size_t units) {
+  text_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(units, kMaxTextLength)));
+}
+
 std::uint16_t CFTextStore::AddCharacterFormat(const FONT_ENTRY& font) {
   return PoolIndex(char_formats_.FindOrAdd(font));
 }

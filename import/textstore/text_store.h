@@ -136,6 +136,9 @@ class CFTextStore {
   std::uint32_t TextLength() const { return static_cast<std::uint32_t>(text_.size()); }
   void AppendChar(char16_t c) { text_.push_back(c); }
   void AppendText(std::u16string_view text) { text_.append(text); }
+  // Makes room for `units` of text at once, where a story's size is known
+  // beforehand (bounded by the longest text a story may hold).
+  void ReserveText(std::size_t units);
 
   // ---- Runs and paragraphs ----------------------------------------------------
 

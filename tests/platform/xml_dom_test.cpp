@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,6 +66,16 @@ struct WordPart : Part {
     doc.SetAttribute(root, u"xmlns:r", kR);
   }
 };
+// The HRESULT of the ComError that `call` throws; S_OK when it returns.
+HRESULT HrOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const platform::ComError& e) {
+    return e.Error();
+  }
+  return S_OK;
+}
+
 const std::string kWordRoot =
     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
@@ -220,6 +231,78 @@ TEST(XmlDom, ReplacesAnAttributeInItsPlace) {
   EXPECT_EQ(part.Body(), "<r a=\"0.5\" b=\"two\" c=\"3\" xmlns:p=\"7\"/>");
 }
 
+// Names passed by handle behave as their text does, declarations included.
+TEST(XmlDom, NameHandlesStandForTheirNames) {
+  Part part(u"r");
+  const XmlDocument::Name child = part.doc.InternName(u"w:c");
+  const XmlDocument::Name value = part.doc.InternName(u"w:val");
+  const XmlDocument::Name declaration = part.doc.InternName(u"xmlns:w");
+  EXPECT_EQ(part.doc.InternName(u"w:c"), child);
+  part.doc.SetAttribute(part.root, declaration, kW);
+  for (int i = 0; i < 2; ++i) {
+    XmlElement* c = part.doc.CreateElement(child, kW);
+    part.doc.AppendChild(part.root, c);
+    part.doc.SetAttribute(c, value, u"x");
+    part.doc.SetAttributeInt(c, value, i);  // replaces it in its place
+    part.doc.SetAttribute(c, u"w:other", u"y");
+  }
+  EXPECT_EQ(part.Body(), "<r xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                         "<w:c w:val=\"0\" w:other=\"y\"/><w:c w:val=\"1\" w:other=\"y\"/></r>");
+  // A declaration set by number keeps the number as its URI text.
+  part.doc.SetAttributeInt(part.root, declaration, 7);
+  EXPECT_NE(part.Body().find("xmlns:w=\"7\""), std::string::npos);
+
+  EXPECT_EQ(HrOf([&] { part.doc.InternName(u""); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { part.doc.CreateElement(XmlDocument::Name{}, kW); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { part.doc.SetAttribute(part.root, XmlDocument::Name{}, u"x"); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { part.doc.SetAttributeInt(nullptr, value, 1); }), E_INVALIDARG);
+}
+
+// Indentation marks write what text nodes in their places would.
+TEST(XmlDom, IndentationMarksWriteWhatTextNodesWould) {
+  auto indent = [](std::uint32_t tabs) {
+    return u"\n" + std::u16string(std::min<std::uint32_t>(tabs, XmlDocument::kMaxIndentTabs), u'\t');
+  };
+  Part marked(u"r");
+  Part texts(u"r");
+  for (Part* part : {&marked, &texts}) {
+    const bool marks = part == &marked;
+    XmlDocument& doc = part->doc;
+    auto add = [&](XmlElement* parent, XmlNode* child, std::uint32_t tabs) {
+      if (marks) return doc.AppendIndented(parent, child, tabs);
+      doc.AppendChild(parent, doc.CreateTextNode(indent(tabs)));
+      doc.AppendChild(parent, child);
+    };
+    auto after = [&](XmlNode* node, std::uint32_t tabs) {
+      if (marks) return doc.SetIndentAfter(node, tabs);
+      doc.AppendChild(static_cast<XmlElement*>(node->Parent()), doc.CreateTextNode(indent(tabs)));
+    };
+    XmlElement* a = doc.CreateElement(u"a", u"");
+    add(part->root, a, 1);
+    XmlElement* leaf = doc.CreateElement(u"leaf", u"");
+    add(a, leaf, 2);
+    after(leaf, 1);
+    add(a, doc.CreateTextNode(u"text"), 300);  // beyond the cap
+    XmlElement* b = doc.CreateElement(u"b", u"");
+    add(part->root, b, 1);
+    after(b, 0);
+    add(part->root, doc.CreateElement(u"c", u""), 0);  // after the closing break, as a text node would be
+  }
+  EXPECT_EQ(marked.Body(), texts.Body());
+  EXPECT_EQ(marked.Body().rfind("<r>\n\t<a>\n\t\t<leaf/>\n\t", 0), 0u) << marked.Body();
+
+  // Marks go with a node that SetText detaches, and plain appending clears them.
+  Part part(u"r");
+  XmlElement* holder = part.Add(part.root, u"h", u"");
+  XmlElement* moved = part.doc.CreateElement(u"m", u"");
+  part.doc.AppendIndented(holder, moved, 3);
+  part.doc.SetIndentAfter(moved, 2);
+  part.doc.SetText(holder, u"t");
+  part.doc.AppendChild(part.root, moved);
+  EXPECT_EQ(part.Body(), "<r><h>t</h><m/></r>");
+  EXPECT_EQ(HrOf([&] { part.doc.SetIndentAfter(part.doc.CreateElement(u"x", u""), 1); }), E_INVALIDARG);
+}
+
 TEST(XmlDom, WritesEmptyElementsShortAndSetTextReplacesChildren) {
   Part part(u"r");
   XmlElement* empty = part.Add(part.root, u"e", u"");
@@ -240,26 +323,18 @@ TEST(XmlDom, RefusesTreesThatCannotBeWritten) {
   XmlElement* a = doc.CreateElement(u"a", u"");
   XmlElement* b = doc.CreateElement(u"b", u"");
   doc.AppendChild(a, b);
-  auto hr_of = [](const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const platform::ComError& e) {
-      return e.Error();
-    }
-    return S_OK;
-  };
   const std::string before = Saved(doc);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(b, a); }), E_FAIL);  // a cycle
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(a, a); }), E_FAIL);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(part.root, b); }), E_FAIL);  // attached already
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(a); }), E_FAIL);             // a second root
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(doc.CreateTextNode(u"x")); }), E_FAIL);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(doc.CreateProcessingInstruction(u"xml", kDeclarationData)); }), E_FAIL);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(a, doc.CreateProcessingInstruction(u"pi", u"")); }), E_FAIL);
-  EXPECT_EQ(hr_of([&] { doc.CreateElement(u"", u"urn:x"); }), E_INVALIDARG);
-  EXPECT_EQ(hr_of([&] { doc.SetAttribute(a, u"", u"v"); }), E_INVALIDARG);
-  EXPECT_EQ(hr_of([&] { doc.SetAttributeInt(nullptr, u"n", 1); }), E_INVALIDARG);
-  EXPECT_EQ(hr_of([&] { doc.AppendChild(nullptr, b); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(b, a); }), E_FAIL);  // a cycle
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(a, a); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(part.root, b); }), E_FAIL);  // attached already
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(a); }), E_FAIL);             // a second root
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(doc.CreateTextNode(u"x")); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(doc.CreateProcessingInstruction(u"xml", kDeclarationData)); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(a, doc.CreateProcessingInstruction(u"pi", u"")); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.CreateElement(u"", u"urn:x"); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.SetAttribute(a, u"", u"v"); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.SetAttributeInt(nullptr, u"n", 1); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.AppendChild(nullptr, b); }), E_INVALIDARG);
   EXPECT_EQ(Saved(doc), before);
 
   doc.AppendChild(part.root, a);

@@ -105,17 +105,17 @@ Bytes TestBlock::Build() const {
 
   std::uint32_t position = 1;
   std::uint32_t run_count = 0;
-  auto add_run = [&](const TestRun& spec, std::uint32_t length) {
+  auto add_run = [&](const TestRun& test_run, std::uint32_t length) {
     HOST_RUN run = b.Add<HOST_RUN>(kRunTable);
-    run.SetCharFormat(spec.font);
+    run.SetCharFormat(test_run.font);
     run.SetStart(static_cast<std::uint16_t>(position));
     run.SetLength(static_cast<std::uint16_t>(length));
-    run.SetBaseline(spec.baseline);
-    run.SetTextColour(spec.colour);
-    run.SetMarkId(spec.mark_id);
-    run.SetMarkKind(spec.mark_kind);
-    run.SetBackground(spec.background);
-    if (extensions_) b.AddEntry<HOST_RUN_EXTENSION>(kSectionRunExtensions).SetCharStyle(spec.char_style);
+    run.SetBaseline(test_run.baseline);
+    run.SetTextColour(test_run.colour);
+    run.SetMarkId(test_run.mark_id);
+    run.SetMarkKind(test_run.mark_kind);
+    run.SetBackground(test_run.background);
+    if (extensions_) b.AddEntry<HOST_RUN_EXTENSION>(kSectionRunExtensions).SetCharStyle(test_run.char_style);
     position += length;
     ++run_count;
   };

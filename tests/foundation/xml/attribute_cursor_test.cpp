@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dispatch_fixture.h"
+#include "platform/unicode.h"
 #include "platform/xml_sax_writer.h"
 
 namespace {
@@ -203,3 +204,21 @@ TEST(TypedReaders, ValOnOffColorIntAndTableLook) {
 }
 
 }  // namespace
+
+TEST(NameIdCache, GivesWhatTheTableGivesForEveryName) {
+  CFNameIdCache elements([](std::u16string_view name) { return FindElementId(name); });
+  CFNameIdCache attributes([](std::u16string_view name) { return FindAttributeId(name); });
+  // Every name of both tables, names that are in neither, an empty name and
+  // one too long to be remembered, three times over (the later rounds come
+  // from the cache, where slots are shared and replaced).
+  std::vector<std::u16string> names;
+  for (int i = 0; i < kElementCount; ++i) names.emplace_back(kElementNames[i]);
+  for (int i = 0; i < kAttributeCount; ++i) names.emplace_back(kAttributeNames[i]);
+  names.insert(names.end(), {u"", u"notAName", u"p ", u"P", std::u16string(40, u'p')});
+  for (int round = 0; round < 3; ++round) {
+    for (const std::u16string& name : names) {
+      EXPECT_EQ(elements.Find(name), FindElementId(name)) << platform::ToUtf8(name);
+      EXPECT_EQ(attributes.Find(name), FindAttributeId(name)) << platform::ToUtf8(name);
+    }
+  }
+}

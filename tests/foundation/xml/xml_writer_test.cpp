@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/entry/error.h"
 #include "foundation/vocabulary/markup_names.h"
@@ -174,6 +175,33 @@ TEST(XmlWriter, NamesElementsByPrefixAndNamespace) {
             "\t<p xmlns=\"" + kW + "\"/>\n"
             "</w:document>");
   EXPECT_EQ(inline_->Node()->NamespaceUri(), kNamespaces[NS_wp].uri);
+}
+
+// The names of one element or attribute id with several prefixes, a long
+// prefix among them, each written as asked.
+TEST(XmlWriter, NamesTheSameIdWithEachPrefixAsked) {
+  WordPart part;
+  for (const char16_t* prefix : {u"w", u"x", u"w", u"averylongprefix", u"", u"w"}) {
+    CFElementWriter* child = part.root->AddChild(EL_p, prefix);
+    child->SetAttr(AT_val, prefix, u"1");
+    child->SetAttrInt(AT_val, prefix, 2);  // the same attribute again
+  }
+  part.root->Finish();
+  const std::string body = Body(*part.document);
+  // The children's names and attributes in order.
+  std::vector<std::string> names;
+  for (std::size_t at = body.find("\n\t<"); at != std::string::npos; at = body.find("\n\t<", at + 1)) {
+    const std::size_t start = at + 3, end = body.find(' ', start);
+    const std::size_t value = body.find("val=", end);
+    const std::size_t value_start = body.rfind(' ', value) + 1;
+    names.push_back(body.substr(start, end - start) + " " + body.substr(value_start, value - value_start));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"w:p w:", "x:p x:", "w:p w:", "averylongprefix:p averylongprefix:",
+                                             "p ", "w:p w:"}))
+      << body;
+  EXPECT_EQ(body.find("=\"1\""), std::string::npos) << body;
+  EXPECT_EQ(FilterCodeOf([&] { part.root->AddChild(kElementCount, u"w"); }), FILTER_INTERNAL);
+  EXPECT_EQ(FilterCodeOf([&] { part.root->SetAttr(-1, u"w", u"1"); }), FILTER_INTERNAL);
 }
 
 TEST(XmlWriter, WritesAttributeValuesAndNumbers) {

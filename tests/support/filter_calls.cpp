@@ -1,0 +1,58 @@
+#include "tests/support/filter_calls.h"
+
+#include <array>
+#include <cstring>
+
+#include "foundation/entry/exports.h"
+#include "foundation/entry/host_params.h"
+#include "foundation/util/le_bytes.h"
+#include "platform/global_memory.h"
+
+namespace testsupport {
+
+namespace {
+constexpr std::uint16_t kHostVersion = 1800;
+}  // namespace
+
+HGLOBAL GlobalBlockOf(const void* bytes, std::size_t size) {
+  HGLOBAL block = platform::GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!block) return nullptr;
+  if (size) std::memcpy(platform::GlobalLock(block), bytes, size);
+  platform::GlobalUnlock(block);
+  return block;
+}
+
+std::vector<std::uint8_t> GlobalBlockBytes(HGLOBAL block) {
+  const auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(block));
+  std::vector<std::uint8_t> bytes;
+  if (p) bytes.assign(p, p + platform::GlobalSize(block));
+  platform::GlobalUnlock(block);
+  return bytes;
+}
+
+FilterCall ImportPackage(HGLOBAL package) {
+  std::array<std::uint8_t, ImportResultSlot::kSize> slot{};
+  std::array<std::uint8_t, FilterParams::kSize> params{};
+  le::PutU16(slot.data(), 0, kHostVersion);
+  le::PutU16(params.data(), FilterParams::kHostVersion, kHostVersion);
+  FilterCall call;
+  call.code = QM_Import(package, INVALID_HANDLE_VALUE, nullptr, slot.data(), params.data(), nullptr);
+  call.block = ImportResultSlot(slot.data()).Result();
+  return call;
+}
+
+FilterCall ExportDocument(HGLOBAL document) {
+  std::array<std::uint8_t, FilterParams::kSize> params{};
+  FilterParams record(params.data());
+  record.SetLeftMargin(-1);
+  record.SetTopMargin(-1);
+  record.SetRightMargin(-1);
+  record.SetBottomMargin(-1);
+  record.SetBackground(FilterParams::kNoBackground);
+  FilterCall call;
+  std::uint32_t size = 0;
+  call.code = QM_Export(document, INVALID_HANDLE_VALUE, &call.block, params.data(), &size);
+  return call;
+}
+
+}  // namespace testsupport
