@@ -48,7 +48,68 @@ std::int32_t Negated(std::int32_t value) { return static_cast<std::int32_t>(0u -
 
 bool InRange(std::int32_t value, std::int32_t low, std::int32_t high) { return value >= low && value <= high; }
 
-std::int32_t ThemeIndexOrNone(std::int32_t value) { return InRange(value, 0, kThemeColorCount - 1) ? value : THEME_NONE; }
+std::int32_t ThemeIndexOrNone(std::int32_t value) {
+  return InRange(value, 0, kThemeColorCount - 1) ? value : THEME_NONE;
+}
+
+// Records a colour attribute of a border side, a run colour or (with `fill`)
+// a shading: a colour only when it parses, a theme colour by its row (-1
+// unrecognised), a shade or tint by its two hex digits (-1 unreadable).
+// False for any other attribute.
+bool RecordColorAttribute(PROPERTY_LIST& list, ATTRIBUTE_ID id, std::u16string_view value, bool fill) {
+  std::int32_t recorded;
+  switch (id) {
+    case AT_fill:
+    case AT_themeFill:
+    case AT_themeFillShade:
+    case AT_themeFillTint:
+      if (!fill) return false;
+      break;
+    default:
+      break;
+  }
+  switch (id) {
+    case AT_color:
+    case AT_fill: {
+      COLORREF color;
+      if (!ParseColor(value, &color)) return true;
+      recorded = static_cast<std::int32_t>(color);
+      break;
+    }
+    case AT_themeColor:
+    case AT_themeFill:
+      recorded = FindValueName(value, kThemeColorNames);
+      break;
+    case AT_themeShade:
+    case AT_themeTint:
+    case AT_themeFillShade:
+    case AT_themeFillTint:
+      recorded = ThemeByte(value);
+      break;
+    default:
+      return false;
+  }
+  list.push_back(id);
+  list.push_back(recorded);
+  return true;
+}
+
+// Replays one value of a theme colour reference whose index, shade and tint
+// have the attribute codes `index`, `shade` and `tint`. False for any other
+// code.
+bool ReplayThemePair(std::int32_t code, std::int32_t value, ATTRIBUTE_ID index, ATTRIBUTE_ID shade, ATTRIBUTE_ID tint,
+                     THEME_COLOR_REF* ref) {
+  if (code == index) {
+    ref->index = ThemeIndexOrNone(value);
+  } else if (code == shade) {
+    ref->shade = value;
+  } else if (code == tint) {
+    ref->tint = value;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 void SetOrClear(std::uint32_t* flags, std::uint32_t bit, bool set) {
   if (set) {
@@ -157,6 +218,19 @@ std::uint32_t RunToggleFlagOf(std::int32_t code) {
   }
 }
 
+// The w:rFonts attributes of the faces and of the theme fonts, by slot.
+constexpr ATTRIBUTE_ID kFaceAttributes[kFontSlotCount] = {AT_ascii, AT_eastAsia, AT_hAnsi, AT_cs};
+constexpr ATTRIBUTE_ID kThemeFontAttributes[kFontSlotCount] = {AT_asciiTheme, AT_eastAsiaTheme, AT_hAnsiTheme,
+                                                               AT_cstheme};
+
+// The slot of `code` among the attributes of one kind, -1 when it is none.
+int FontSlotOf(std::int32_t code, const ATTRIBUTE_ID (&attributes)[kFontSlotCount]) {
+  for (int slot = 0; slot < kFontSlotCount; ++slot) {
+    if (attributes[slot] == code) return slot;
+  }
+  return -1;
+}
+
 // Present bits of a style's run properties, by what its run list records.
 constexpr std::uint32_t kPresentFont = 0x1;
 constexpr std::uint32_t kPresentSize = 0x2;
@@ -191,26 +265,11 @@ bool ReplayShadingGroup(CFPropertyListReader& in, SHADING_PROPS* out) {
       case AT_fill:
         out->fill = static_cast<COLORREF>(value);
         break;
-      case AT_themeColor:
-        out->color_theme.index = ThemeIndexOrNone(value);
-        break;
-      case AT_themeFill:
-        out->fill_theme.index = ThemeIndexOrNone(value);
-        break;
-      case AT_themeShade:
-        out->color_theme.shade = value;
-        break;
-      case AT_themeTint:
-        out->color_theme.tint = value;
-        break;
-      case AT_themeFillShade:
-        out->fill_theme.shade = value;
-        break;
-      case AT_themeFillTint:
-        out->fill_theme.tint = value;
-        break;
       default:
-        return false;
+        if (!ReplayThemePair(code, value, AT_themeColor, AT_themeShade, AT_themeTint, &out->color_theme) &&
+            !ReplayThemePair(code, value, AT_themeFill, AT_themeFillShade, AT_themeFillTint, &out->fill_theme))
+          return false;
+        break;
     }
   }
   return true;
@@ -234,17 +293,9 @@ bool ReplayBorderSide(CFPropertyListReader& in, BORDER_LINE* out) {
       case AT_color:
         out->color = static_cast<COLORREF>(value);
         break;
-      case AT_themeColor:
-        out->theme.index = ThemeIndexOrNone(value);
-        break;
-      case AT_themeShade:
-        out->theme.shade = value;
-        break;
-      case AT_themeTint:
-        out->theme.tint = value;
-        break;
       default:
-        return false;
+        if (!ReplayThemePair(code, value, AT_themeColor, AT_themeShade, AT_themeTint, &out->theme)) return false;
+        break;
     }
   }
   return true;
@@ -275,28 +326,10 @@ void CFImport::RecordShadingGroup() {
   while (NextAttribute()) {
     const std::u16string_view value = attributes.value();
     const ATTRIBUTE_ID id = attributes.id();
-    switch (id) {
-      case AT_val:
-        PushListPair(id, FindValueName(value, kShadingPatterns));
-        break;
-      case AT_color:
-      case AT_fill: {
-        COLORREF color;
-        if (ParseColor(value, &color)) PushListPair(id, AsValue(color));
-        break;
-      }
-      case AT_themeColor:
-      case AT_themeFill:
-        PushListPair(id, FindValueName(value, kThemeColorNames));
-        break;
-      case AT_themeShade:
-      case AT_themeTint:
-      case AT_themeFillShade:
-      case AT_themeFillTint:
-        PushListPair(id, ThemeByte(value));
-        break;
-      default:
-        break;
+    if (id == AT_val) {
+      PushListPair(id, FindValueName(value, kShadingPatterns));
+    } else {
+      RecordColorAttribute(recording_, id, value, true);
     }
   }
   if (recording_.size() == start + 1) {
@@ -321,19 +354,8 @@ void CFImport::RecordBorderPairs() {
       case AT_space:
         PushListPair(id, PointsToTwips(ParseInt(value, true)));
         break;
-      case AT_color: {
-        COLORREF color;
-        if (ParseColor(value, &color)) PushListPair(id, AsValue(color));
-        break;
-      }
-      case AT_themeColor:
-        PushListPair(id, FindValueName(value, kThemeColorNames));
-        break;
-      case AT_themeShade:
-      case AT_themeTint:
-        PushListPair(id, ThemeByte(value));
-        break;
       default:
+        RecordColorAttribute(recording_, id, value, false);
         break;
     }
   }
@@ -549,21 +571,12 @@ void CFImport::RecordRunProperty() {
       PushListCode(code);
       while (NextAttribute()) {
         const ATTRIBUTE_ID id = attributes.id();
-        switch (id) {
-          case AT_themeColor:
-            PushListPair(id, FindValueName(attributes.value(), kThemeColorNames));
-            break;
-          case AT_themeShade:
-          case AT_themeTint:
-            PushListPair(id, ThemeByte(attributes.value()));
-            break;
-          case AT_val: {
-            COLORREF color;
-            if (ParseColor(attributes.value(), &color)) PushListPair(id, AsValue(color));
-            break;
-          }
-          default:
-            break;
+        if (id == AT_val) {
+          // The colour itself, under `val`, when it parses.
+          COLORREF color;
+          if (ParseColor(attributes.value(), &color)) PushListPair(id, AsValue(color));
+        } else if (id != AT_color) {
+          RecordColorAttribute(recording_, id, attributes.value(), false);
         }
       }
       PushListCode(kEnd);
@@ -572,30 +585,16 @@ void CFImport::RecordRunProperty() {
       PushListCode(code);
       while (NextAttribute()) {
         const ATTRIBUTE_ID id = attributes.id();
-        switch (id) {
-          case AT_ascii:
-          case AT_eastAsia:
-          case AT_hAnsi:
-          case AT_cs:
-            if (id == AT_ascii) present |= kPresentFont;
-            if (id == AT_cs) complex_present |= kPresentComplexFont;
-            PushListPair(id, FindOrAddFontByName(attributes.value()));
-            break;
-          case AT_asciiTheme:
-          case AT_eastAsiaTheme:
-          case AT_hAnsiTheme:
-          case AT_cstheme:
-            if (id == AT_asciiTheme) present |= kPresentFont;
-            if (id == AT_cstheme) complex_present |= kPresentComplexFont;
-            PushListPair(id, ThemeFontOf(attributes.value()));
-            break;
-          case AT_hint: {
-            const int hint = FindValueName(attributes.value(), kFontHintNames);
-            if (hint >= 0) PushListPair(id, hint);
-            break;
-          }
-          default:
-            break;
+        const int face_slot = FontSlotOf(id, kFaceAttributes);
+        const int slot = face_slot >= 0 ? face_slot : FontSlotOf(id, kThemeFontAttributes);
+        if (slot >= 0) {
+          // Faces as font-table indexes, theme fonts by their row.
+          PushListPair(id, face_slot >= 0 ? FindOrAddFontByName(attributes.value()) : ThemeFontOf(attributes.value()));
+          if (slot == FONT_SLOT_ASCII) present |= kPresentFont;
+          if (slot == FONT_SLOT_COMPLEX) complex_present |= kPresentComplexFont;
+        } else if (id == AT_hint) {
+          const int hint = FindValueName(attributes.value(), kFontHintNames);
+          if (hint >= 0) PushListPair(id, hint);
         }
       }
       PushListCode(kEnd);
@@ -892,55 +891,25 @@ void CFImport::ApplyRunPropertyList(RUN_PROPS& props, const PROPERTY_LIST& list,
       case EL_color:
         while (in.NextPair(&name, &value)) {
           switch (name) {
-            case AT_themeColor:
-              props.color_theme.index = ThemeIndexOrNone(value);
-              break;
-            case AT_themeShade:
-              props.color_theme.shade = value;
-              break;
-            case AT_themeTint:
-              props.color_theme.tint = value;
-              break;
             case AT_val:
               props.color = static_cast<COLORREF>(value);
               break;
             default:
-              return;
+              if (!ReplayThemePair(name, value, AT_themeColor, AT_themeShade, AT_themeTint, &props.color_theme)) return;
+              break;
           }
         }
         break;
       case EL_rFonts:
         while (in.NextPair(&name, &value)) {
-          switch (name) {
-            case AT_ascii:
-              props.fonts[FONT_SLOT_ASCII] = value;
-              break;
-            case AT_eastAsia:
-              props.fonts[FONT_SLOT_EAST_ASIA] = value;
-              break;
-            case AT_hAnsi:
-              props.fonts[FONT_SLOT_HIGH_ANSI] = value;
-              break;
-            case AT_cs:
-              props.fonts[FONT_SLOT_COMPLEX] = value;
-              break;
-            case AT_asciiTheme:
-              props.theme_fonts[FONT_SLOT_ASCII] = value;
-              break;
-            case AT_eastAsiaTheme:
-              props.theme_fonts[FONT_SLOT_EAST_ASIA] = value;
-              break;
-            case AT_hAnsiTheme:
-              props.theme_fonts[FONT_SLOT_HIGH_ANSI] = value;
-              break;
-            case AT_cstheme:
-              props.theme_fonts[FONT_SLOT_COMPLEX] = value;
-              break;
-            case AT_hint:
-              props.font_hint = InRange(value, 0, kFontHintCount - 1) ? value : FONT_HINT_DEFAULT;
-              break;
-            default:
-              return;
+          if (const int slot = FontSlotOf(name, kFaceAttributes); slot >= 0) {
+            props.fonts[slot] = value;  // the slot's theme font stays
+          } else if (const int theme_slot = FontSlotOf(name, kThemeFontAttributes); theme_slot >= 0) {
+            props.theme_fonts[theme_slot] = value;
+          } else if (name == AT_hint) {
+            props.font_hint = InRange(value, 0, kFontHintCount - 1) ? value : FONT_HINT_DEFAULT;
+          } else {
+            return;
           }
         }
         break;

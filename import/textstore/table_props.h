@@ -70,7 +70,7 @@ inline constexpr std::uint32_t kKindWholeTable = 0x1000;
 extern const char16_t* const kTableKindNames[kTableKindCount];
 // The mask of each kind, by kind.
 inline constexpr std::uint32_t kTableKindMasks[kTableKindCount] = {
-    kKindBand1Horz, kKindBand1Vert, kKindBand2Horz, kKindBand2Vert, kKindFirstCol, kKindFirstRow,  kKindLastCol,
+    kKindBand1Horz, kKindBand1Vert, kKindBand2Horz, kKindBand2Vert, kKindFirstCol, kKindFirstRow,   kKindLastCol,
     kKindLastRow,   kKindNeCell,    kKindNwCell,    kKindSeCell,    kKindSwCell,   kKindWholeTable,
 };
 
@@ -155,22 +155,22 @@ std::uint32_t CellMergeFlagOf(bool vertical, int value);
 struct TABLE_PROPS {
   TABLE_PROPS();
 
-  int style = 0;                       // 1-based STYLE_RECORD of the table style, 0 none
+  int style = 0;  // 1-based STYLE_RECORD of the table style, 0 none
   std::uint32_t look = kDefaultTableLook;
-  std::uint8_t fixed_layout = 0;       // 1: w:tblLayout "fixed"
-  std::uint8_t right_to_left = 0;      // w:bidiVisual
-  int column_band_size = 0;            // columns per vertical band, 0..3
-  int row_band_size = 0;               // rows per horizontal band, 0..3
-  int indent = 0;                      // w:tblInd when dxa, else 0
-  int alignment = JUSTIFY_LEFT;        // Justification
-  WIDTH_VALUE preferred_width;         // w:tblW, validated; {dxa, 0}
-  int width = 0;                       // resolved preferred width; 0 not resolved
-  BORDER_SET borders;                  // w:tblBorders; every side not given
+  std::uint8_t fixed_layout = 0;   // 1: w:tblLayout "fixed"
+  std::uint8_t right_to_left = 0;  // w:bidiVisual
+  int column_band_size = 0;        // columns per vertical band, 0..3
+  int row_band_size = 0;           // rows per horizontal band, 0..3
+  int indent = 0;                  // w:tblInd when dxa, else 0
+  int alignment = JUSTIFY_LEFT;    // Justification
+  WIDTH_VALUE preferred_width;     // w:tblW, validated; {dxa, 0}
+  int width = 0;                   // resolved preferred width; 0 not resolved
+  BORDER_SET borders;              // w:tblBorders; every side not given
   // By kind; every side not given. Only the whole-table set is read by the
   // row build; the table style fills the others too.
   BORDER_SET conditional_borders[kTableKindCount];
   int cell_margins[kCellMarginCount] = {kDefaultCellMarginLeftRight, 0, kDefaultCellMarginLeftRight, 0};
-  SHADING_PROPS shading;               // w:shd; pattern nil, automatic colours
+  SHADING_PROPS shading;                            // w:shd; pattern nil, automatic colours
   int first_cell_margin = kFirstCellMarginUnknown;  // left margin of the first row's first cell
 };
 
@@ -184,20 +184,20 @@ struct TABLE_PROPS_EX {
   std::uint8_t right_to_left = 0;
   int column_band_size = 0;
   int row_band_size = 0;
-  int indent = kNotGiven;                    // the table's after derivation
-  int alignment = kRowAlignmentNotGiven;     // the row's, else the table's
-  WIDTH_VALUE preferred_width;               // w:tblPrEx w:tblW, validated
-  BORDER_SET borders;                        // the table's, with the row's stated sides over them
+  int indent = kNotGiven;                 // the table's after derivation
+  int alignment = kRowAlignmentNotGiven;  // the row's, else the table's
+  WIDTH_VALUE preferred_width;            // w:tblPrEx w:tblW, validated
+  BORDER_SET borders;                     // the table's, with the row's stated sides over them
   int cell_margins[kCellMarginCount] = {kNotGiven, kNotGiven, kNotGiven, kNotGiven};
-  SHADING_PROPS shading;                     // pattern not given
-  WIDTH_VALUE width_before;                  // w:wBefore
-  WIDTH_VALUE width_after;                   // w:wAfter
-  int grid_before = 0;                       // w:gridBefore, 0 or more
-  int grid_after = 0;                        // w:gridAfter, 0 or more
-  std::uint32_t row_kinds = 0;               // kind masks of the whole row
-  int height = 0;                            // w:trHeight: at least +, exact -, auto 0
-  std::uint8_t cant_split = 0;               // w:cantSplit
-  std::uint8_t header_row = 0;               // w:tblHeader
+  SHADING_PROPS shading;        // pattern not given
+  WIDTH_VALUE width_before;     // w:wBefore
+  WIDTH_VALUE width_after;      // w:wAfter
+  int grid_before = 0;          // w:gridBefore, 0 or more
+  int grid_after = 0;           // w:gridAfter, 0 or more
+  std::uint32_t row_kinds = 0;  // kind masks of the whole row
+  int height = 0;               // w:trHeight: at least +, exact -, auto 0
+  std::uint8_t cant_split = 0;  // w:cantSplit
+  std::uint8_t header_row = 0;  // w:tblHeader
 };
 
 // The current cell.
@@ -211,12 +211,12 @@ struct CELL_PROPS {
   BORDER_SET conditional_borders[kTableKindCount];
   std::uint32_t conditional_border_mask = 0;  // kinds whose conditional set received values
   int cell_margins[kCellMarginCount] = {kNotGiven, kNotGiven, kNotGiven, kNotGiven};
-  SHADING_PROPS shading;                      // pattern not given
-  std::uint32_t cell_kinds = 0;               // kind masks that apply to the cell
+  SHADING_PROPS shading;         // pattern not given
+  std::uint32_t cell_kinds = 0;  // kind masks that apply to the cell
   int grid_span = 1;
   int vertical_alignment = CELL_VALIGN_TOP;
-  std::uint32_t merge_flags = 0;              // kCell*Merge*
-  int column_band_position = 0;               // 1..column band size; 0 first or last column
+  std::uint32_t merge_flags = 0;  // kCell*Merge*
+  int column_band_position = 0;   // 1..column band size; 0 first or last column
 };
 
 // ---- Derivation ------------------------------------------------------------------

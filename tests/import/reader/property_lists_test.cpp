@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -30,6 +31,17 @@ class CFImportTestAccess {
     import_.InstallRootHandler(Handler(recorder));
     import_.RunSaxReader(platform::ToUtf16(WithNamespace(element)));
     return import_.recording_;
+  }
+
+  // The lists of several elements one after the other, as one properties
+  // element holding them records them.
+  PROPERTY_LIST RecordAll(Recorder recorder, std::initializer_list<std::string_view> elements) {
+    PROPERTY_LIST list;
+    for (const std::string_view element : elements) {
+      const PROPERTY_LIST part = Record(recorder, element);
+      list.insert(list.end(), part.begin(), part.end());
+    }
+    return list;
   }
 
   // The present bits that recording `element` into a style's run list sets.
@@ -257,21 +269,17 @@ TEST(PropertyListRecording, StylePresentBits) {
 
 TEST(PropertyListReplay, RecordedParagraphPropertiesApplied) {
   CFImportTestAccess access;
-  PROPERTY_LIST list;
-  for (const char* element : {
-           "<w:keepNext/>",
-           "<w:widowControl w:val=\"0\"/>",
-           "<w:jc w:val=\"right\"/>",
-           "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"4\"/></w:numPr>",
-           "<w:ind w:left=\"720\" w:right=\"360\" w:hanging=\"240\"/>",
-           "<w:spacing w:before=\"100\" w:beforeLines=\"2\" w:after=\"200\" w:afterLines=\"3\" w:line=\"360\" "
-           "w:lineRule=\"atLeast\" w:beforeAutospacing=\"1\"/>",
-           "<w:shd w:val=\"solid\" w:color=\"0000FF\" w:themeFill=\"accent3\" w:themeFillShade=\"80\"/>",
-           "<w:tabs><w:tab w:val=\"decimal\" w:pos=\"4000\"/><w:tab w:val=\"left\" w:pos=\"1000\"/></w:tabs>",
-       }) {
-    const PROPERTY_LIST part = access.Record(Recorder::kParagraph, element);
-    list.insert(list.end(), part.begin(), part.end());
-  }
+  const PROPERTY_LIST list = access.RecordAll(Recorder::kParagraph, {
+      "<w:keepNext/>",
+      "<w:widowControl w:val=\"0\"/>",
+      "<w:jc w:val=\"right\"/>",
+      "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"4\"/></w:numPr>",
+      "<w:ind w:left=\"720\" w:right=\"360\" w:hanging=\"240\"/>",
+      "<w:spacing w:before=\"100\" w:beforeLines=\"2\" w:after=\"200\" w:afterLines=\"3\" w:line=\"360\" "
+      "w:lineRule=\"atLeast\" w:beforeAutospacing=\"1\"/>",
+      "<w:shd w:val=\"solid\" w:color=\"0000FF\" w:themeFill=\"accent3\" w:themeFillShade=\"80\"/>",
+      "<w:tabs><w:tab w:val=\"decimal\" w:pos=\"4000\"/><w:tab w:val=\"left\" w:pos=\"1000\"/></w:tabs>",
+  });
   PARA_PROPS props;
   props.flags |= kParaAfterAutospacing;  // kept: the list does not state it
   access.ApplyParagraph(props, list);
@@ -417,21 +425,17 @@ TEST(PropertyListReplay, SetModeSetsAndToggleModeInverts) {
 
 TEST(PropertyListReplay, RecordedRunPropertiesApplied) {
   CFImportTestAccess access;
-  PROPERTY_LIST list;
-  for (const char* element : {
-           "<w:sz w:val=\"28\"/>",
-           "<w:szCs w:val=\"30\"/>",
-           "<w:highlight w:val=\"yellow\"/>",
-           "<w:position w:val=\"-4\"/>",
-           "<w:u w:val=\"squiggle\"/>",
-           "<w:vertAlign w:val=\"superscript\"/>",
-           "<w:color w:val=\"00FF00\" w:themeColor=\"bogus\" w:themeShade=\"40\"/>",
-           "<w:rFonts w:ascii=\"Arial\" w:cstheme=\"majorBidi\" w:hint=\"cs\"/>",
-           "<w:shd w:val=\"pct10\" w:fill=\"FF0000\"/>",
-       }) {
-    const PROPERTY_LIST part = access.Record(Recorder::kRun, element);
-    list.insert(list.end(), part.begin(), part.end());
-  }
+  const PROPERTY_LIST list = access.RecordAll(Recorder::kRun, {
+      "<w:sz w:val=\"28\"/>",
+      "<w:szCs w:val=\"30\"/>",
+      "<w:highlight w:val=\"yellow\"/>",
+      "<w:position w:val=\"-4\"/>",
+      "<w:u w:val=\"squiggle\"/>",
+      "<w:vertAlign w:val=\"superscript\"/>",
+      "<w:color w:val=\"00FF00\" w:themeColor=\"bogus\" w:themeShade=\"40\"/>",
+      "<w:rFonts w:ascii=\"Arial\" w:cstheme=\"majorBidi\" w:hint=\"cs\"/>",
+      "<w:shd w:val=\"pct10\" w:fill=\"FF0000\"/>",
+  });
   RUN_PROPS props;
   props.theme_fonts[FONT_SLOT_ASCII] = THEME_FONT_MINOR_ASCII;
   props.shading.color = 0x123456;

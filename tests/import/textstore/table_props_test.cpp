@@ -117,10 +117,14 @@ TEST(TableProps, StoredFormsOfWidthsHeightsAndMerges) {
     WIDTH_VALUE out;
   };
   const WidthCase widths[] = {
-      {{WIDTH_PCT, 2500}, {WIDTH_PCT, 2500}}, {{WIDTH_DXA, 1440}, {WIDTH_DXA, 1440}},
-      {{WIDTH_AUTO, 0}, {WIDTH_AUTO, 0}},     {{WIDTH_NIL, 500}, {WIDTH_AUTO, 0}},
-      {{WIDTH_DXA, 0}, {WIDTH_AUTO, 0}},      {{WIDTH_PCT, -5}, {WIDTH_AUTO, 0}},
-      {{4, 100}, {WIDTH_AUTO, 0}},            {{-1, 100}, {WIDTH_AUTO, 0}},
+      {{WIDTH_PCT, 2500}, {WIDTH_PCT, 2500}},
+      {{WIDTH_DXA, 1440}, {WIDTH_DXA, 1440}},
+      {{WIDTH_AUTO, 0}, {WIDTH_AUTO, 0}},
+      {{WIDTH_NIL, 500}, {WIDTH_AUTO, 0}},
+      {{WIDTH_DXA, 0}, {WIDTH_AUTO, 0}},
+      {{WIDTH_PCT, -5}, {WIDTH_AUTO, 0}},
+      {{4, 100}, {WIDTH_AUTO, 0}},
+      {{-1, 100}, {WIDTH_AUTO, 0}},
   };
   for (const WidthCase& c : widths) {
     const WIDTH_VALUE out = ValidateWidth(c.in);
