@@ -308,6 +308,11 @@ void CFImport::BeginPropertyList(ElementHandler start, ElementHandler end) {
   PushHandlers(start, end);
 }
 
+void CFImport::TakePropertyList(PROPERTY_LIST* destination) {
+  destination->assign(recording_.begin(), recording_.end());
+  recording_.clear();
+}
+
 void CFImport::PushListCode(std::int32_t code) { recording_.push_back(code); }
 
 void CFImport::PushListPair(std::int32_t code, std::int32_t value) {

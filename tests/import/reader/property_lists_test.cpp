@@ -57,6 +57,15 @@ class CFImportTestAccess {
     return {import_.styles_[0].run_present, import_.styles_[0].complex_present};
   }
 
+  // What an end handler hands over after recording `element`.
+  PROPERTY_LIST Take(Recorder recorder, std::string_view element) {
+    PROPERTY_LIST destination = {1, 2, 3};
+    Record(recorder, element);
+    import_.TakePropertyList(&destination);
+    EXPECT_TRUE(import_.recording_.empty());
+    return destination;
+  }
+
   void ApplyParagraph(PARA_PROPS& props, const PROPERTY_LIST& list) { import_.ApplyParagraphPropertyList(props, list); }
   void ApplyRun(RUN_PROPS& props, const PROPERTY_LIST& list, bool set_mode) {
     import_.ApplyRunPropertyList(props, list, set_mode);
@@ -263,6 +272,12 @@ TEST(PropertyListRecording, StylePresentBits) {
   }
   // Outside the styles part nothing is marked.
   EXPECT_EQ(access.PresentBits("<w:b/>", false), std::make_pair(0u, 0u));
+}
+
+TEST(PropertyListRecording, EndHandlerTakesTheRecording) {
+  CFImportTestAccess access;
+  EXPECT_EQ(access.Take(Recorder::kCell, "<w:gridSpan w:val=\"2\"/>"), (PROPERTY_LIST{EL_gridSpan, 2}));
+  EXPECT_EQ(access.Take(Recorder::kCell, "<w:vMerge/>"), PROPERTY_LIST{});
 }
 
 // ---- Replay of paragraph lists ----------------------------------------------------
