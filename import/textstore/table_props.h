@@ -133,7 +133,7 @@ inline constexpr int kMaxBandSize = 3;
 enum CellMarginSide : int { MARGIN_LEFT = 0, MARGIN_TOP, MARGIN_RIGHT, MARGIN_BOTTOM };
 inline constexpr int kCellMarginCount = 4;
 
-// A width spec as the records keep it: a type outside the width types or
+// A width as the records keep it: a type outside the width types or
 // nil, and a dxa or pct width of 0 or less, become {auto, 0}.
 WIDTH_VALUE ValidateWidth(WIDTH_VALUE width);
 // The stored row height of w:trHeight: `rule` a LineRule (-1 for a rule not
