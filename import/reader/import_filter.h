@@ -61,6 +61,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // The table model reads and drives the reader's state.
   friend class CTbl;
   friend class CFTableNesting;
+  // The reader's unit tests drive element handlers and records directly.
+  friend class CFImportTestAccess;
 
  public:
   // Bits of the state-flag word (the dispatch keeps the word; it holds
@@ -321,6 +323,19 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void RecordSideGroup();
   void ApplyParagraphPropertyList(PARA_PROPS& props, const PROPERTY_LIST& list);
   void ApplyRunPropertyList(RUN_PROPS& props, const PROPERTY_LIST& list, bool set_mode);
+  // For the end handler of a recorded element: the recording becomes the
+  // destination's list and is emptied (its room kept for the next one).
+  void TakePropertyList(PROPERTY_LIST* destination);
+  // The end marker of a border or margin element's side groups.
+  void EndSideGroups();
+  // Recorders of one element's attributes: a w:shd group (nothing when no
+  // attribute is recorded), the pairs of a border side, the pairs of a
+  // width, a width group, an on/off value.
+  void RecordShadingGroup();
+  void RecordBorderPairs();
+  void RecordWidthPairs();
+  void RecordWidthGroup(ELEMENT_ID code);
+  void RecordOnOff(ELEMENT_ID code);
 
   // ==== Table element handlers (table_content.cpp) =========================
   void BeginTable();
