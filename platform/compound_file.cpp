@@ -128,13 +128,15 @@ bool CompoundFile::ReadChain(const std::vector<std::uint32_t>& table, std::uint3
   const std::uint32_t shift = mini ? kMiniSectorShift : sector_shift_;
   const std::uint64_t unit = std::uint64_t{1} << shift;
   const std::uint64_t space = mini ? mini_stream_.size() : size_;
-  // A stream can be no larger than the bytes that could hold it; this also
-  // ends a chain that runs in a circle.
+  // A stream can be no larger than the bytes that could hold it, and its
+  // chain passes no sector twice.
   if (size > space) return false;
   out.resize(static_cast<std::size_t>(size));
+  std::vector<bool> seen(table.size());
   std::uint32_t s = first;
   for (std::uint64_t at = 0; at < size; at += unit) {
-    if (s > kLastRegularSector || s >= table.size()) return false;
+    if (s > kLastRegularSector || s >= table.size() || seen[s]) return false;
+    seen[s] = true;
     const std::uint64_t n = std::min(unit, size - at);
     const std::uint64_t from = mini ? static_cast<std::uint64_t>(s) << shift : (static_cast<std::uint64_t>(s) + 1) << shift;
     if (from + n > space) return false;
