@@ -124,20 +124,21 @@ bool CompoundFile::LoadTable(std::uint32_t first, std::uint32_t count, std::vect
 }
 
 bool CompoundFile::ReadChain(const std::vector<std::uint32_t>& table, std::uint32_t first, std::uint64_t size,
-                             bool mini, std::vector<std::uint8_t>& out) const {
+                             bool mini, std::vector<std::uint8_t>& out, std::uint64_t limit) const {
   const std::uint32_t shift = mini ? kMiniSectorShift : sector_shift_;
   const std::uint64_t unit = std::uint64_t{1} << shift;
   const std::uint64_t space = mini ? mini_stream_.size() : size_;
   // A stream can be no larger than the bytes that could hold it, and its
   // chain passes no sector twice.
   if (size > space) return false;
-  out.resize(static_cast<std::size_t>(size));
+  const std::uint64_t kept = std::min(size, limit);
+  out.resize(static_cast<std::size_t>(kept));
   std::vector<bool> seen(table.size());
   std::uint32_t s = first;
-  for (std::uint64_t at = 0; at < size; at += unit) {
+  for (std::uint64_t at = 0; at < kept; at += unit) {
     if (s > kLastRegularSector || s >= table.size() || seen[s]) return false;
     seen[s] = true;
-    const std::uint64_t n = std::min(unit, size - at);
+    const std::uint64_t n = std::min(unit, kept - at);
     const std::uint64_t from = mini ? static_cast<std::uint64_t>(s) << shift : (static_cast<std::uint64_t>(s) + 1) << shift;
     if (from + n > space) return false;
     std::memcpy(out.data() + at, (mini ? mini_stream_.data() : bytes_) + from, static_cast<std::size_t>(n));
@@ -170,33 +171,38 @@ std::vector<std::uint32_t> CompoundFile::RootChildren() const {
   return children;
 }
 
+std::vector<std::uint32_t> CompoundFile::RootStreams() const {
+  std::vector<std::uint32_t> streams = RootChildren();
+  std::erase_if(streams, [this](std::uint32_t i) { return entries_[i].type != kTypeStream; });
+  return streams;
+}
+
+std::u16string_view CompoundFile::Name(std::uint32_t entry) const {
+  if (entry >= entries_.size()) return {};
+  return {entries_[entry].name, entries_[entry].name_length};
+}
+
+std::uint64_t CompoundFile::StreamSize(std::uint32_t entry) const {
+  return entry < entries_.size() && entries_[entry].type == kTypeStream ? entries_[entry].size : 0;
+}
+
 std::uint32_t CompoundFile::FindRootStream(std::u16string_view name) const {
-  for (const std::uint32_t i : RootChildren()) {
-    const Entry& e = entries_[i];
-    if (e.type != kTypeStream || e.name_length != name.size()) continue;
-    bool equal = true;
-    for (std::size_t k = 0; k < name.size() && equal; ++k) equal = Fold(e.name[k]) == Fold(name[k]);
-    if (equal) return i;
+  for (const std::uint32_t i : RootStreams()) {
+    const std::u16string_view own = Name(i);
+    if (own.size() == name.size() &&
+        std::equal(own.begin(), own.end(), name.begin(), [](char16_t a, char16_t b) { return Fold(a) == Fold(b); }))
+      return i;
   }
   return kNoEntry;
 }
 
-std::vector<std::u16string> CompoundFile::RootStreamNames() const {
-  std::vector<std::u16string> names;
-  for (const std::uint32_t i : RootChildren()) {
-    const Entry& e = entries_[i];
-    if (e.type == kTypeStream) names.emplace_back(e.name, e.name_length);
-  }
-  return names;
-}
-
-bool CompoundFile::ReadStream(std::uint32_t entry, std::vector<std::uint8_t>& out) const {
+bool CompoundFile::ReadStream(std::uint32_t entry, std::vector<std::uint8_t>& out, std::uint64_t limit) const {
   out.clear();
   if (entry >= entries_.size() || entries_[entry].type != kTypeStream) return false;
   const Entry& e = entries_[entry];
   if (e.size == 0) return true;
-  if (e.size < mini_cutoff_) return ReadChain(mini_fat_, e.start, e.size, true, out);
-  return ReadChain(fat_, e.start, e.size, false, out);
+  if (e.size < mini_cutoff_) return ReadChain(mini_fat_, e.start, e.size, true, out, limit);
+  return ReadChain(fat_, e.start, e.size, false, out, limit);
 }
 
 }  // namespace platform

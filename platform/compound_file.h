@@ -35,12 +35,16 @@ class CompoundFile {
   // there is none.
   std::uint32_t FindRootStream(std::u16string_view name) const;
 
-  // The names of the streams directly below the root, in directory order.
-  std::vector<std::u16string> RootStreamNames() const;
+  // The stream entries directly below the root, in directory order, with
+  // their names and sizes.
+  std::vector<std::uint32_t> RootStreams() const;
+  std::u16string_view Name(std::uint32_t entry) const;
+  std::uint64_t StreamSize(std::uint32_t entry) const;
 
-  // The whole content of the stream entry `entry` into `out`; false when
-  // the entry is no stream or its content cannot be read.
-  bool ReadStream(std::uint32_t entry, std::vector<std::uint8_t>& out) const;
+  // The content of the stream entry `entry` into `out`, its first `limit`
+  // bytes at the most; false when the entry is no stream or the bytes asked
+  // for cannot be read.
+  bool ReadStream(std::uint32_t entry, std::vector<std::uint8_t>& out, std::uint64_t limit = UINT64_MAX) const;
 
  private:
   struct Entry {
@@ -55,7 +59,7 @@ class CompoundFile {
   };
 
   bool ReadChain(const std::vector<std::uint32_t>& table, std::uint32_t first, std::uint64_t size, bool mini,
-                 std::vector<std::uint8_t>& out) const;
+                 std::vector<std::uint8_t>& out, std::uint64_t limit = UINT64_MAX) const;
   bool LoadTable(std::uint32_t first, std::uint32_t count, std::vector<std::uint32_t>& table) const;
   std::vector<std::uint32_t> RootChildren() const;
 

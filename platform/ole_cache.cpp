@@ -11,6 +11,9 @@ constexpr std::u16string_view kPresentationPrefix = u"\u0002OlePres";
 constexpr std::uint32_t kCompObjHeaderBytes = 28;
 constexpr std::uint32_t kMaxProgIdLength = 39;
 constexpr std::uint32_t kStandardFormatMarker = 0xFFFFFFFEu;  // and 0xFFFFFFFF
+constexpr std::uint64_t kShortHead = 4096;
+constexpr std::uint64_t kLongHead = 65536;
+constexpr int kPresentationNumbers = 1000;  // "000" to "999"
 
 // A checked reader over a stream's bytes.
 class Reader {
@@ -55,7 +58,9 @@ struct PresentationHead {
   std::size_t data_at = 0;
 };
 
-bool ReadPresentationHead(const std::vector<std::uint8_t>& bytes, PresentationHead& head) {
+// The head of a presentation stream from its first bytes; the data size
+// must fit the whole stream of `stream_size` bytes.
+bool ReadPresentationHead(const std::vector<std::uint8_t>& bytes, std::uint64_t stream_size, PresentationHead& head) {
   Reader in(bytes);
   std::uint32_t device_size = 0, unused = 0;
   if (!ReadClipboardFormat(in, head.format) || !in.U32(device_size) || device_size < 4 || !in.Skip(device_size - 4))
@@ -67,7 +72,20 @@ bool ReadPresentationHead(const std::vector<std::uint8_t>& bytes, PresentationHe
   }
   if (!in.U32(head.data_size)) return false;
   head.data_at = in.Offset();
-  return head.data_size <= bytes.size() - head.data_at;
+  return head.data_size <= stream_size - head.data_at;
+}
+
+// Reads the head of a presentation stream: from its first 4 KiB, or, for a
+// long target device, from its first 64 KiB.
+bool ReadHeadOf(const CompoundFile& storage, std::uint32_t stream, PresentationHead& head) {
+  std::vector<std::uint8_t> bytes;
+  const std::uint64_t size = storage.StreamSize(stream);
+  for (const std::uint64_t limit : {kShortHead, kLongHead}) {
+    if (!storage.ReadStream(stream, bytes, limit)) return false;
+    if (ReadPresentationHead(bytes, size, head)) return true;
+    if (size <= limit) return false;
+  }
+  return false;
 }
 
 // The number of a presentation stream's name, -1 for another name.
@@ -87,7 +105,7 @@ int PresentationNumber(std::u16string_view name) {
 bool ReadCompObjProgId(const CompoundFile& storage, std::u16string& prog_id) {
   prog_id.clear();
   std::vector<std::uint8_t> bytes;
-  if (!storage.ReadStream(storage.FindRootStream(kCompObjStream), bytes)) return false;
+  if (!storage.ReadStream(storage.FindRootStream(kCompObjStream), bytes, kLongHead)) return false;
   Reader in(bytes);
   std::uint32_t length = 0, format = 0;
   // Header, the user type, the clipboard format, then the ProgID, each
@@ -110,18 +128,17 @@ bool ReadCompObjProgId(const CompoundFile& storage, std::u16string& prog_id) {
 }
 
 std::vector<OlePresentation> ListPresentations(const CompoundFile& storage, std::size_t limit) {
-  std::vector<std::pair<int, std::uint32_t>> streams;
-  for (const std::u16string& name : storage.RootStreamNames()) {
-    const int number = PresentationNumber(name);
-    if (number >= 0) streams.emplace_back(number, storage.FindRootStream(name));
+  // One stream for each number (the first in the directory), by number.
+  std::vector<std::uint32_t> by_number(kPresentationNumbers, CompoundFile::kNoEntry);
+  for (const std::uint32_t stream : storage.RootStreams()) {
+    const int number = PresentationNumber(storage.Name(stream));
+    if (number >= 0 && by_number[number] == CompoundFile::kNoEntry) by_number[number] = stream;
   }
-  std::sort(streams.begin(), streams.end());
   std::vector<OlePresentation> list;
-  std::vector<std::uint8_t> bytes;
-  for (const auto& [number, stream] : streams) {
+  for (const std::uint32_t stream : by_number) {
     if (list.size() >= limit) break;
     PresentationHead head;
-    if (!storage.ReadStream(stream, bytes) || !ReadPresentationHead(bytes, head)) continue;
+    if (stream == CompoundFile::kNoEntry || !ReadHeadOf(storage, stream, head)) continue;
     list.push_back({head.format, head.aspect, stream});
   }
   return list;
@@ -129,12 +146,14 @@ std::vector<OlePresentation> ListPresentations(const CompoundFile& storage, std:
 
 bool ReadPresentationData(const CompoundFile& storage, const OlePresentation& entry, std::vector<std::uint8_t>& data) {
   data.clear();
-  std::vector<std::uint8_t> bytes;
   PresentationHead head;
-  if (!storage.ReadStream(entry.stream, bytes) || !ReadPresentationHead(bytes, head) || head.data_size == 0)
+  if (!storage.ReadStream(entry.stream, data) || !ReadPresentationHead(data, data.size(), head) ||
+      head.data_size == 0) {
+    data.clear();
     return false;
-  data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(head.data_at),
-              bytes.begin() + static_cast<std::ptrdiff_t>(head.data_at + head.data_size));
+  }
+  data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(head.data_at));
+  data.resize(head.data_size);
   return true;
 }
 

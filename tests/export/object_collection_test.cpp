@@ -189,7 +189,11 @@ struct Collected {
     CFPageFormatBuilder& format = doc.AddPageFormat();
     if (header) format.SetStory(kDefaultHeader, header->Build());
     for (const Bytes& record : objects) doc.AddObject(record);
-    e = std::make_unique<ExportUnderTest>(doc.Build());
+    Collect(doc.Build());
+  }
+  explicit Collected(const Bytes& document) { Collect(document); }
+  void Collect(const Bytes& document) {
+    e = std::make_unique<ExportUnderTest>(document);
     e->Read();
     (*e)->CollectDocumentObjects();
     parts = BinaryParts(**e);
@@ -254,6 +258,37 @@ TEST(ObjectCollection, PicturesAreNumberedInCollectionOrderHeadersFirst) {
   EXPECT_FALSE(Inspect::PageFrame(*got).anchored) << "no page object";
 }
 
+TEST(ObjectCollection, HeaderAndFooterObjectsCarryTheirSectionAndSlot) {
+  TestDocument doc;
+  doc.AddBlock(Block());
+  CFPageFormatBuilder& format = doc.AddPageFormat();
+  // Page-format order of the stories; the collection takes default header,
+  // default footer, first-page header, first-page footer.
+  const PageStory stories[] = {kDefaultHeader, kFirstHeader, kDefaultFooter, kFirstFooter};
+  const std::uint16_t widths[] = {1, 4, 3, 5};
+  for (int i = 0; i < 4; ++i) {
+    TestBlock story = Block(u"\u0001");
+    story.AddAnchoredObject(AnchoredRecord(kObjectPicture, PictureData("png", Pattern(4, 1))));
+    story.AddInlineObject(InlineRecord(kObjectPicture, widths[i], 10, PictureData("png", Pattern(4, 1))));
+    format.SetStory(stories[i], story.Build());
+  }
+  Collected got(doc.Build());
+  const ObjectItemList& in_text = got.List(CFExport::kStoryHeaderFooter, false);
+  const ObjectItemList& anchored = got.List(CFExport::kStoryHeaderFooter, true);
+  ASSERT_EQ(in_text.size(), 4u);
+  ASSERT_EQ(anchored.size(), 4u);
+  const std::int32_t slots[] = {1, 3, 4, 5};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(in_text[i]->section, 1);
+    EXPECT_EQ(in_text[i]->slot, slots[i]);
+    EXPECT_EQ(in_text[i]->Header().Width(), slots[i]) << "the story of the slot";
+    EXPECT_EQ(anchored[i]->slot, slots[i]);
+  }
+  EXPECT_EQ(got.parts.size(), 8u);
+  EXPECT_EQ(got.parts[1].name, u"/word/media/image2.png") << "in-text objects of a block first";
+  EXPECT_TRUE(got.List(CFExport::kStoryMain, false).empty());
+}
+
 TEST(ObjectCollection, InTextHeaderTakesThePrefixAndTheExtension) {
   TestBlock main = Block(u"\u0001\u0001");
   main.AddInlineObject(InlineRecord(kObjectPicture, 1440, 720, PictureData("gif", Pattern(8, 1))), Extension(0, 77));
@@ -311,8 +346,12 @@ TEST(ObjectCollection, UnknownTypesAreDroppedAndJpegKeepsItsNumber) {
 TEST(ObjectCollection, PictureWithoutBytesGetsThePlaceholderMetafile) {
   TestBlock main = Block(u"\u0001");
   main.AddInlineObject(InlineRecord(kObjectPicture, 1440, 720, PictureData("png", {})));
+  // Bytes that the gap takes up entirely leave no picture either.
+  main.AddInlineObject(InlineRecord(kObjectPicture, 1440, 720, PictureData("png", {}, 8)));
   Collected got(main);
-  ASSERT_EQ(got.parts.size(), 1u);
+  ASSERT_EQ(got.parts.size(), 2u);
+  EXPECT_EQ(got.parts[1].name, u"/word/media/image2.wmf");
+  EXPECT_EQ(got.parts[1].bytes, got.parts[0].bytes);
   EXPECT_EQ(got.parts[0].name, u"/word/media/image1.wmf");
   EXPECT_EQ(got.parts[0].type, CT_xWmf);
   // 1440 and 720 twips are 2540 and 1270 hundredths of a millimetre.

@@ -47,8 +47,13 @@ TEST(CompoundFile, ReadsStreamsFromTheMiniStreamAndFromSectors) {
   ASSERT_TRUE(cf.Open(sample.file.data(), sample.file.size()));
   EXPECT_TRUE(cf.HasRootClassId());
   EXPECT_EQ(std::memcmp(cf.RootClassId(), kClassId, 16), 0);
-  EXPECT_EQ(cf.RootStreamNames(), (std::vector<std::u16string>{u"Small", u"Large", u"Empty"}));
+  std::vector<std::u16string> names;
+  for (const std::uint32_t stream : cf.RootStreams()) names.emplace_back(cf.Name(stream));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Small", u"Large", u"Empty"}));
+  EXPECT_EQ(cf.StreamSize(cf.FindRootStream(u"Large")), 5000u);
   Bytes out;
+  ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(u"Large"), out, 600));
+  EXPECT_EQ(out, Bytes(sample.large.begin(), sample.large.begin() + 600)) << "the first bytes only";
   ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(u"sMALL"), out)) << "names compare without case";
   EXPECT_EQ(out, sample.small);
   ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(u"Large"), out));
@@ -106,9 +111,9 @@ TEST(CompoundFile, DamagedFilesAreRefused) {
     ASSERT_EQ(cf.Open(file.data(), file.size()), c.opens) << c.what;
     if (!c.opens) continue;
     Bytes out;
-    for (const std::u16string& name : cf.RootStreamNames()) {
-      const bool read = cf.ReadStream(cf.FindRootStream(name), out);
-      EXPECT_EQ(read, !c.unreadable || name != c.unreadable) << c.what << " / stream " << name.size();
+    for (const std::uint32_t stream : cf.RootStreams()) {
+      const bool read = cf.ReadStream(stream, out);
+      EXPECT_EQ(read, !c.unreadable || cf.Name(stream) != c.unreadable) << c.what << " / entry " << stream;
     }
   }
 }
