@@ -684,3 +684,36 @@ TEST(ObjectCollection, FrameDocumentInformationMustBeUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of a document with every kind of object overwritten one at a time:
+// the export ends with a code of its own and reads nothing outside the
+// block (the sanitizers watch).
+TEST(ObjectCollection, OverwrittenBytesGiveACodeAndNothingElse) {
+  const Bytes dib = testsupport::TestDib(5, 3, 8);
+  TestBlock inner = Block(u"\u0001");
+  inner.AddInlineObject(InlineRecord(kObjectPicture, 10, 10, PictureData("png", Pattern(16, 1))));
+  TestBlock main = Block(u"a\u0001\u0001b");
+  main.AddString(u"Name");
+  main.AddInlineObject(InlineRecord(kObjectPicture, 100, 100, PictureData("png", Pattern(16, 5))), Extension(1, 0));
+  main.AddInlineObject(InlineRecord(kObjectOle, 100, 100, OleData(Storage(nullptr, &dib))), Extension(0, 0));
+  main.AddAnchoredObject(AnchoredRecord(kObjectTextFrame, FrameBlock(inner, 5)));
+  main.AddAnchoredObject(AnchoredRecord(kObjectPicture, LinkedPictureData("C:\\x.png"), 3, 1));
+  TestDocument doc;
+  doc.AddBlock(main);
+  doc.AddPageFormat();
+  doc.AddObject(PageObject(FrameBlock(Block(), 4), 0, 100, 100, 100, 44, 2));
+  const Bytes good = doc.Build();
+  ASSERT_EQ(exportfx::Export(good).code, 0);
+  for (std::size_t at = 14, step = 0; at < good.size(); at += 11, ++step) {
+    Bytes bad = good;
+    bad[at] = step % 2 ? 0xFF : 0x00;
+    const int code = exportfx::Export(bad).code;
+    EXPECT_TRUE(code == 0 || code == FILTER_BAD_DOCUMENT || code == FILTER_MALFORMED || code == FILTER_WRITE_FAILED ||
+                code == FILTER_INTERNAL)
+        << "byte " << at << " code " << code;
+  }
+}
+
+}  // namespace

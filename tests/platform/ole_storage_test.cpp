@@ -118,6 +118,33 @@ TEST(CompoundFile, DamagedFilesAreRefused) {
   }
 }
 
+// Words of the header, the sector table and the directory overwritten one
+// at a time with values that name sectors, sizes and entries out of range:
+// every read ends, within the bytes.
+TEST(CompoundFile, OverwrittenWordsNeverReadOutside) {
+  CompoundFileBuilder b;
+  b.SetClassId(kClassId);
+  b.AddStream(u"\u0001CompObj", testsupport::CompObjStream("Sheet.Test.8"));
+  b.AddStream(u"\u0002OlePres000", testsupport::PresentationStream(8, 1, testsupport::TestDib(40, 30)));
+  b.AddStream(u"Large", Pattern(5000, 4));
+  const Bytes good = b.Build();
+  const std::uint32_t values[] = {0, 1, 7, 0x7FFFFFFF, 0xFFFFFFFA, 0xFFFFFFFE, 0xFFFFFFFF};
+  for (std::size_t at = 0; at + 4 <= b.directory_at + 512; at += 4) {
+    for (const std::uint32_t value : values) {
+      Bytes file = good;
+      le::PutU32(file.data(), at, value);
+      CompoundFile cf;
+      if (!cf.Open(file.data(), file.size())) continue;
+      Bytes out;
+      for (const std::uint32_t stream : cf.RootStreams()) cf.ReadStream(stream, out);
+      std::u16string prog_id;
+      platform::ReadCompObjProgId(cf, prog_id);
+      for (const platform::OlePresentation& p : platform::ListPresentations(cf, 20))
+        platform::ReadPresentationData(cf, p, out);
+    }
+  }
+}
+
 TEST(OleCache, ProgIdAndPresentationsInStreamNumberOrder) {
   CompoundFileBuilder b;
   b.SetClassId(kClassId);
