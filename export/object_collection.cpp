@@ -54,6 +54,12 @@ constexpr PictureType kPictureTypes[] = {
     {"tif", u"tif", CT_tiff},  {"tiff", u"tif", CT_tiff}, {"wmf", u"wmf", CT_xWmf},
 };
 
+// A 32-bit field moved by `by`, wrapping as the field does rather than
+// overflowing.
+std::int32_t Offset(std::int32_t value, std::int64_t by) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(value) + by));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -93,7 +99,7 @@ void PageObjectToItemHeader(HOST_ANCHORED_OBJECT<std::uint8_t> header, ListObjec
   header.SetFlags(record.Flags());
   const std::uint32_t data_size = record.DataSize() - record.HeaderValue();
   header.SetDataSize(data_size);
-  header.SetY((record.Flags() & kYIsTop) ? le::U16(p, 10) : le::I32(p, 10) - kPageFrameTop);
+  header.SetY((record.Flags() & kYIsTop) ? le::U16(p, 10) : Offset(le::I32(p, 10), -kPageFrameTop));
   if (record.HeaderValue() >= kPageObjectLongHead) {
     const std::uint64_t z_at = 48 + static_cast<std::uint64_t>(data_size);
     const std::uint64_t transparency_at = 52 + static_cast<std::uint64_t>(data_size);
@@ -240,10 +246,10 @@ void CFExport::CollectPageObject() {
     if (FindFrameDocInfo(page_frame_)) {
       const std::int32_t weight = DocInfo(page_frame_.doc_info).FrameStrokeWeight();
       if (weight != 0) {
-        frame.SetX(frame.X() + weight / 2);
-        frame.SetY(frame.Y() + weight / 2);
-        frame.SetWidth(frame.Width() - (weight + 1) / 2);
-        frame.SetHeight(frame.Height() - (weight + 1) / 2);
+        frame.SetX(Offset(frame.X(), weight / 2));
+        frame.SetY(Offset(frame.Y(), weight / 2));
+        frame.SetWidth(Offset(frame.Width(), -((weight + 1) / 2)));
+        frame.SetHeight(Offset(frame.Height(), -((weight + 1) / 2)));
       }
     }
     page_frame_.anchored = 1;

@@ -717,3 +717,57 @@ TEST(ObjectCollection, OverwrittenBytesGiveACodeAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap presentation drawn into a metafile: the whole bitmap (header,
+// the colours it uses, the pixels) goes into one stretch record; a bitmap
+// that does not hold what its header says gives nothing.
+TEST(ObjectCollection, BitmapPresentationBecomesAMetafile) {
+  Bytes four_colours(40 + 16 + 8 * 3);
+  le::PutU32(four_colours.data(), 0, 40);
+  le::PutU32(four_colours.data(), 4, 5);
+  le::PutU32(four_colours.data(), 8, 3);
+  le::PutU16(four_colours.data(), 12, 1);
+  le::PutU16(four_colours.data(), 14, 8);
+  le::PutU32(four_colours.data(), 32, 4);
+  const Bytes rgb = testsupport::TestDib(3, 2);
+  Bytes short_pixels = rgb;
+  short_pixels.resize(short_pixels.size() - 1);
+  Bytes no_width = rgb;
+  le::PutU32(no_width.data(), 4, 0);
+  Bytes core_header = rgb;
+  le::PutU32(core_header.data(), 0, 12);
+  Bytes too_wide = testsupport::TestDib(40000, 1, 1);
+
+  struct Case {
+    const char* what;
+    const Bytes* dib;
+    std::size_t drawn;  // bytes of the bitmap in the record, 0 for no metafile
+  };
+  const Case cases[] = {
+      {"24 bits", &rgb, rgb.size()},
+      {"four colours of 256", &four_colours, four_colours.size()},
+      {"pixels cut short", &short_pixels, 0},
+      {"no width", &no_width, 0},
+      {"a header below 40 bytes", &core_header, 0},
+      {"wider than a metafile's coordinates", &too_wide, 0},
+      {"no bitmap", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = Storage(nullptr, c.dib);
+    platform::CompoundFile storage;
+    ASSERT_TRUE(storage.Open(file.data(), file.size())) << c.what;
+    CFByteBuffer out;
+    const std::uint32_t size = OleObjectToWmf(storage, out);
+    if (c.drawn == 0) {
+      EXPECT_EQ(size, 0u) << c.what;
+      continue;
+    }
+    ASSERT_EQ(size, 18 + 10 + 10 + 8 + 28 + (c.drawn + 1) / 2 * 2 + 6) << c.what;
+    EXPECT_EQ(out.Size(), size);
+    EXPECT_EQ(std::memcmp(out.Data() + 18 + 28 + 28, c.dib->data(), c.drawn), 0) << c.what;
+  }
+}
+
+}  // namespace
