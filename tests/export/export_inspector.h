@@ -41,6 +41,7 @@ struct CFExportInspector {
   static CFPackageWriter* Package(const CFExport& e) { return e.package_.get(); }
   static const CFStringPool& ObjectNames(const CFExport& e) { return e.object_names_; }
   static int Marker(const CFExport& e) { return e.story_marker_; }
+  static const FRAME_ITEM& PageFrame(const CFExport& e) { return e.page_frame_; }
   static void StartMainStory(CFExport& e) {
     const HOST_BLOCK_HEADER<const std::uint8_t> header(e.header_.RecordBytes());
     e.StartStory(e.host_ + header.FirstBlockOffset(), e.host_ + e.host_size_, header.TextBlockCount());

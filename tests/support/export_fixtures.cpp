@@ -166,7 +166,20 @@ Bytes TestBlock::Build() const {
     out.Finish();
   }
   for (const std::u16string& string : strings_) b.AddString(string);
+  for (const Bytes& record : inline_objects_)
+    std::memcpy(b.AddToTable(kObjectTable, record.size()), record.data(), record.size());
+  if (!object_extensions_.empty()) {
+    for (const Bytes& entry : object_extensions_)
+      std::memcpy(b.AddToSection(kSectionObjectExtensions, entry.size()), entry.data(), entry.size());
+  }
+  for (const Bytes& record : anchored_)
+    std::memcpy(b.AddToSection(kSectionAnchoredObjects, record.size(), 1), record.data(), record.size());
   return b.Build();
+}
+
+void TestBlock::AddInlineObject(Bytes record, Bytes extension) {
+  inline_objects_.push_back(std::move(record));
+  if (!extension.empty()) object_extensions_.push_back(std::move(extension));
 }
 
 void AppendTestStyle(CFByteBuffer& records, std::u16string_view name, std::uint16_t kind) {
@@ -208,6 +221,7 @@ CFPageFormatBuilder& TestDocument::AddPageFormat(CFPageFormatBuilder format) {
 Bytes TestDocument::Build() const {
   CFHostDocumentBuilder doc(version_);
   for (const Bytes& block : blocks_) doc.AddTextBlock(block);
+  for (const Bytes& record : objects_) doc.AddObject(record);
   doc.DocInfo() = info_;
   for (const CFPageFormatBuilder& format : formats_) doc.AddPageFormat(format);
   return doc.Build();

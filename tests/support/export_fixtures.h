@@ -67,6 +67,12 @@ class TestBlock {
   void AddMark(std::uint16_t id, std::uint8_t kind, std::uint32_t value, const std::vector<std::u16string_view>& data);
   // A string of the block's string list.
   void AddString(std::u16string s) { strings_.push_back(std::move(s)); }
+  // Object records: an in-text record (20-byte prefix and data) with its
+  // 42-byte extension entry when `extension` is not empty, and an anchored
+  // record (60-byte prefix and data). The text's object characters are the
+  // caller's.
+  void AddInlineObject(Bytes record, Bytes extension = {});
+  void AddAnchoredObject(Bytes record) { anchored_.push_back(std::move(record)); }
 
   // First and last (end) position of paragraph `index`.
   std::pair<std::uint16_t, std::uint16_t> Span(std::size_t index) const;
@@ -89,6 +95,7 @@ class TestBlock {
   };
   std::vector<Mark> marks_;
   std::vector<std::u16string> strings_;
+  std::vector<Bytes> inline_objects_, object_extensions_, anchored_;
   bool continued_ = false;
   bool extensions_ = false;
 };
@@ -112,6 +119,8 @@ class TestDocument {
   CFPageFormatBuilder& AddPageFormat(CFPageFormatBuilder format = PageFormat());
   HOST_DOC_INFO_RECORD& Info() { return info_; }
   void SetStyles(std::uint32_t count, const CFByteBuffer& records) { SetDocInfoStyles(info_, count, records); }
+  // A record of the document's object list (36-byte prefix and data).
+  void AddObject(Bytes record) { objects_.push_back(std::move(record)); }
 
   Bytes Build() const;
 
@@ -119,6 +128,7 @@ class TestDocument {
   std::uint16_t version_;
   std::vector<Bytes> blocks_;
   std::vector<CFPageFormatBuilder> formats_;
+  std::vector<Bytes> objects_;
   HOST_DOC_INFO_RECORD info_;
 };
 
