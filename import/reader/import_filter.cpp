@@ -121,8 +121,6 @@ void CFImport::ReadFilterParams() {
   ReadHostFieldKeywords();
 }
 
-void CFImport::CreateCaptureWriter() { SetCaptureWriter(&capture_writer_); }
-
 // ---- Input ---------------------------------------------------------------------
 
 void CFImport::ReadGlobalInput() {
