@@ -112,14 +112,20 @@ TEST(SubtreeCapture, ATextBoxInsideATextBoxIsPartOfTheOuterText) {
 }
 
 TEST(SubtreeCapture, MalformedContentInsideACaptureFailsTheParseAndLeavesNothingBehind) {
+  std::string too_deep;  // nested beyond the reader's depth limit
+  for (int i = 0; i < platform::kSaxMaxDepth; ++i) too_deep += "<w:p>";
+  for (int i = 0; i < platform::kSaxMaxDepth; ++i) too_deep += "</w:p>";
   CapturingDispatch d;
-  for (const char* broken : {"<w:p><w:t>a</w:p>", "<w:p>&undefined;</w:p>", "<w:p><x:y/></w:p>"}) {
-    EXPECT_EQ(CodeOf([&] { d.Parse(dispatchtest::WordDocument("<w:body><w:txbxContent>" + std::string(broken) +
-                                                               "</w:txbxContent></w:body>")); }),
+  for (const std::string& broken :
+       {std::string("<w:p><w:t>a</w:p>"), std::string("<w:p>&undefined;</w:p>"), std::string("<w:p><x:y/></w:p>"),
+        too_deep}) {
+    EXPECT_EQ(CodeOf([&] {
+                d.Parse(dispatchtest::WordDocument("<w:body><w:txbxContent>" + broken + "</w:txbxContent></w:body>"));
+              }),
               FILTER_MALFORMED)
-        << broken;
-    EXPECT_FALSE(d.IsCaptureRunning()) << broken;
-    EXPECT_TRUE(d.captured.empty()) << broken;
+        << broken.substr(0, 40);
+    EXPECT_FALSE(d.IsCaptureRunning());
+    EXPECT_TRUE(d.captured.empty());
   }
   // The same object captures the next document as usual.
   d.Parse(dispatchtest::WordDocument("<w:body><w:txbxContent><w:p/></w:txbxContent></w:body>"));
