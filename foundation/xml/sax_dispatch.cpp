@@ -479,7 +479,8 @@ void CFSaxDispatch::EndCapture() {
     capture_writer_->Reset();
     return;
   }
-  capture_allowance_ -= capture_writer_->output().size() * sizeof(char16_t);  // within the limit
+  const std::uint64_t bytes = capture_writer_->output().size() * sizeof(char16_t);
+  capture_allowance_ -= std::min(bytes, capture_allowance_);
   StoreCapturedText(*capture_writer_);
 }
 
