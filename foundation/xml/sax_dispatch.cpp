@@ -449,7 +449,7 @@ void CFSaxDispatch::BuildCaptureAttributes() {
 }
 
 void CFSaxDispatch::CheckCaptureSize() const {
-  if (capture_writer_->output().size() * sizeof(char16_t) > capture_limit_) ThrowFilterError(FILTER_OUT_OF_MEMORY);
+  if (capture_writer_->output().size() * sizeof(char16_t) > capture_allowance_) ThrowFilterError(FILTER_OUT_OF_MEMORY);
 }
 
 void CFSaxDispatch::StartCapture(std::u16string_view uri, std::u16string_view local_name,
@@ -457,7 +457,6 @@ void CFSaxDispatch::StartCapture(std::u16string_view uri, std::u16string_view lo
   if ((state_flags_ & kStateCaptureAvailable) == 0 || capture_writer_ == nullptr || IsCaptureRunning()) return;
   BuildCaptureAttributes();
   capture_writer_->Reset();
-  capture_limit_ = std::min(kMaxCaptureBytes, capture_allowance_);
   if (Failed(capture_writer_->startDocument()) ||
       Failed(capture_writer_->startElement(uri, local_name, qname, capture_attributes_))) {
     capture_writer_->Reset();
@@ -480,7 +479,7 @@ void CFSaxDispatch::EndCapture() {
     return;
   }
   const std::uint64_t bytes = capture_writer_->output().size() * sizeof(char16_t);
-  capture_allowance_ -= std::min(bytes, capture_allowance_);
+  capture_allowance_ -= std::min(bytes, capture_allowance_);  // endDocument may have closed a start tag
   StoreCapturedText(*capture_writer_);
 }
 

@@ -276,14 +276,16 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // RunSaxReader reads again as a document of its own. At most one capture
   // runs at a time; a parse that ends early drops the capture it was running.
   //
-  // The captured text is bounded as the parts of a package are: one capture
-  // holds at most kMaxCaptureBytes of UTF-16 markup, and all the captures of
-  // one object together at most the capture allowance (set to the package's
-  // inflation limit at construction). A capture that would exceed either
-  // fails the parse with CFError 3, as an entry beyond the inflation limits
-  // does.
+  // The captured text is bounded as a part of a package is: all the captures
+  // of one object together hold at most the capture allowance of UTF-16
+  // markup, which starts at what one part may inflate to (kCaptureAllowance).
+  // Captured text is pieces of parts read again as documents of their own,
+  // and it is held until it is read: every capture is charged, since each
+  // repeats the declarations in scope. A capture that would exceed the
+  // allowance fails the parse with CFError 3, as an entry beyond the
+  // inflation limits does.
 
-  static constexpr std::uint64_t kMaxCaptureBytes = zip::kMaxEntryInflated;
+  static constexpr std::uint64_t kCaptureAllowance = zip::kMaxEntryInflated;
 
   // The writer that receives captured subtrees; null makes capture
   // unavailable (kStateCaptureAvailable follows it).
@@ -375,7 +377,7 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // scope at the current element.
   void BuildCaptureAttributes();
   void CollectInScopeNamespaces();
-  // CFError 3 when the running capture has outgrown its limit.
+  // CFError 3 when the running capture has outgrown the allowance.
   void CheckCaptureSize() const;
   // Drops a running capture without storing it.
   void AbandonCapture() noexcept;
@@ -413,8 +415,7 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
     int order;
   };
   std::vector<IN_SCOPE_DECLARATION> in_scope_;
-  std::uint64_t capture_allowance_ = zip::kMaxPackageInflated;
-  std::uint64_t capture_limit_ = 0;  // of the running capture, in bytes
+  std::uint64_t capture_allowance_ = kCaptureAllowance;  // bytes
   bool parsing_ = false;
 
   // Theme colours and the last result computed for each.

@@ -26,6 +26,7 @@ class CapturingDispatch : public TestDispatch {
  public:
   using CFSaxDispatch::CaptureAllowance;
   using CFSaxDispatch::IsCaptureRunning;
+  using CFSaxDispatch::kCaptureAllowance;
   using CFSaxDispatch::SetCaptureAllowance;
 
   CapturingDispatch() {
@@ -139,7 +140,7 @@ TEST(SubtreeCapture, CapturesTogetherStayWithinTheAllowance) {
   measure.Parse(document);
   ASSERT_EQ(measure.captured.size(), 1u);
   const std::uint64_t one = measure.captured[0].size() * sizeof(char16_t);
-  EXPECT_EQ(measure.CaptureAllowance(), zip::kMaxPackageInflated - one);
+  EXPECT_EQ(measure.CaptureAllowance(), CapturingDispatch::kCaptureAllowance - one);
 
   // Room for exactly one capture: the second fails as an entry beyond the
   // inflation limits does, wherever in the box its text outgrows the room.
