@@ -45,6 +45,12 @@ int AppendShapeRecord(std::vector<SHAPE_RECORD>* shapes, const SHAPE_ORIGIN& ori
   return static_cast<int>(shapes->size());
 }
 
+SHAPE_RECORD* ShapeForCapturedContent(std::vector<SHAPE_RECORD>& shapes, int current, int story_kind) {
+  if (current <= 0 || static_cast<std::size_t>(current) > shapes.size()) return nullptr;
+  if (story_kind != STORY_MAIN && story_kind != STORY_HEADER_FOOTER) return nullptr;
+  return &shapes[static_cast<std::size_t>(current) - 1];
+}
+
 namespace {
 
 // The 1-based index of the first record whose `field` is `id`; 0 for id 0.

@@ -111,6 +111,12 @@ struct SHAPE_ORIGIN {
 // level it is a top-level shape, marked when made inside a table.
 int AppendShapeRecord(std::vector<SHAPE_RECORD>* shapes, const SHAPE_ORIGIN& origin, bool group);
 
+// The shape that keeps the text-box content captured while `current` (its
+// 1-based index, 0 none) is the current shape: that shape in a story of the
+// main text, a header or a footer; null (the text is dropped) without a
+// current shape or in a text-box story, where the box is inside a box.
+SHAPE_RECORD* ShapeForCapturedContent(std::vector<SHAPE_RECORD>& shapes, int current, int story_kind);
+
 // The 1-based index of the first shape named `name_id`; 0 for name id 0 and
 // when none is.
 int FindShapeByNameId(const std::vector<SHAPE_RECORD>& shapes, int name_id);

@@ -133,9 +133,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void OpenPackage(const std::uint8_t* bytes, std::size_t size);
   void CreateCaptureWriter();
   // Capture of text-box content (text_box_capture.cpp): a captured text box
-  // goes to the current shape, when it belongs to the main text, a header or
-  // a footer; otherwise (no shape, or a text box inside a text box) it is
-  // dropped.
+  // goes to the shape that ShapeForCapturedContent names, and is dropped
+  // where it names none.
   void StoreCapturedText(platform::SaxXmlWriter& writer) override;
   // Pass 4 (structure) or 5 (content) over the main document; the structure
   // pass records the events that the content pass plays.

@@ -5,12 +5,11 @@
 void CFImport::CreateCaptureWriter() { SetCaptureWriter(&capture_writer_); }
 
 void CFImport::StoreCapturedText(platform::SaxXmlWriter& writer) {
-  const bool has_shape = current_shape_ > 0 && static_cast<std::size_t>(current_shape_) <= shapes_.size();
-  if (!has_shape || (story_kind_ != STORY_MAIN && story_kind_ != STORY_HEADER_FOOTER)) {
+  SHAPE_RECORD* shape = ShapeForCapturedContent(shapes_, current_shape_, story_kind_);
+  if (shape == nullptr) {
     writer.Reset();
     return;
   }
-  SHAPE_RECORD& shape = shapes_[static_cast<std::size_t>(current_shape_) - 1];
-  shape.captured_content = writer.TakeOutput();
-  shape.flags |= kShapeCapturedContent;
+  shape->captured_content = writer.TakeOutput();
+  shape->flags |= kShapeCapturedContent;
 }

@@ -102,6 +102,24 @@ TEST(ShapeRecords, AShapetypeGivesItsLookButNotItsPlace) {
   EXPECT_EQ(shape.opacity, defaults.opacity);
 }
 
+TEST(ShapeRecords, CapturedContentGoesToTheCurrentShapeOfAStoryThatIsNoTextBox) {
+  std::vector<SHAPE_RECORD> shapes(2);
+  struct Case {
+    int current, story_kind;
+    const SHAPE_RECORD* expected;
+  };
+  const Case cases[] = {
+      {2, STORY_MAIN, &shapes[1]},
+      {1, STORY_HEADER_FOOTER, &shapes[0]},
+      {2, STORY_TEXT_BOX_IN_MAIN, nullptr},  // a text box inside a text box
+      {1, STORY_TEXT_BOX_IN_HEADER_FOOTER, nullptr},
+      {0, STORY_MAIN, nullptr},
+      {3, STORY_MAIN, nullptr},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ShapeForCapturedContent(shapes, c.current, c.story_kind), c.expected) << c.current << " " << c.story_kind;
+}
+
 TEST(ShapeRecords, LookUpsByNameIdFindTheFirstAndNeverNameZero) {
   std::vector<SHAPE_RECORD> shapes(4);
   shapes[1].name_id = 7;
