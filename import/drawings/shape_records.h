@@ -97,18 +97,18 @@ void ApplyShapeType(SHAPE_RECORD* shape, const SHAPE_RECORD& shapetype);
 
 // Where a new shape is created.
 struct SHAPE_ORIGIN {
-  int current = 0;           // 1-based index of the shape it lies inside, 0 none
+  int current = 0;            // 1-based index of the shape it lies inside, 0 none
   int reparsed_text_box = 0;  // 1-based index of the text box whose content is read, 0 none
-  bool in_table = false;     // the current text store is inside a table
+  bool in_table = false;      // the current text store is inside a table
   int story_kind = STORY_MAIN;
   int section = 0;        // index of the current section
   int text_position = 0;  // the current story's length + 1
 };
 
 // Appends a default shape made at `origin` and returns its 1-based index.
-// Inside a shape it is one level below it and, unless that shape is the text
-// box being read again (and no group), in its coordinate space; at story
-// level it is a top-level shape, marked when made inside a table.
+// Inside a shape it is one level below it and in its coordinate space,
+// unless that shape is the text box being read again and not a group; at
+// story level it is a top-level shape, marked when made inside a table.
 int AppendShapeRecord(std::vector<SHAPE_RECORD>* shapes, const SHAPE_ORIGIN& origin, bool group);
 
 // The shape that keeps the text-box content captured while `current` (its
