@@ -42,14 +42,14 @@ class CapturingDispatch : public TestDispatch {
   platform::SaxXmlWriter writer_;
 };
 
-// A document whose namespaces are declared on the root and on elements
-// between it and the text box, one prefix declared twice and the default
-// namespace set on the way.
 constexpr std::string_view kWp = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 constexpr std::string_view kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view kV = "urn:schemas-microsoft-com:vml";
 constexpr std::string_view kO = "urn:schemas-microsoft-com:office:office";
 
+// A document whose namespaces are declared on the root and on elements
+// between it and the text box, one prefix declared twice and the default
+// namespace set on the way.
 std::string TextBoxDocument(std::string_view box_content) {
   std::string xml = "<w:document xmlns:w=\"" + std::string(kW) + "\" xmlns:wp=\"" + std::string(kWp) +
                     "\" xmlns:r=\"urn:outer\"><w:body><w:p><w:r><w:t>before</w:t><w:pict xmlns=\"urn:default\""
