@@ -134,8 +134,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // Refuses a compound file and opens the package over the bytes in place.
   void OpenPackage(const std::uint8_t* bytes, std::size_t size);
   void CreateCaptureWriter();
-  void BuildCaptureAttributes();
-  void CollectInScopeNamespaces();
+  // Capture of text-box content (text_box_capture.cpp): a captured text box
+  // goes to the shape that ShapeForCapturedContent names, and is dropped
+  // where it names none.
+  void StoreCapturedText(platform::SaxXmlWriter& writer) override;
   // Pass 4 (structure) or 5 (content) over the main document; the structure
   // pass records the events that the content pass plays.
   void ReadMainDocument(int pass);
@@ -548,11 +550,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   HOST_LINK_PATHS host_paths_;  // base folder, hyperlink base, document path
   HWND host_window_ = nullptr;
 
-  // 3. XML reading: the writer that captures text-box content, the
-  // attributes of a captured root, the captured text.
+  // 3. XML reading: the writer that captures text-box content.
   platform::SaxXmlWriter capture_writer_;
-  platform::SaxAttributeList capture_attributes_;
-  std::u16string capture_output_;
 
   // 4. Lists and records filled by the part readers.
   std::vector<STYLE_RECORD> styles_;
