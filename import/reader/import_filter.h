@@ -144,8 +144,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // Builds the link bases from the host's paths and the document's
   // hyperlink base.
   void SetDocumentBase();
-  // The object name id as the host may keep it.
-  int NormalizeObjectNameId(int id) const;
+  // The object name id as the host may keep it (a stripped name may be
+  // added to the object-name pool).
+  int NormalizeObjectNameId(int id);
 
   // ==== Result block and write-back (result_block.cpp) ====================
   void BuildResultBlock();
@@ -465,8 +466,6 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleAnchorChild();
   void HandleInlineChild();
   void HandlePositionChild();
-  void HandlePositionHChild();
-  void HandlePositionVChild();
   void EndPositionAlign();
   void EndPositionOffset();
   void HandleWrapChild();
@@ -486,6 +485,11 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void EndAnchorDrawing();
   void EndInlineDrawing();
   void FinishShape();
+  // The object character of an in-line picture, with its hyperlink mark,
+  // and the picture filed in the current store.
+  void InsertInlinePicture();
+  // Whether the text blocks carry the in-line pictures of their stories.
+  bool PlacesInlinePictures() const;
   // VML.
   void BeginPicture();
   void BeginEmbeddedObject();
