@@ -327,7 +327,7 @@ void CFImport::EndInlineDrawing() {
     LoadPictureData(current_picture_);
     current_picture_.name_id = NormalizeObjectNameId(drawing_.name_id);
     current_picture_.flags |= drawing_.flags & (kDrawingMoveLocked | kDrawingResizeLocked);
-    if (PlacesInlinePictures()) InsertInlinePicture();
+    if (place_inline_pictures_) InsertInlinePicture();
   }
   ResetPictureRecord(&current_picture_);
   drawing_.hyperlink.clear();

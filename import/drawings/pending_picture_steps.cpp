@@ -19,7 +19,3 @@ void CFImport::LoadPictureData(PICTURE_RECORD& picture) {
   picture.part_name.clear();
   if (picture.linked_file.empty() && picture.ole_record == 0) ::SetUnknownPictureName(&picture);
 }
-
-// The text blocks carry no object records yet, so an in-line picture is
-// read but not placed in its story: the text around it imports as before.
-bool CFImport::PlacesInlinePictures() const { return false; }

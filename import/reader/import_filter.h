@@ -488,8 +488,6 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // The object character of an in-line picture, with its hyperlink mark,
   // and the picture filed in the current store.
   void InsertInlinePicture();
-  // Whether the text blocks carry the in-line pictures of their stories.
-  bool PlacesInlinePictures() const;
   // VML.
   void BeginPicture();
   void BeginEmbeddedObject();
@@ -573,6 +571,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::vector<OLE_OBJECT_RECORD> ole_objects_;
   PICTURE_RECORD current_picture_;
   DRAWING_STATE drawing_;
+  // Whether in-line pictures are placed in their stories. Off until the text
+  // blocks carry object records (the picture writer), so that the text
+  // around a picture imports meanwhile; the reader's tests turn it on.
+  bool place_inline_pictures_ = false;
   int object_number_ = 0;
   int dxa_orig_ = 0;
   int dya_orig_ = 0;
