@@ -328,6 +328,12 @@ class CFExport {
   void PageGeometry(const PAGE_FORMAT& format, std::uint32_t* width, std::uint32_t* height,
                     std::int32_t margins[4]) const;
 
+  // Export table model: linking a table into the block's tree, and the
+  // splits of top-level tables at the ends of sections.
+  void LinkTable(fltexp::FE_TABLE& table);
+  void SplitTablesAtSectionEnds();
+  void SplitTable(fltexp::FE_TABLE& table, std::uint32_t last_position);
+
   // --- call arguments ---
   CFGlobalBlock host_document_;  // borrowed
   HANDLE file_;
