@@ -297,6 +297,7 @@ void CFExport::MarkHorizontalSpans(FE_TABLE& table) {
     for (std::uint32_t j = first_above; j < columns; ++j) {
       FE_CELL& cell = row[j];
       if (!(cell.flags & kCellMergedAbove)) continue;
+      const std::uint32_t column = j;
       const std::int64_t left = cell.left;
       std::int64_t right = RightEdge(cell);
       if (cell.flags & kCellMergesRight) {
@@ -308,7 +309,7 @@ void CFExport::MarkHorizontalSpans(FE_TABLE& table) {
       for (;; ++k) {
         if (k >= columns) Inconsistent();
         if (above[k].left < left) continue;
-        if (above[k].width == 0 && k < j) continue;
+        if (above[k].width == 0 && k < column) continue;
         break;
       }
       if (above[k].left != left) Inconsistent();

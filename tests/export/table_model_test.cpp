@@ -278,6 +278,26 @@ TEST(TableModel, VerticalMergeOfAHorizontalRunOverThreeRows) {
   EXPECT_EQ(SpansOf(t), (std::vector<std::int32_t>{2, 0, 1, 2, 0, 1, 2, 0, 1, 1, 1, 1}));
 }
 
+TEST(TableModel, AContinuationPassesOverZeroWidthCellsLeftOfItsColumn) {
+  // A zero-width cell above that lies left of the continuation's column is
+  // passed over; one in its own column is matched and marked.
+  for (const bool zero_width_in_column : {false, true}) {
+    TestBlock block = TableBlock();
+    std::vector<TestCell> cells = {Cell(1, 2, 0, 0), Cell(3, 4, 0, 1000), Cell(5, 6, 1000, 1000),
+                                   Cell(7, 8, 0, 0), Empty(9, 0, 1000, A), Cell(9, 10, 1000, 1000)};
+    if (zero_width_in_column) {
+      cells[0].width = 1000, cells[1].left = 1000, cells[1].width = 0;
+      cells[3].width = 1000, cells[4].left = 1000;
+    }
+    block.AddTable(1, 2, 3, cells);
+    Model model(block);
+    ASSERT_EQ(model.Build(), 0);
+    const std::uint16_t B = fltexp::kCellMergesBelow;
+    EXPECT_EQ(FlagsOf(model.Slot(1)), zero_width_in_column ? (std::vector<std::uint16_t>{0, B, B, 0, A, 0})
+                                                          : (std::vector<std::uint16_t>{0, B, 0, 0, A, 0}));
+  }
+}
+
 TEST(TableModel, ContinuationsThatMatchNoCellsAboveFail) {
   struct Case {
     const char* what;
