@@ -333,6 +333,7 @@ class CFExport {
   void LinkTable(fltexp::FE_TABLE& table);
   void SplitTablesAtSectionEnds();
   void SplitTable(fltexp::FE_TABLE& table, std::uint32_t last_position);
+  void ClassifyCellFormats();
 
   // --- call arguments ---
   CFGlobalBlock host_document_;  // borrowed
@@ -468,6 +469,10 @@ class CFExport {
   std::uint32_t next_table_pos_ = 0;
   std::uint32_t cell_end_ = 0;
   std::vector<std::int32_t> cell_format_cache_;
+  // Export table model: for each of the block's cell formats (1-based), the
+  // lowest number of a format with the same 80 bytes; the cache is indexed
+  // by these, so that a format is interned in a table without a search.
+  std::vector<std::uint32_t> cell_format_class_;
 
   // --- objects ---
   ObjectItemList main_inline_;

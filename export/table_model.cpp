@@ -10,6 +10,7 @@
 #include "export/table_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -17,7 +18,6 @@
 #include "export/export_filter.h"
 #include "foundation/entry/error.h"
 #include "foundation/entry/heap.h"
-#include "foundation/hostblock/cell_format_pool.h"
 
 namespace {
 
@@ -136,6 +136,7 @@ void CFExport::BuildExportTables() {
 
   const std::size_t formats = static_cast<std::size_t>(block_.Count(kCellFormatTable)) + 1;
   if (cell_format_cache_.size() < formats) cell_format_cache_.resize(formats);
+  ClassifyCellFormats();
 
   std::uint32_t slot = 1;
   std::uint32_t deepest = 0;
@@ -211,12 +212,48 @@ void CFExport::LinkTable(FE_TABLE& table) {
   table.level = parent->level + 1;
 }
 
+void CFExport::ClassifyCellFormats() {
+  const std::uint32_t count = block_.Count(kCellFormatTable);
+  std::vector<std::uint32_t>& classes = cell_format_class_;
+  classes.assign(static_cast<std::size_t>(count) + 1, 0);
+  if (count == 0) return;
+  const std::uint8_t* prefixes = block_.CellFormatPrefixes().data();
+  const std::uint8_t* tails = block_.HasSection(kSectionCellFormatTails) ? block_.Section(kSectionCellFormatTails) : nullptr;
+  // Without tails, formats differ in their prefixes alone.
+  auto compare = [&](std::uint32_t a, std::uint32_t b) {
+    int order = std::memcmp(prefixes + std::size_t{HOST_CELL_FORMAT::kPrefixSize} * (a - 1),
+                            prefixes + std::size_t{HOST_CELL_FORMAT::kPrefixSize} * (b - 1), HOST_CELL_FORMAT::kPrefixSize);
+    if (order == 0 && tails)
+      order = std::memcmp(tails + std::size_t{HOST_CELL_FORMAT::kTailSize} * (a - 1),
+                          tails + std::size_t{HOST_CELL_FORMAT::kTailSize} * (b - 1), HOST_CELL_FORMAT::kTailSize);
+    return order;
+  };
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t i = 0; i < count; ++i) order[i] = i + 1;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int bytes = compare(a, b);
+    return bytes != 0 ? bytes < 0 : a < b;
+  });
+  // Equal formats sort together, the lowest number first.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t number = order[i];
+    classes[number] = i > 0 && compare(order[i - 1], number) == 0 ? classes[order[i - 1]] : number;
+  }
+}
+
 void CFExport::BuildTableCells(FE_TABLE& table, const std::uint8_t* first_cell, std::uint32_t count) {
+  // The cache holds, for each class of equal host formats, its number in
+  // this table; interning by class gives what a search of the table's
+  // formats would, without the search.
   std::vector<std::int32_t>& cache = cell_format_cache_;
+  const std::vector<std::uint32_t>& classes = cell_format_class_;
   auto host_cell = [first_cell](std::uint32_t k) {
     return HOST_CELL<Bytes>(first_cell + static_cast<std::size_t>(HOST_CELL<Bytes>::kSize) * k);
   };
-  ForgetFormats(cache, count, [&](std::uint32_t k) { return std::uint32_t{host_cell(k).CellFormat()}; });
+  ForgetFormats(cache, count, [&](std::uint32_t k) {
+    const std::uint32_t index = host_cell(k).CellFormat();
+    return index < classes.size() ? classes[index] : 0;
+  });
 
   table.cell_list.resize(count);
   table.cells = table.row_cursor = table.cell_cursor = table.cell_list.data();
@@ -231,11 +268,13 @@ void CFExport::BuildTableCells(FE_TABLE& table, const std::uint8_t* first_cell, 
     cell.flags = host.MergeFlags() & kKeptMergeFlags;
     cell.grid_span = 0;
     const std::uint32_t index = host.CellFormat();
-    if (index >= cache.size()) Inconsistent();
-    // Format 0 is no format: CellFormat(index - 1) fails on it.
-    if (cache[index] == 0)
-      cache[index] = static_cast<std::int32_t>(FindOrAddCellFormat(table.formats, block_.CellFormat(index - 1u)));
-    cell.format = static_cast<std::uint16_t>(cache[index]);
+    if (index == 0 || index >= classes.size()) Inconsistent();  // classes.size() <= cache.size()
+    const std::uint32_t format_class = classes[index];
+    if (cache[format_class] == 0) {
+      table.formats.push_back(block_.CellFormat(format_class - 1));
+      cache[format_class] = static_cast<std::int32_t>(table.formats.size());
+    }
+    cell.format = static_cast<std::uint16_t>(cache[format_class]);
   }
 }
 
@@ -498,8 +537,11 @@ void CFExport::SplitTable(FE_TABLE& table, std::uint32_t last_position) {
   for (FE_CELL& cell : second.cell_list) {
     const HOST_CELL_FORMAT& format = FormatOf(table, cell);
     if (cell.format >= cache.size()) Inconsistent();
-    if (cache[cell.format] == 0)
-      cache[cell.format] = static_cast<std::int32_t>(FindOrAddCellFormat(second.formats, format));
+    // The first table's formats are distinct: each is added once.
+    if (cache[cell.format] == 0) {
+      second.formats.push_back(format);
+      cache[cell.format] = static_cast<std::int32_t>(second.formats.size());
+    }
     cell.format = static_cast<std::uint16_t>(cache[cell.format]);
   }
   // Vertical merges below the split belong to the second table.

@@ -140,11 +140,14 @@ TEST(TableModel, CopiesTheCellsAndInternsTheirFormatsPerTable) {
   TestBlock block = TableBlock();
   block.AddCellFormat(Format(0, 0, 0, 0));   // 2: the same bytes as 1
   block.AddCellFormat(Format(5, 5, 5, 5));   // 3
+  HOST_CELL_FORMAT other_colour = Format(5, 5, 5, 5);
+  other_colour.SetBorderColour(kSideBottom, 0x00ABCDEF);
+  block.AddCellFormat(other_colour);         // 4: differs from 3 in its tail alone
   block.SetCellFormatTails(true);
   block.AddTable(1, 2, 2,
                  {Cell(2, 3, 0, 1500, 3), Cell(4, 5, 1500, 2500, 1), Cell(6, 7, 0, 1500, 2),
                   Cell(8, 9, 1500, 2500, 3, 0x38)});
-  block.AddTable(1, 1, 1, {Cell(12, 13, 0, 4000, 2)});
+  block.AddTable(1, 1, 3, {Cell(12, 13, 0, 1000, 2), Cell(14, 15, 1000, 1000, 4), Cell(16, 17, 2000, 1000, 3)});
   Model model(block);
   ASSERT_EQ(model.Build(), 0);
   ASSERT_EQ(model.InUse(), 3u);
@@ -173,8 +176,9 @@ TEST(TableModel, CopiesTheCellsAndInternsTheirFormatsPerTable) {
   EXPECT_EQ(SpansOf(t), (std::vector<std::int32_t>{1, 1, 1, 1}));
 
   const FE_TABLE& u = model.Slot(2);
-  EXPECT_EQ(FormatsOf(u), std::vector<std::uint16_t>{1}) << "format numbers start again in each table";
-  EXPECT_EQ(u.formats.size(), 1u);
+  EXPECT_EQ(FormatsOf(u), (std::vector<std::uint16_t>{1, 2, 3})) << "format numbers start again in each table";
+  ASSERT_EQ(u.formats.size(), 3u);
+  EXPECT_EQ(u.formats[1], other_colour);
   EXPECT_EQ(t.next, &u);
   EXPECT_EQ(model.Root().first_child, &t);
   EXPECT_EQ(model.Root().last_child, &u);
