@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -473,6 +474,11 @@ class CFExport {
   // lowest number of a format with the same 80 bytes; the cache is indexed
   // by these, so that a format is interned in a table without a search.
   std::vector<std::uint32_t> cell_format_class_;
+  // The block's tables of each level (entry L for level L) by their end
+  // positions: the tables of one level never overlap, so that a table's
+  // place in the tree and a section's split are found without walking the
+  // chains of siblings.
+  std::vector<std::map<std::uint32_t, fltexp::FE_TABLE*>> level_index_;
 
   // --- objects ---
   ObjectItemList main_inline_;

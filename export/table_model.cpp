@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "export/export_filter.h"
@@ -73,31 +74,6 @@ bool Contains(const FE_TABLE& outer, const FE_TABLE& inner) {
   return outer.first_position <= inner.first_position && outer.end_position >= inner.end_position;
 }
 
-// `table` starts before the last child of `parent`: it goes into the gap
-// between two children that holds it, or before the first child; a child
-// that contains it is returned to be searched in turn (null: placed).
-FE_TABLE* PlaceAmongChildren(FE_TABLE& parent, FE_TABLE& table) {
-  FE_TABLE* child = parent.first_child;
-  if (table.end_position < child->first_position) {
-    table.next = child;
-    parent.first_child = &table;
-    if (Touch(table.end_position, child->first_position)) MarkTouching(table, *child);
-    return nullptr;
-  }
-  for (; child; child = child->next) {
-    if (Contains(*child, table)) return child;
-    if (child->end_position >= table.first_position) break;  // overlaps without containing
-    FE_TABLE* following = child->next;
-    if (following && following->first_position > table.end_position) {
-      child->next = &table;
-      table.next = following;
-      if (Touch(table.end_position, following->first_position)) MarkTouching(table, *following);
-      return nullptr;
-    }
-  }
-  Inconsistent();
-}
-
 // Before a table's formats are interned, the cache entries it will read
 // start at 0 (format numbers belong to one table). Only those entries are
 // cleared, so that many small tables over many formats stay linear.
@@ -134,6 +110,7 @@ void CFExport::BuildExportTables() {
   cell_end_ = 0;
   if (count == 0) return;
 
+  for (auto& level : level_index_) level.clear();
   const std::size_t formats = static_cast<std::size_t>(block_.Count(kCellFormatTable)) + 1;
   if (cell_format_cache_.size() < formats) cell_format_cache_.resize(formats);
   ClassifyCellFormats();
@@ -183,31 +160,68 @@ void CFExport::BuildTableLevel(const std::uint8_t* first_record, std::uint32_t c
   }
 }
 
+// The tree gives each table its place by the search that starts at the
+// root: at each level the search descends into the child that contains the
+// table, else the table goes before the first child that ends at or after
+// its start (when that child starts after the table's end) or after the
+// last child; any other overlap fails. The levels index finds the same
+// place directly: the tables of one level are disjoint, and the levels
+// that hold a table containing this one are 1 to some depth D, so D is
+// found by a binary search over the levels and the place among the
+// children of the container at D by one lookup.
 void CFExport::LinkTable(FE_TABLE& table) {
-  FE_TABLE* parent = table_root_;
-  for (;;) {
-    FE_TABLE* candidate = parent->last_child;
-    if (!candidate) {
-      parent->first_child = parent->last_child = &table;
-      break;
+  auto container_at = [&](std::size_t level) -> FE_TABLE* {
+    const auto& index = level_index_[level];
+    const auto at = index.lower_bound(table.first_position);
+    if (at == index.end() || !Contains(*at->second, table)) return nullptr;
+    return at->second;
+  };
+  if (level_index_.empty()) level_index_.emplace_back();  // level 0: the root, not indexed
+  std::size_t depth = 0;                     // the root holds every table
+  std::size_t beyond = level_index_.size();  // no level from here holds a container
+  while (beyond - depth > 1) {
+    const std::size_t middle = depth + (beyond - depth) / 2;
+    if (container_at(middle)) {
+      depth = middle;
+    } else {
+      beyond = middle;
     }
-    if (candidate->end_position < table.first_position) {
-      candidate->next = &table;
-      parent->last_child = &table;
-      if (Touch(candidate->end_position, table.first_position)) MarkTouching(*candidate, table);
-      break;
-    }
-    if (table.first_position < candidate->first_position) {
-      FE_TABLE* container = PlaceAmongChildren(*parent, table);
-      if (!container) break;
-      parent = container;
-      continue;
-    }
-    // The candidate starts at or before the table: it contains the table,
-    // or the two overlap.
-    if (!Contains(*candidate, table)) Inconsistent();
-    parent = candidate;
   }
+  FE_TABLE* parent = depth == 0 ? table_root_ : container_at(depth);
+  if (level_index_.size() <= depth + 1) level_index_.resize(depth + 2);
+  auto& children = level_index_[depth + 1];
+
+  // The first table of the children's level that ends at or after the
+  // table's start, when it is one of the parent's children.
+  const auto at = children.lower_bound(table.first_position);
+  FE_TABLE* following = at != children.end() ? at->second : nullptr;
+  if (following && parent != table_root_ && following->first_position > parent->end_position) following = nullptr;
+
+  if (!following) {
+    if (FE_TABLE* last = parent->last_child) {
+      last->next = &table;
+      if (Touch(last->end_position, table.first_position)) MarkTouching(*last, table);
+    } else {
+      parent->first_child = &table;
+    }
+    parent->last_child = &table;
+  } else if (following->first_position > table.end_position) {
+    FE_TABLE* before = nullptr;
+    if (at != children.begin()) {
+      FE_TABLE* previous = std::prev(at)->second;
+      if (parent == table_root_ || previous->first_position >= parent->first_position) before = previous;
+    }
+    if (before) {
+      before->next = &table;
+    } else {
+      parent->first_child = &table;
+    }
+    table.next = following;
+    if (Touch(table.end_position, following->first_position)) MarkTouching(table, *following);
+  } else {
+    Inconsistent();  // overlaps a table of its level without containing it or being contained
+  }
+  if (!children.emplace(table.end_position, &table).second) Inconsistent();
   table.parent = parent;
   table.level = parent->level + 1;
 }
@@ -368,9 +382,20 @@ void CFExport::MergeVerticalCells(FE_TABLE& table) {
   using namespace fltexp;
   const std::uint32_t columns = table.columns;
   std::vector<FE_SPAN> open;
+  // The spans open before the row, ordered by their edges and then by their
+  // place in the open list, so that a continuation finds the first span
+  // with its edges by a binary search.
+  std::vector<std::uint32_t> by_edges;
+  auto edges_before = [&open](std::uint32_t a, std::uint32_t b) {
+    if (open[a].left != open[b].left) return open[a].left < open[b].left;
+    if (open[a].right != open[b].right) return open[a].right < open[b].right;
+    return a < b;
+  };
   for (std::uint32_t r = 0; r < table.rows; ++r) {
     FE_CELL* row = RowOf(table, r);
-    const std::size_t before_row = open.size();  // the spans open before this row
+    by_edges.resize(open.size());
+    for (std::uint32_t s = 0; s < by_edges.size(); ++s) by_edges[s] = s;
+    std::sort(by_edges.begin(), by_edges.end(), edges_before);
     for (std::uint32_t c = 0; c < columns;) {
       const FE_CELL& cell = row[c];
       const std::uint32_t end = RunEnd(row, columns, c);
@@ -378,12 +403,12 @@ void CFExport::MergeVerticalCells(FE_TABLE& table) {
       if ((cell.flags & (kCellMergesBelow | kCellMergedAbove)) == kCellMergesBelow) {
         open.push_back(FE_SPAN{r, r, c, end, cell.left, Edge32(right)});
       } else if ((cell.flags & kCellMergedAbove) && r > 0) {
-        for (std::size_t s = 0; s < before_row; ++s) {
-          if (open[s].left == cell.left && open[s].right == right) {
-            open[s].last_row = r;
-            break;
-          }
-        }
+        const auto at = std::lower_bound(by_edges.begin(), by_edges.end(), std::pair{std::int64_t{cell.left}, right},
+                                         [&open](std::uint32_t s, const std::pair<std::int64_t, std::int64_t>& edges) {
+                                           return std::pair<std::int64_t, std::int64_t>{open[s].left, open[s].right} <
+                                                  edges;
+                                         });
+        if (at != by_edges.end() && open[*at].left == cell.left && open[*at].right == right) open[*at].last_row = r;
       }
       c = end + 1;
     }
@@ -486,14 +511,16 @@ void CFExport::GetOuterBorders(FE_TABLE& table) {
 }
 
 void CFExport::SplitTablesAtSectionEnds() {
+  if (level_index_.size() < 2) return;
+  const auto& top = level_index_[1];
   for (std::uint32_t i = 0; i < block_.SectionBreakCount(); ++i) {
     const std::uint32_t last = block_.SectionBreak(i).Last();
-    FE_TABLE* table = table_root_->first_child;
-    while (table && table->end_position <= last) table = table->next;
+    // The first top-level table that ends after the section.
+    const auto at = top.upper_bound(last);
     // The sections follow each other: when no table ends after this one,
     // none ends after the next ones either.
-    if (!table) break;
-    if (table->first_position <= last) SplitTable(*table, last);
+    if (at == top.end()) break;
+    if (at->second->first_position <= last) SplitTable(*at->second, last);
   }
 }
 
@@ -558,6 +585,10 @@ void CFExport::SplitTable(FE_TABLE& table, std::uint32_t last_position) {
   }
   table.spans.resize(kept);
 
+  auto& top = level_index_.at(1);
+  top.erase(table.end_position);
+  top.emplace(last_position, &table);
+  top.emplace(second.end_position, &second);
   table.rows = split;
   table.cell_list.resize(moved_from);  // shrinking keeps the cells where they are
   table.end_position = last_position;

@@ -282,6 +282,34 @@ TEST(TableModel, VerticalMergeOfAHorizontalRunOverThreeRows) {
   EXPECT_EQ(SpansOf(t), (std::vector<std::int32_t>{2, 0, 1, 2, 0, 1, 2, 0, 1, 1, 1, 1}));
 }
 
+TEST(TableModel, VerticalMergesOfSeveralColumnsAreKeptInTheOrderTheyOpened) {
+  // Column 0 is merged over rows 0..1, column 2 over rows 0..2, column 1
+  // over rows 1..2; each merge's first cell has a format of its own.
+  TestBlock block = TableBlock();
+  const std::uint16_t f0 = block.AddCellFormat(Format(1, 0, 0, 0));
+  const std::uint16_t f1 = block.AddCellFormat(Format(2, 0, 0, 0));
+  const std::uint16_t f2 = block.AddCellFormat(Format(3, 0, 0, 0));
+  block.AddTable(1, 3, 3,
+                 {Cell(1, 2, 0, 100, f0), Cell(3, 4, 100, 100), Cell(5, 6, 200, 100, f2),  //
+                  Empty(7, 0, 100, A), Cell(7, 8, 100, 100, f1), Empty(9, 200, 100, A),    //
+                  Cell(9, 10, 0, 100), Empty(11, 100, 100, A), Empty(11, 200, 100, A)});
+  Model model(block);
+  ASSERT_EQ(model.Build(), 0);
+  const FE_TABLE& t = model.Slot(1);
+  const std::uint16_t B = fltexp::kCellMergesBelow;
+  EXPECT_EQ(FlagsOf(t), (std::vector<std::uint16_t>{B, 0, B, A, B, A | B, 0, A, A}));
+  std::vector<std::vector<std::int64_t>> spans;
+  for (const FE_SPAN& s : t.spans) spans.push_back({s.first_row, s.last_row, s.first_column, s.last_column, s.left, s.right});
+  EXPECT_EQ(spans, (std::vector<std::vector<std::int64_t>>{{0, 1, 0, 0, 0, 100}, {0, 2, 2, 2, 200, 300},
+                                                           {1, 2, 1, 1, 100, 200}}));
+  const std::vector<std::uint16_t> formats = FormatsOf(t);
+  EXPECT_EQ(formats[3], formats[0]);
+  EXPECT_EQ(formats[5], formats[2]);
+  EXPECT_EQ(formats[8], formats[2]);
+  EXPECT_EQ(formats[7], formats[4]);
+  EXPECT_NE(formats[4], formats[0]);
+}
+
 TEST(TableModel, AContinuationPassesOverZeroWidthCellsLeftOfItsColumn) {
   // A zero-width cell above that lies left of the continuation's column is
   // passed over; one in its own column is matched and marked.
@@ -417,6 +445,42 @@ TEST(TableModel, ATableOfALaterGroupFindsItsPlaceAmongItsSiblings) {
   EXPECT_EQ(model.Slot(3).flags, 0u);
   EXPECT_EQ(model.Slot(5).parent, &model.Slot(1));
   EXPECT_EQ(model.Slot(5).level, 2u);
+}
+
+TEST(TableModel, ManyTablesOfALaterGroupFillTheGapsBetweenTablesInAnyOrder) {
+  // Top-level tables at 4i + 1, then, from the last group, the tables at
+  // 4i - 1 from the end backwards, each touching both neighbours, and one
+  // nested in every tenth of the first tables.
+  constexpr std::uint16_t kCount = 1500;
+  TestBlock block = TableBlock();
+  for (std::uint16_t i = 0; i < kCount; ++i) {
+    const auto p = static_cast<std::uint16_t>(4 * i + 1);
+    block.AddTable(1, 1, 1, {Cell(p, static_cast<std::uint16_t>(p + 1), 0, 100)});
+  }
+  for (std::uint16_t i = kCount - 1; i > 0; --i) {
+    const auto p = static_cast<std::uint16_t>(4 * i - 1);
+    block.AddTable(3, 1, 1, {Cell(p, static_cast<std::uint16_t>(p + 1), 0, 100)});
+  }
+  for (std::uint16_t i = 0; i < kCount; i += 10) {
+    const auto p = static_cast<std::uint16_t>(4 * i + 1);
+    block.AddTable(3, 1, 1, {Cell(p, p, 0, 50)});
+  }
+  Model model(block);
+  ASSERT_EQ(model.Build(), 0);
+  std::uint32_t expected_first = 1, count = 0;
+  for (const FE_TABLE* t = model.Root().first_child; t; t = t->next, ++count) {
+    ASSERT_EQ(t->first_position, expected_first) << count;
+    EXPECT_EQ(t->level, 1u);
+    const bool odd = count % 2 == 0;
+    // A table put into a gap is marked with the table after it only.
+    EXPECT_EQ(t->flags, odd ? (count == 0 ? 0u : 0x10u) : 0x20u) << count;
+    EXPECT_EQ(t->first_child != nullptr, odd && (count / 2) % 10 == 0) << count;
+    if (t->first_child) {
+      EXPECT_EQ(t->first_child->parent, t);
+    }
+    expected_first = t->end_position + 1;
+  }
+  EXPECT_EQ(count, 2u * kCount - 1);
 }
 
 TEST(TableModel, InconsistentRecordsFail) {
