@@ -10,8 +10,8 @@
 #include "export/table_model.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -108,9 +108,9 @@ void CFExport::BuildExportTables() {
   table_level_ = 0;
   next_table_pos_ = 0;
   cell_end_ = 0;
+  for (auto& level : level_index_) level.clear();
   if (count == 0) return;
 
-  for (auto& level : level_index_) level.clear();
   const std::size_t formats = static_cast<std::size_t>(block_.Count(kCellFormatTable)) + 1;
   if (cell_format_cache_.size() < formats) cell_format_cache_.resize(formats);
   ClassifyCellFormats();
@@ -177,8 +177,8 @@ void CFExport::LinkTable(FE_TABLE& table) {
     return at->second;
   };
   if (level_index_.empty()) level_index_.emplace_back();  // level 0: the root, not indexed
-  std::size_t depth = 0;                     // the root holds every table
-  std::size_t beyond = level_index_.size();  // no level from here holds a container
+  std::size_t depth = 0;                                  // the root holds every table
+  std::size_t beyond = level_index_.size();               // no level from here holds a container
   while (beyond - depth > 1) {
     const std::size_t middle = depth + (beyond - depth) / 2;
     if (container_at(middle)) {
@@ -232,11 +232,13 @@ void CFExport::ClassifyCellFormats() {
   classes.assign(static_cast<std::size_t>(count) + 1, 0);
   if (count == 0) return;
   const std::uint8_t* prefixes = block_.CellFormatPrefixes().data();
-  const std::uint8_t* tails = block_.HasSection(kSectionCellFormatTails) ? block_.Section(kSectionCellFormatTails) : nullptr;
+  const std::uint8_t* tails =
+      block_.HasSection(kSectionCellFormatTails) ? block_.Section(kSectionCellFormatTails) : nullptr;
   // Without tails, formats differ in their prefixes alone.
   auto compare = [&](std::uint32_t a, std::uint32_t b) {
-    int order = std::memcmp(prefixes + std::size_t{HOST_CELL_FORMAT::kPrefixSize} * (a - 1),
-                            prefixes + std::size_t{HOST_CELL_FORMAT::kPrefixSize} * (b - 1), HOST_CELL_FORMAT::kPrefixSize);
+    int order =
+        std::memcmp(prefixes + std::size_t{HOST_CELL_FORMAT::kPrefixSize} * (a - 1),
+                    prefixes + std::size_t{HOST_CELL_FORMAT::kPrefixSize} * (b - 1), HOST_CELL_FORMAT::kPrefixSize);
     if (order == 0 && tails)
       order = std::memcmp(tails + std::size_t{HOST_CELL_FORMAT::kTailSize} * (a - 1),
                           tails + std::size_t{HOST_CELL_FORMAT::kTailSize} * (b - 1), HOST_CELL_FORMAT::kTailSize);
@@ -403,11 +405,11 @@ void CFExport::MergeVerticalCells(FE_TABLE& table) {
       if ((cell.flags & (kCellMergesBelow | kCellMergedAbove)) == kCellMergesBelow) {
         open.push_back(FE_SPAN{r, r, c, end, cell.left, Edge32(right)});
       } else if ((cell.flags & kCellMergedAbove) && r > 0) {
-        const auto at = std::lower_bound(by_edges.begin(), by_edges.end(), std::pair{std::int64_t{cell.left}, right},
-                                         [&open](std::uint32_t s, const std::pair<std::int64_t, std::int64_t>& edges) {
-                                           return std::pair<std::int64_t, std::int64_t>{open[s].left, open[s].right} <
-                                                  edges;
-                                         });
+        const auto at =
+            std::lower_bound(by_edges.begin(), by_edges.end(), std::pair{std::int64_t{cell.left}, right},
+                             [&open](std::uint32_t s, const std::pair<std::int64_t, std::int64_t>& edges) {
+                               return std::pair<std::int64_t, std::int64_t>{open[s].left, open[s].right} < edges;
+                             });
         if (at != by_edges.end() && open[*at].left == cell.left && open[*at].right == right) open[*at].last_row = r;
       }
       c = end + 1;
@@ -431,7 +433,8 @@ void CFExport::MergeVerticalCells(FE_TABLE& table) {
   // that cell's number.
   for (const FE_SPAN& span : table.spans) {
     const std::uint16_t format = RowOf(table, span.first_row)[span.first_column].format;
-    for (std::uint32_t r = span.first_row + 1; r <= span.last_row; ++r) RowOf(table, r)[span.first_column].format = format;
+    for (std::uint32_t r = span.first_row + 1; r <= span.last_row; ++r)
+      RowOf(table, r)[span.first_column].format = format;
   }
 }
 

@@ -119,9 +119,8 @@ std::vector<std::uint16_t> FormatsOf(const FE_TABLE& table) {
 }
 
 TEST(BorderWidthToEighths, ConvertsTwipsToEighthsOfAPoint) {
-  const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 0},  {-5, 0},  {1, 1},     {2, 1},     {3, 1},
-                                                         {4, 2},  {20, 8},  {636, 254}, {637, 255}, {700, 255},
-                                                         {70000, 255}};
+  const std::pair<std::int32_t, std::int32_t> cases[] = {
+      {0, 0}, {-5, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {20, 8}, {636, 254}, {637, 255}, {700, 255}, {70000, 255}};
   for (const auto& [twips, eighths] : cases) EXPECT_EQ(BorderWidthToEighths(twips), eighths) << twips;
 }
 
@@ -138,15 +137,15 @@ TEST(TableModel, ABlockWithoutTablesKeepsOnlyTheRoot) {
 
 TEST(TableModel, CopiesTheCellsAndInternsTheirFormatsPerTable) {
   TestBlock block = TableBlock();
-  block.AddCellFormat(Format(0, 0, 0, 0));   // 2: the same bytes as 1
-  block.AddCellFormat(Format(5, 5, 5, 5));   // 3
+  block.AddCellFormat(Format(0, 0, 0, 0));  // 2: the same bytes as 1
+  block.AddCellFormat(Format(5, 5, 5, 5));  // 3
   HOST_CELL_FORMAT other_colour = Format(5, 5, 5, 5);
   other_colour.SetBorderColour(kSideBottom, 0x00ABCDEF);
-  block.AddCellFormat(other_colour);         // 4: differs from 3 in its tail alone
+  block.AddCellFormat(other_colour);  // 4: differs from 3 in its tail alone
   block.SetCellFormatTails(true);
-  block.AddTable(1, 2, 2,
-                 {Cell(2, 3, 0, 1500, 3), Cell(4, 5, 1500, 2500, 1), Cell(6, 7, 0, 1500, 2),
-                  Cell(8, 9, 1500, 2500, 3, 0x38)});
+  block.AddTable(
+      1, 2, 2,
+      {Cell(2, 3, 0, 1500, 3), Cell(4, 5, 1500, 2500, 1), Cell(6, 7, 0, 1500, 2), Cell(8, 9, 1500, 2500, 3, 0x38)});
   block.AddTable(1, 1, 3, {Cell(12, 13, 0, 1000, 2), Cell(14, 15, 1000, 1000, 4), Cell(16, 17, 2000, 1000, 3)});
   Model model(block);
   ASSERT_EQ(model.Build(), 0);
@@ -248,8 +247,7 @@ TEST(TableModel, VerticalMergeOfTheRightColumn) {
   TestBlock block = TableBlock();
   const std::uint16_t upper = block.AddCellFormat(Format(10, 20, 30, 40));
   block.AddTable(1, 2, 2,
-                 {Cell(1, 2, 0, 1000), Cell(3, 4, 1000, 1000, upper), Cell(5, 6, 0, 1000),
-                  Empty(7, 1000, 1000, A, 1)});
+                 {Cell(1, 2, 0, 1000), Cell(3, 4, 1000, 1000, upper), Cell(5, 6, 0, 1000), Empty(7, 1000, 1000, A, 1)});
   Model model(block);
   ASSERT_EQ(model.Build(), 0);
   const FE_TABLE& t = model.Slot(1);
@@ -266,7 +264,7 @@ TEST(TableModel, VerticalMergeOfAHorizontalRunOverThreeRows) {
   // Columns 0..1 are one cell merged over rows 0 to 2; column 2 is plain.
   TestBlock block = TableBlock();
   block.AddTable(1, 4, 3,
-                 {Cell(1, 2, 0, 1000), Empty(3, 1000, 1000, L), Cell(3, 4, 2000, 1000),  //
+                 {Cell(1, 2, 0, 1000), Empty(3, 1000, 1000, L), Cell(3, 4, 2000, 1000),   //
                   Empty(5, 0, 1000, A), Empty(5, 1000, 1000, L), Cell(5, 6, 2000, 1000),  //
                   Empty(7, 0, 1000, A), Empty(7, 1000, 1000, L), Cell(7, 8, 2000, 1000),  //
                   Cell(9, 10, 0, 1000), Cell(11, 12, 1000, 1000), Cell(13, 14, 2000, 1000)});
@@ -299,9 +297,10 @@ TEST(TableModel, VerticalMergesOfSeveralColumnsAreKeptInTheOrderTheyOpened) {
   const std::uint16_t B = fltexp::kCellMergesBelow;
   EXPECT_EQ(FlagsOf(t), (std::vector<std::uint16_t>{B, 0, B, A, B, A | B, 0, A, A}));
   std::vector<std::vector<std::int64_t>> spans;
-  for (const FE_SPAN& s : t.spans) spans.push_back({s.first_row, s.last_row, s.first_column, s.last_column, s.left, s.right});
-  EXPECT_EQ(spans, (std::vector<std::vector<std::int64_t>>{{0, 1, 0, 0, 0, 100}, {0, 2, 2, 2, 200, 300},
-                                                           {1, 2, 1, 1, 100, 200}}));
+  for (const FE_SPAN& s : t.spans)
+    spans.push_back({s.first_row, s.last_row, s.first_column, s.last_column, s.left, s.right});
+  EXPECT_EQ(spans, (std::vector<std::vector<std::int64_t>>{
+                       {0, 1, 0, 0, 0, 100}, {0, 2, 2, 2, 200, 300}, {1, 2, 1, 1, 100, 200}}));
   const std::vector<std::uint16_t> formats = FormatsOf(t);
   EXPECT_EQ(formats[3], formats[0]);
   EXPECT_EQ(formats[5], formats[2]);
@@ -315,7 +314,7 @@ TEST(TableModel, AContinuationPassesOverZeroWidthCellsLeftOfItsColumn) {
   // passed over; one in its own column is matched and marked.
   for (const bool zero_width_in_column : {false, true}) {
     TestBlock block = TableBlock();
-    std::vector<TestCell> cells = {Cell(1, 2, 0, 0), Cell(3, 4, 0, 1000), Cell(5, 6, 1000, 1000),
+    std::vector<TestCell> cells = {Cell(1, 2, 0, 0), Cell(3, 4, 0, 1000),  Cell(5, 6, 1000, 1000),
                                    Cell(7, 8, 0, 0), Empty(9, 0, 1000, A), Cell(9, 10, 1000, 1000)};
     if (zero_width_in_column) {
       cells[0].width = 1000, cells[1].left = 1000, cells[1].width = 0;
@@ -326,7 +325,7 @@ TEST(TableModel, AContinuationPassesOverZeroWidthCellsLeftOfItsColumn) {
     ASSERT_EQ(model.Build(), 0);
     const std::uint16_t B = fltexp::kCellMergesBelow;
     EXPECT_EQ(FlagsOf(model.Slot(1)), zero_width_in_column ? (std::vector<std::uint16_t>{0, B, B, 0, A, 0})
-                                                          : (std::vector<std::uint16_t>{0, B, 0, 0, A, 0}));
+                                                           : (std::vector<std::uint16_t>{0, B, 0, 0, A, 0}));
   }
 }
 
@@ -391,13 +390,13 @@ TEST(TableModel, OneColumnTableTakesItsMarginsFromItsOnlyCell) {
 
 TEST(TableModel, NestsTablesByTheirTextRangesAndMarksNeighbours) {
   TestBlock block = TableBlock();
-  block.AddTable(1, 1, 1, {Cell(1, 10, 0, 5000)});     // slot 1: A
-  block.AddTable(1, 1, 1, {Cell(11, 30, 0, 5000)});    // slot 2: B, touches A
-  block.AddTable(1, 1, 1, {Cell(40, 50, 0, 5000)});    // slot 3: C, after a paragraph
+  block.AddTable(1, 1, 1, {Cell(1, 10, 0, 5000)});                      // slot 1: A
+  block.AddTable(1, 1, 1, {Cell(11, 30, 0, 5000)});                     // slot 2: B, touches A
+  block.AddTable(1, 1, 1, {Cell(40, 50, 0, 5000)});                     // slot 3: C, after a paragraph
   block.AddTable(2, 1, 2, {Cell(2, 3, 0, 100), Cell(4, 8, 100, 100)});  // slot 4: in A
-  block.AddTable(2, 1, 1, {Cell(12, 14, 0, 100)});     // slot 5: in B
-  block.AddTable(3, 1, 1, {Cell(5, 6, 0, 50)});        // slot 6: in slot 4
-  block.AddTable(3, 1, 1, {Cell(7, 8, 0, 50)});        // slot 7: in slot 4, touches slot 6
+  block.AddTable(2, 1, 1, {Cell(12, 14, 0, 100)});                      // slot 5: in B
+  block.AddTable(3, 1, 1, {Cell(5, 6, 0, 50)});                         // slot 6: in slot 4
+  block.AddTable(3, 1, 1, {Cell(7, 8, 0, 50)});                         // slot 7: in slot 4, touches slot 6
   Model model(block);
   ASSERT_EQ(model.Build(), 0);
   ASSERT_EQ(model.InUse(), 8u);
@@ -409,8 +408,9 @@ TEST(TableModel, NestsTablesByTheirTextRangesAndMarksNeighbours) {
     std::uint32_t level, flags;
   };
   const Expect expect[8] = {
-      {nullptr, nullptr, t[1], t[3], 0, 0}, {t[0], t[2], t[4], t[4], 1, 0x20}, {t[0], t[3], t[5], t[5], 1, 0x10},
-      {t[0], nullptr, nullptr, nullptr, 1, 0}, {t[1], nullptr, t[6], t[7], 2, 0}, {t[2], nullptr, nullptr, nullptr, 2, 0},
+      {nullptr, nullptr, t[1], t[3], 0, 0},    {t[0], t[2], t[4], t[4], 1, 0x20},
+      {t[0], t[3], t[5], t[5], 1, 0x10},       {t[0], nullptr, nullptr, nullptr, 1, 0},
+      {t[1], nullptr, t[6], t[7], 2, 0},       {t[2], nullptr, nullptr, nullptr, 2, 0},
       {t[4], t[7], nullptr, nullptr, 3, 0x20}, {t[4], nullptr, nullptr, nullptr, 3, 0x10},
   };
   for (int k = 0; k < 8; ++k) {
@@ -492,8 +492,8 @@ TEST(TableModel, InconsistentRecordsFail) {
   const Case cases[] = {
       {"overlapping tables", {{1, {Cell(1, 10, 0, 100)}}, {1, {Cell(5, 15, 0, 100)}}}},
       {"overlapping the last table from before", {{1, {Cell(5, 10, 0, 100)}}, {3, {Cell(1, 6, 0, 100)}}}},
-      {"overlapping a sibling before the last", {{1, {Cell(5, 10, 0, 100)}}, {1, {Cell(20, 30, 0, 100)}},
-                                                 {3, {Cell(8, 12, 0, 100)}}}},
+      {"overlapping a sibling before the last",
+       {{1, {Cell(5, 10, 0, 100)}}, {1, {Cell(20, 30, 0, 100)}}, {3, {Cell(8, 12, 0, 100)}}}},
       {"a container after its content", {{1, {Cell(3, 5, 0, 100)}}, {3, {Cell(1, 10, 0, 100)}}}},
       {"a table that starts at position 0", {{1, {Cell(0, 4, 0, 100)}}}},
       {"a table that ends before it starts", {{1, {Cell(5, 6, 0, 100), Cell(3, 4, 100, 100)}}}},
