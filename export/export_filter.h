@@ -331,9 +331,18 @@ class CFExport {
 
   // Export table model: linking a table into the block's tree, and the
   // splits of top-level tables at the ends of sections.
+  // A table made by a split: it takes rows from `first_row` of `origin` (the
+  // table as the block described it). Its cells, formats, grid and borders
+  // are filled once all sections have split.
+  struct TablePiece {
+    fltexp::FE_TABLE* table;
+    fltexp::FE_TABLE* origin;
+    std::uint32_t first_row;
+  };
   void LinkTable(fltexp::FE_TABLE& table);
   void SplitTablesAtSectionEnds();
-  void SplitTable(fltexp::FE_TABLE& table, std::uint32_t last_position);
+  void SplitTable(fltexp::FE_TABLE& table, std::uint32_t last_position, std::vector<TablePiece>& pieces);
+  void FinishTablePieces(const std::vector<TablePiece>& pieces);
   void ClassifyCellFormats();
 
   // --- call arguments ---

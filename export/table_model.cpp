@@ -516,6 +516,7 @@ void CFExport::GetOuterBorders(FE_TABLE& table) {
 void CFExport::SplitTablesAtSectionEnds() {
   if (level_index_.size() < 2) return;
   const auto& top = level_index_[1];
+  std::vector<TablePiece> pieces;
   for (std::uint32_t i = 0; i < block_.SectionBreakCount(); ++i) {
     const std::uint32_t last = block_.SectionBreak(i).Last();
     // The first top-level table that ends after the section.
@@ -523,102 +524,135 @@ void CFExport::SplitTablesAtSectionEnds() {
     // The sections follow each other: when no table ends after this one,
     // none ends after the next ones either.
     if (at == top.end()) break;
-    if (at->second->first_position <= last) SplitTable(*at->second, last);
+    if (at->second->first_position <= last) SplitTable(*at->second, last, pieces);
   }
+  FinishTablePieces(pieces);
 }
 
-void CFExport::SplitTable(FE_TABLE& table, std::uint32_t last_position) {
+// Until the pieces are finished, a table's `cells` points at its first row
+// in the cells of its origin, which stay as the block described them.
+void CFExport::SplitTable(FE_TABLE& table, std::uint32_t last_position, std::vector<TablePiece>& pieces) {
   using namespace fltexp;
   if (table.rows < 2) Inconsistent();
   const std::uint32_t columns = table.columns;
-  auto row_start = [&](std::uint32_t r) { return std::int64_t{RowOf(table, r)[0].text_start}; };
+  auto row = [&](std::uint32_t r) { return table.cells + static_cast<std::size_t>(r) * columns; };
   std::uint32_t split = 0;  // the first row of the second table, 0 none
   for (std::uint32_t r = 1; r < table.rows; ++r) {
-    const std::int64_t start = row_start(r);
+    const std::int64_t start = row(r)->text_start;
     if (start - 1 < last_position) continue;
-    if (r + 1 < table.rows && row_start(r + 1) == start) continue;  // a row without text of its own
+    if (r + 1 < table.rows && row(r + 1)->text_start == start) continue;  // a row without text of its own
     if (start - 1 != last_position) Inconsistent();
     split = r;
     break;
   }
   if (split == 0) return;
-  const FE_CELL* first_cell = RowOf(table, split);
   for (std::uint32_t j = 0; j < columns; ++j) {
-    if (first_cell[j].flags & kCellMergedAbove) Inconsistent();
+    if (row(split)[j].flags & kCellMergedAbove) Inconsistent();
   }
 
+  // A piece that is split again has no cells of its own yet; with sections
+  // in order it is the piece made last.
+  FE_TABLE* origin = &table;
+  std::uint32_t first_row = split;
+  if (table.cell_list.empty()) {
+    const auto piece =
+        std::find_if(pieces.rbegin(), pieces.rend(), [&](const TablePiece& p) { return p.table == &table; });
+    if (piece == pieces.rend()) Inconsistent();
+    origin = piece->origin;
+    first_row += piece->first_row;
+  }
   EnsureTables(tables_in_use_ + 1, false);
   FE_TABLE& second = *tables_[tables_in_use_ - 1];
   second.Clear();
-  const std::size_t moved_from = static_cast<std::size_t>(split) * columns;
-  second.cell_list.assign(table.cell_list.begin() + static_cast<std::ptrdiff_t>(moved_from), table.cell_list.end());
-  second.cells = second.row_cursor = second.cell_cursor = second.cell_list.data();
+  second.cells = second.row_cursor = second.cell_cursor = row(split);
   second.rows = table.rows - split;
   second.columns = columns;
-  second.first_position = second.cell_list.front().text_start;
+  second.first_position = row(split)->text_start;
   second.end_position = table.end_position;
   second.parent = table_root_;
   second.level = 1;
+  pieces.push_back(TablePiece{&second, origin, first_row});
 
-  // The second table's formats, interned anew from the first's.
-  std::vector<std::int32_t>& cache = cell_format_cache_;
-  const auto cell_count = static_cast<std::uint32_t>(second.cell_list.size());
-  ForgetFormats(cache, cell_count, [&](std::uint32_t k) { return std::uint32_t{second.cell_list[k].format}; });
-  for (FE_CELL& cell : second.cell_list) {
-    const HOST_CELL_FORMAT& format = FormatOf(table, cell);
-    if (cell.format >= cache.size()) Inconsistent();
-    // The first table's formats are distinct: each is added once.
-    if (cache[cell.format] == 0) {
-      second.formats.push_back(format);
-      cache[cell.format] = static_cast<std::int32_t>(second.formats.size());
-    }
-    cell.format = static_cast<std::uint16_t>(cache[cell.format]);
-  }
-  // Vertical merges below the split belong to the second table.
-  std::size_t kept = 0;
-  for (const FE_SPAN& span : table.spans) {
-    if (span.first_row >= split) {
-      FE_SPAN moved = span;
-      moved.first_row -= split;
-      moved.last_row -= split;
-      second.spans.push_back(moved);
+  // Nested tables that start after the split move to the second table
+  // (they keep their parent link).
+  if (FE_TABLE* child = table.first_child) {
+    if (child->first_position > last_position) {
+      second.first_child = table.first_child;
+      second.last_child = table.last_child;
+      table.first_child = table.last_child = nullptr;
     } else {
-      table.spans[kept++] = span;
+      // The table's children are the nested tables of level 2 in its range.
+      const auto& nested = level_index_.at(2);
+      auto at = nested.upper_bound(last_position);
+      if (at != nested.end() && at->second->first_position <= last_position) ++at;  // across the split: stays
+      if (at != nested.end() && at->second->first_position <= table.end_position) {
+        FE_TABLE* before = std::prev(at)->second;
+        second.first_child = at->second;
+        second.last_child = table.last_child;
+        table.last_child = before;
+        before->next = nullptr;
+      }
     }
   }
-  table.spans.resize(kept);
 
   auto& top = level_index_.at(1);
   top.erase(table.end_position);
   top.emplace(last_position, &table);
   top.emplace(second.end_position, &second);
   table.rows = split;
-  table.cell_list.resize(moved_from);  // shrinking keeps the cells where they are
   table.end_position = last_position;
   second.next = table.next;
   table.next = &second;
   if (table_root_->last_child == &table) table_root_->last_child = &second;
   table.flags = 0;
   second.flags = kTableTouchesBefore;
+}
 
-  // Nested tables that end after the split move to the second table.
-  FE_TABLE* child = table.first_child;
-  if (child && child->first_position > last_position) {
-    second.first_child = table.first_child;
-    second.last_child = table.last_child;
-    table.first_child = table.last_child = nullptr;
-  } else if (child) {
-    while (child->next && child->next->first_position <= last_position) child = child->next;
-    if (child->next) {
-      second.first_child = child->next;
-      second.last_child = table.last_child;
-      table.last_child = child;
-      child->next = nullptr;
+void CFExport::FinishTablePieces(const std::vector<TablePiece>& pieces) {
+  using namespace fltexp;
+  std::vector<std::int32_t>& cache = cell_format_cache_;
+  for (const TablePiece& piece : pieces) {
+    FE_TABLE& table = *piece.table;
+    const FE_TABLE& origin = *piece.origin;
+    const std::size_t columns = origin.columns;
+    const FE_CELL* from = origin.cell_list.data() + piece.first_row * columns;
+    // The formats, interned anew from the origin's (which are distinct, so
+    // each is added once). A piece split again keeps its first rows, so the
+    // numbers are those that interning over all its rows at its split gave;
+    // only formats that none of its cells uses any longer are left out.
+    const auto cell_count = static_cast<std::uint32_t>(table.rows * columns);
+    ForgetFormats(cache, cell_count, [&](std::uint32_t k) { return std::uint32_t{from[k].format}; });
+    for (std::uint32_t k = 0; k < cell_count; ++k) {
+      const std::uint16_t number = from[k].format;
+      const HOST_CELL_FORMAT& format = FormatOf(origin, from[k]);
+      if (number >= cache.size()) Inconsistent();
+      if (cache[number] == 0) {
+        table.formats.push_back(format);
+        cache[number] = static_cast<std::int32_t>(table.formats.size());
+      }
     }
+    table.cell_list.assign(from, from + table.rows * columns);
+    for (FE_CELL& cell : table.cell_list) cell.format = static_cast<std::uint16_t>(cache[cell.format]);
+    table.cells = table.row_cursor = table.cell_cursor = table.cell_list.data();
+    // Vertical merges go with their first row.
+    for (const FE_SPAN& span : origin.spans) {
+      if (span.first_row < piece.first_row || span.first_row >= piece.first_row + table.rows) continue;
+      FE_SPAN moved = span;
+      moved.first_row -= piece.first_row;
+      moved.last_row -= piece.first_row;
+      table.spans.push_back(moved);
+    }
+    ComputeTableGrid(*this, table);
+    GetOuterBorders(table);
   }
-
-  ComputeTableGrid(*this, table);
-  GetOuterBorders(table);
-  ComputeTableGrid(*this, second);
-  GetOuterBorders(second);
+  // The origins keep their first rows, once every piece has its cells.
+  for (const TablePiece& piece : pieces) {
+    FE_TABLE& origin = *piece.origin;
+    const std::size_t cells = static_cast<std::size_t>(origin.rows) * origin.columns;
+    if (origin.cell_list.size() == cells) continue;  // done for an earlier piece
+    origin.cell_list.resize(cells);                  // shrinking keeps the cells where they are
+    std::erase_if(origin.spans, [&](const FE_SPAN& span) { return span.first_row >= origin.rows; });
+    ComputeTableGrid(*this, origin);
+    GetOuterBorders(origin);
+  }
 }

@@ -512,8 +512,9 @@ TEST(TableModel, InconsistentRecordsFail) {
 
 // A 4 x 2 top-level table whose row r holds positions 4r + 1 to 4r + 4,
 // with a table nested in its first and in its last row; rows 2 and 3 have a
-// format of their own.
-TestBlock FourRowTable(std::uint16_t section_end, std::uint16_t lower_flags = 0) {
+// format of their own. Sections end at `section_ends` in this order, and a
+// last one at 40.
+TestBlock FourRowTable(const std::vector<std::uint16_t>& section_ends, std::uint16_t lower_flags = 0) {
   TestBlock block = TableBlock();
   const std::uint16_t lower = block.AddCellFormat(Format(9, 9, 9, 9));
   std::vector<TestCell> cells;
@@ -528,9 +529,17 @@ TestBlock FourRowTable(std::uint16_t section_end, std::uint16_t lower_flags = 0)
   block.AddTable(1, 4, 2, cells);
   block.AddTable(2, 1, 1, {Cell(1, 1, 0, 500)});
   block.AddTable(2, 1, 1, {Cell(13, 13, 0, 500)});
-  block.AddSectionBreak(1, 1, section_end);
-  block.AddSectionBreak(2, static_cast<std::uint16_t>(section_end + 1), 40);
+  std::uint16_t first = 1, format = 1;
+  for (std::uint16_t end : section_ends) {
+    block.AddSectionBreak(format, first, end);
+    first = static_cast<std::uint16_t>(end + 1), format = static_cast<std::uint16_t>(3 - format);
+  }
+  block.AddSectionBreak(format, first, 40);
   return block;
+}
+
+TestBlock FourRowTable(std::uint16_t section_end, std::uint16_t lower_flags = 0) {
+  return FourRowTable(std::vector<std::uint16_t>{section_end}, lower_flags);
 }
 
 TEST(TableModel, ASectionEndBetweenRowsSplitsATopLevelTable) {
@@ -564,6 +573,60 @@ TEST(TableModel, ASectionEndBetweenRowsSplitsATopLevelTable) {
   EXPECT_EQ(k.last_child, &split.Slot(3));
   EXPECT_EQ(split.Slot(2).next, nullptr);
   EXPECT_EQ(k.border_widths[fltexp::kTableTop], BorderWidthToEighths(9)) << "borders from the new corner cells";
+}
+
+TEST(TableModel, SectionsEndingInATableSplitItIntoAPieceEach) {
+  struct Expect {
+    std::uint32_t rows, first, end, flags;
+    bool nested;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> ends;
+    std::vector<std::size_t> slots;  // the tables in text order
+    std::vector<Expect> tables;
+  };
+  const Case cases[] = {
+      {"in order: the second piece is split in turn",
+       {4, 12},
+       {1, 4, 5},
+       {{1, 1, 4, 0, true}, {2, 5, 12, 0, false}, {1, 13, 16, 0x10, true}}},
+      {"the later end first",
+       {12, 4},
+       {1, 5, 4},
+       {{1, 1, 4, 0, true}, {2, 5, 12, 0x10, false}, {1, 13, 16, 0x10, true}}},
+  };
+  for (const Case& c : cases) {
+    Model model(DocumentOf({FourRowTable(c.ends)}, 2));
+    ASSERT_EQ(model.Build(), 0) << c.what;
+    ASSERT_EQ(model.InUse(), 6u) << c.what;
+    std::vector<const FE_TABLE*> chain;
+    for (const FE_TABLE* t = model.Root().first_child; t; t = t->next) chain.push_back(t);
+    ASSERT_EQ(chain.size(), 3u) << c.what;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const FE_TABLE& t = *chain[k];
+      const Expect& e = c.tables[k];
+      EXPECT_EQ(&t, &model.Slot(c.slots[k])) << c.what << " " << k;
+      EXPECT_EQ((std::vector<std::uint32_t>{t.rows, t.first_position, t.end_position, t.flags}),
+                (std::vector<std::uint32_t>{e.rows, e.first, e.end, e.flags}))
+          << c.what << " " << k;
+      ASSERT_EQ(t.cell_list.size(), 2u * e.rows) << c.what << " " << k;
+      EXPECT_EQ(t.cells, t.cell_list.data());
+      EXPECT_EQ(t.cell_list.front().text_start, e.first) << c.what << " " << k;
+      EXPECT_EQ(t.cell_list.back().text_end, e.end) << c.what << " " << k;
+      EXPECT_EQ(t.first_child != nullptr, e.nested) << c.what << " " << k;
+      EXPECT_EQ(t.first_child, t.last_child) << c.what << " " << k;
+      EXPECT_EQ(t.grid, (std::vector<std::int32_t>{0, 1000, 2000})) << c.what << " " << k;
+      for (const FE_CELL& cell : t.cell_list) {
+        const HOST_CELL_FORMAT expected = cell.text_start > 8 ? Format(9, 9, 9, 9) : Format(0, 0, 0, 0);
+        EXPECT_EQ(t.formats.at(cell.format - 1u), HOST_CELL_FORMAT::FromBlock(expected.RecordBytes(), nullptr))
+            << c.what << " " << k << " " << cell.text_start;
+      }
+    }
+    EXPECT_EQ(model.Root().last_child, chain[2]) << c.what;
+    EXPECT_EQ(chain[1]->formats.size(), 2u) << c.what << ": rows 1 and 2 have two formats";
+    EXPECT_EQ(chain[2]->formats.size(), 1u) << c.what;
+  }
 }
 
 TEST(TableModel, SectionEndsThatCannotSplitATable) {
