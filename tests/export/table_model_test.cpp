@@ -683,32 +683,40 @@ TEST(TableModel, TablesAreClearedAndReusedFromBlockToBlock) {
   EXPECT_EQ(model.Slot(1).flags, 0u);
 }
 
-// Every byte of the table records of a valid block, set to a few values:
-// the model is built or fails with 9, and never reads outside the block.
+// Every byte of the table records (of both groups used) and of the section
+// breaks of a valid block, set to a few values: the model is built or fails
+// with 9, and never reads outside the block.
 TEST(TableModel, HostileTableRecordsFailCleanly) {
-  TestBlock block = FourRowTable(8);
-  const Bytes document = DocumentOf({block}, 2);
-  std::size_t records_at = 0, records_size = 0;
+  const Bytes document = DocumentOf({FourRowTable(8)}, 2);
+  std::vector<std::pair<std::size_t, std::size_t>> regions;  // offset in the document, bytes
   {
     Model model(document);
     ASSERT_EQ(model.Build(), 0);
     const CFHostBlock& host = Inspect::Block(model.Export());
-    records_at = le::U32(document.data(), 4) + static_cast<std::size_t>(host.Tables().data() - host.Block());
-    records_size = host.Tables().bytes();
+    const std::size_t block_at = le::U32(document.data(), 4);
+    auto region = [&](const std::uint8_t* at, std::size_t bytes) {
+      regions.emplace_back(block_at + static_cast<std::size_t>(at - host.Block()), bytes);
+    };
+    region(host.Tables().data(), host.Tables().bytes());
+    region(host.Level2Tables().data(), host.Level2Tables().bytes());
+    region(host.SectionBreak(0).RecordBytes(),
+           host.SectionBreakCount() * HOST_SECTION_BREAK<const std::uint8_t>::kSize);
   }
   int built = 0, failed = 0;
-  for (std::size_t at = records_at; at < records_at + records_size; ++at) {
-    for (std::uint8_t value : {0x00, 0x01, 0x07, 0x80, 0xFF}) {
-      Bytes hostile = document;
-      if (hostile[at] == value) continue;
-      hostile[at] = value;
-      // The document is read before the model is built: the reader rejects
-      // some of the bytes (a record size that no longer fits) on its own.
-      std::unique_ptr<Model> model;
-      if (CodeOf([&] { model = std::make_unique<Model>(hostile); }) != 0) continue;
-      const int code = model->Build();
-      ASSERT_TRUE(code == 0 || code == 9) << "byte " << at - records_at << " = " << int{value} << ": " << code;
-      (code == 0 ? built : failed)++;
+  for (const auto& [from, bytes] : regions) {
+    for (std::size_t at = from; at < from + bytes; ++at) {
+      for (std::uint8_t value : {0x00, 0x01, 0x07, 0x80, 0xFF}) {
+        Bytes hostile = document;
+        if (hostile[at] == value) continue;
+        hostile[at] = value;
+        // The document is read before the model is built: the reader rejects
+        // some of the bytes (a record size that no longer fits) on its own.
+        std::unique_ptr<Model> model;
+        if (CodeOf([&] { model = std::make_unique<Model>(hostile); }) != 0) continue;
+        const int code = model->Build();
+        ASSERT_TRUE(code == 0 || code == 9) << "byte " << at << " = " << int{value} << ": " << code;
+        (code == 0 ? built : failed)++;
+      }
     }
   }
   EXPECT_GT(built, 0);
