@@ -329,11 +329,11 @@ class CFExport {
   void PageGeometry(const PAGE_FORMAT& format, std::uint32_t* width, std::uint32_t* height,
                     std::int32_t margins[4]) const;
 
-  // Export table model: linking a table into the block's tree, and the
-  // splits of top-level tables at the ends of sections.
-  // A table made by a split: it takes rows from `first_row` of `origin` (the
-  // table as the block described it). Its cells, formats, grid and borders
-  // are filled once all sections have split.
+  // Export table model: the classes of equal cell formats, linking a table
+  // into the block's tree, and the splits of top-level tables at the ends of
+  // sections. A table made by a split (TablePiece) takes rows from
+  // `first_row` of `origin`, the table as the block described it; its cells,
+  // formats, grid and borders are filled once all sections have split.
   struct TablePiece {
     fltexp::FE_TABLE* table;
     fltexp::FE_TABLE* origin;
