@@ -311,6 +311,14 @@ class CFExport {
   struct StoryState;
 
   void InitMembers();
+
+  // Object collection: the page object, one object record, and the
+  // pictures and text frames among them.
+  void CollectPageObject();
+  void CollectObject(const CFHostBlock& block, const HostBytes<60>& header, const std::uint8_t* data,
+                     ObjectItemList& list, std::int32_t section, std::int32_t slot, bool anchored, bool nested_frame);
+  void CollectPicture(ObjectItemPtr& holder, const std::uint8_t* data, std::uint32_t size, ObjectItemList& list);
+  void CollectTextFrame(ObjectItemPtr& holder, const std::uint8_t* data, std::uint32_t size, ObjectItemList& list);
   void AttachHostBlock(CFHostBlock& cursor, std::uint64_t offset, unsigned options);
   void AttachStoryBlock(CFHostBlock& cursor, const std::uint8_t* at, unsigned options);
   void StartStory(const std::uint8_t* first_block, const std::uint8_t* end, std::uint32_t block_count);

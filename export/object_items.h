@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "foundation/hostblock/object_records.h"
 #include "foundation/package/part_uri.h"
 #include "foundation/package/relationship_id.h"
+#include "foundation/util/byte_buffer.h"
+#include "foundation/vocabulary/vocabulary_types.h"
 
 // OBJECT_ITEM::item_class.
 enum ObjectItemClass : std::int32_t {
@@ -85,3 +89,57 @@ void DestroyObjectItem(OBJECT_ITEM* item);
 
 // Destroys the items of a list and empties it.
 void DestroyObjectItems(ObjectItemList& items);
+
+// Owns an item until it is appended to a list.
+struct ObjectItemDeleter {
+  void operator()(OBJECT_ITEM* item) const { DestroyObjectItem(item); }
+};
+using ObjectItemPtr = std::unique_ptr<OBJECT_ITEM, ObjectItemDeleter>;
+
+// Appends `item` to `list`, which then owns it.
+void AppendObjectItem(ObjectItemList& list, ObjectItemPtr& item);
+
+// The common fields start empty (slot -1, class -1); then each gives its
+// class. An item made by NewObjectItem is passed in.
+void InitObjectItem(OBJECT_ITEM& item);
+void InitPictureItem(PICTURE_ITEM& item);
+void InitOleItem(OLE_ITEM& item);
+void InitFrameItem(FRAME_ITEM& item);
+
+// Releases a frame item's child items (by their class) and empties its
+// lists; ResetFrameItem also clears all its fields (class 1 stays).
+void FreeFrameItemChildren(FRAME_ITEM& item);
+void ResetFrameItem(FRAME_ITEM& item);
+void DestroyFrameItem(FRAME_ITEM* item);
+
+// The 60-byte item header of an object in the text: kind (0 becomes
+// 0x8000), width, height, flags and data size from the prefix; both scales
+// from the prefix's word at 14 when it is not 0, else from its two scale
+// words; name id and transparency from the extension entry (null: none);
+// everything else 0.
+void InlineObjectToItemHeader(HOST_ANCHORED_OBJECT<std::uint8_t> header, HOST_INLINE_OBJECT<const std::uint8_t> prefix,
+                              HOST_OBJECT_EXTENSION<const std::uint8_t> extension);
+
+// The item header of the document's page object, from its record of
+// `record_bytes` bytes (prefix and data). The z-order and transparency
+// that a long head places near the end of the record must lie within it:
+// CFError 9 otherwise.
+void PageObjectToItemHeader(HOST_ANCHORED_OBJECT<std::uint8_t> header, HOST_LIST_OBJECT<const std::uint8_t> record,
+                            std::uint64_t record_bytes);
+
+// The content type and part extension of a picture's type letters (up to
+// four bytes, ended by a 0 byte, compared in lower case); -1 for a type
+// that is not recognised (the extension is then empty).
+CONTENT_TYPE PictureTypeFromLetters(const std::uint8_t letters[4], std::u16string_view* extension);
+
+// A linked picture's file name after its last backslash; empty for an
+// embedded picture.
+void GetLinkedFileName(const PICTURE_ITEM& item, std::u16string& name);
+
+// Finds the document information of a frame's embedded block: after its
+// object list when it has one, else after its last text block. It is
+// usable when its size is at least 48 and lies within the block, its
+// header size is at least 48 and header size + title bytes + path bytes +
+// style count do not exceed its size. On success the item holds the
+// record (HOST_DOC_INFO) and its size; otherwise null and false.
+bool FindFrameDocInfo(FRAME_ITEM& item);

@@ -9,7 +9,6 @@
 void CFExport::WriteCoreProperties() {}
 void CFExport::WriteAppProperties() {}
 void CFExport::WriteStyles() {}
-void CFExport::CollectDocumentObjects() {}
 void CFExport::WriteHeadersFooters() {}
 void CFExport::WriteNumbering() {}
 void CFExport::WriteFontTable() {}
@@ -28,7 +27,9 @@ void CFExport::CollectFieldRecords() {}
 void CFExport::BeginField(CFElementWriter*) {}
 void CFExport::EndField(CFElementWriter*) {}
 
-// Objects: nothing is collected, so there is never a next object.
+// Objects: the collected objects get no markup and no z-order ranks; no
+// object is ever written.
+void CFExport::RankObjectsByZOrder() {}
 bool CFExport::WriteNextObject(CFElementWriter*, int, bool) { return false; }
 void CFExport::SkipObject(int) {}
 void CFExport::WriteParagraphFrame(CFElementWriter*) {}

@@ -2,13 +2,23 @@
 #include "foundation/xml/attribute_cursor.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 
 void CFDeclarationMap::Set(std::u16string_view name, std::u16string_view uri) {
-  for (std::size_t i = 0; i < count_; ++i) {
-    if (entries_[i].name == name) {
-      entries_[i].uri.assign(uri);
+  std::size_t slot = 0;
+  if (indexed_) {
+    slot = Slot(name);
+    if (slots_[slot] != 0) {
+      entries_[slots_[slot] - 1].uri.assign(uri);
       return;
+    }
+  } else {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (entries_[i].name == name) {
+        entries_[i].uri.assign(uri);
+        return;
+      }
     }
   }
   if (count_ == entries_.size()) entries_.emplace_back();
@@ -16,13 +26,40 @@ void CFDeclarationMap::Set(std::u16string_view name, std::u16string_view uri) {
   entry.name.assign(name);
   entry.uri.assign(uri);
   ++count_;
+  if (indexed_ && 2 * count_ <= slots_.size()) {
+    slots_[slot] = static_cast<std::uint32_t>(count_);
+  } else if (count_ >= kIndexFrom) {
+    BuildIndex();
+  }
 }
 
 const std::u16string* CFDeclarationMap::Find(std::u16string_view name) const {
+  if (indexed_) {
+    const std::uint32_t at = slots_[Slot(name)];
+    return at != 0 ? &entries_[at - 1].uri : nullptr;
+  }
   for (const Entry& entry : *this) {
     if (entry.name == name) return &entry.uri;
   }
   return nullptr;
+}
+
+std::size_t CFDeclarationMap::Slot(std::u16string_view name) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = std::hash<std::u16string_view>{}(name) & mask;
+  while (slots_[slot] != 0 && entries_[slots_[slot] - 1].name != name) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void CFDeclarationMap::BuildIndex() {
+  // An element's attributes are counted in an int, so the entries fit the
+  // slots' 32 bits.
+  if (count_ > 0x7FFFFFFF) throw std::bad_alloc();
+  std::size_t size = 2 * kIndexFrom;
+  while (size < 4 * count_) size *= 2;
+  slots_.assign(size, 0);
+  indexed_ = true;
+  for (std::size_t i = 0; i < count_; ++i) slots_[Slot(entries_[i].name)] = static_cast<std::uint32_t>(i + 1);
 }
 
 NAMESPACE_ID CFNamespaceCache::Find(std::u16string_view uri) {

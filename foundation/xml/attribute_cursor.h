@@ -16,7 +16,10 @@
 // ("xmlns:p", or "xmlns" for a default namespace) to namespace URI, in the
 // order first met. Clear() keeps the storage of the entries, so that the map
 // of an element without declarations costs nothing and a reused map does
-// not allocate again for names and URIs that fit its old ones.
+// not allocate again for names and URIs that fit its old ones. A map of a
+// few entries is searched in order; a larger one (an element may declare
+// any number of prefixes) through a hash index of its entries, so that
+// filling it takes time in proportion to its size.
 class CFDeclarationMap {
  public:
   struct Entry {
@@ -24,7 +27,10 @@ class CFDeclarationMap {
     std::u16string uri;
   };
 
-  void Clear() { count_ = 0; }
+  void Clear() {
+    count_ = 0;
+    indexed_ = false;
+  }
   // A name already present takes the new URI.
   void Set(std::u16string_view name, std::u16string_view uri);
   // The URI declared under `name`, or null.
@@ -36,8 +42,21 @@ class CFDeclarationMap {
   const Entry* end() const { return entries_.data() + count_; }
 
  private:
+  // Maps of this many entries and more are indexed.
+  static constexpr std::size_t kIndexFrom = 16;
+
+  // The slot of `name` in the index: the one holding its entry, or the
+  // empty slot where it would go.
+  std::size_t Slot(std::u16string_view name) const;
+  // Sizes the index for the entries and enters them all.
+  void BuildIndex();
+
   std::vector<Entry> entries_;  // entries beyond count_ are kept for reuse
   std::size_t count_ = 0;
+  // Open addressing: 0 an empty slot, else 1 + the entry's index. Its size
+  // is a power of two, at least twice the count; valid while indexed_.
+  std::vector<std::uint32_t> slots_;
+  bool indexed_ = false;
 };
 
 // The namespace id of a URI (FindNamespaceId), remembering the last few URIs

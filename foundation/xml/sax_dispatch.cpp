@@ -2,6 +2,7 @@
 // handler frames, skipping, markup compatibility and the parse itself.
 #include "foundation/xml/sax_dispatch.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "foundation/entry/error.h"
@@ -29,6 +30,7 @@ void CFSaxDispatch::RunParse(Parse parse) {
   struct EndOfParse {
     CFSaxDispatch* self;
     ~EndOfParse() {
+      self->AbandonCapture();  // a parse that ended before the captured element did
       self->parsing_ = false;
       self->part_state_ = PART_IDLE;
       self->attributes_.Unbind();
@@ -172,6 +174,7 @@ HRESULT CFSaxDispatch::startElement(std::u16string_view uri, std::u16string_view
   if (IsCaptureRunning()) {
     const HRESULT hr = capture_writer_->startElement(uri, local_name, qname, attributes);
     if (Failed(hr)) return hr;
+    CheckCaptureSize();
   }
   if (skip_depth_ != 0) {
     if (skip_depth_ < depth_) return S_OK;  // inside a skipped subtree
@@ -199,7 +202,7 @@ HRESULT CFSaxDispatch::startElement(std::u16string_view uri, std::u16string_view
   if ((parse_flags_ & (kParseAbort | kParseCaptureRequested)) == 0) return S_OK;
   parse_flags_ &= ~kParseCaptureRequested;
   if ((parse_flags_ & kParseAbort) != 0) return E_FAIL;
-  StartCapture(uri, local_name, qname, attributes);
+  StartCapture(uri, local_name, qname);
   return S_OK;
 }
 
@@ -209,6 +212,7 @@ HRESULT CFSaxDispatch::endElement(std::u16string_view uri, std::u16string_view l
   if (IsCaptureRunning()) {
     const HRESULT hr = capture_writer_->endElement(uri, local_name, qname);
     if (Failed(hr)) return hr;
+    CheckCaptureSize();
     if (capture_depth_ < depth_) {
       --depth_;
       return S_OK;
@@ -232,7 +236,11 @@ HRESULT CFSaxDispatch::endElement(std::u16string_view uri, std::u16string_view l
 }
 
 HRESULT CFSaxDispatch::characters(std::u16string_view text) {
-  if (IsCaptureRunning()) return capture_writer_->characters(text);
+  if (IsCaptureRunning()) {
+    const HRESULT hr = capture_writer_->characters(text);
+    CheckCaptureSize();
+    return hr;
+  }
   if (characters_handler_ && !text.empty()) (this->*characters_handler_.member())(text);
   return S_OK;
 }
@@ -396,9 +404,9 @@ std::uint32_t CFSaxDispatch::ReadTblLook() {
   return bits;
 }
 
-// ---- Text-box capture hooks --------------------------------------------------
+// ---- Capture of a subtree ---------------------------------------------------
 
-void CFSaxDispatch::SetCaptureWriter(platform::SaxContentHandler* writer) {
+void CFSaxDispatch::SetCaptureWriter(platform::SaxXmlWriter* writer) {
   capture_writer_ = writer;
   if (writer != nullptr) {
     state_flags_ |= kStateCaptureAvailable;
@@ -407,21 +415,79 @@ void CFSaxDispatch::SetCaptureWriter(platform::SaxContentHandler* writer) {
   }
 }
 
-void CFSaxDispatch::StartCapture(std::u16string_view uri, std::u16string_view local_name, std::u16string_view qname,
-                                 const platform::SaxAttributes& attributes) {
+// Every declaration of the elements from the root to the current one; of two
+// with the same name the inner one stays. They come out sorted by name.
+void CFSaxDispatch::CollectInScopeNamespaces() {
+  in_scope_.clear();
+  int order = 0;
+  for (int d = 1; d <= depth_; ++d) {
+    for (const CFDeclarationMap::Entry& entry : records_[static_cast<std::size_t>(d)].declarations)
+      in_scope_.push_back(IN_SCOPE_DECLARATION{&entry, order++});
+  }
+  std::sort(in_scope_.begin(), in_scope_.end(), [](const IN_SCOPE_DECLARATION& a, const IN_SCOPE_DECLARATION& b) {
+    const int names = a.entry->name.compare(b.entry->name);
+    return names != 0 ? names < 0 : a.order < b.order;
+  });
+  // The last of each run of one name is the innermost.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < in_scope_.size(); ++i) {
+    if (i + 1 < in_scope_.size() && in_scope_[i + 1].entry->name == in_scope_[i].entry->name) continue;
+    in_scope_[kept++] = in_scope_[i];
+  }
+  in_scope_.resize(kept);
+}
+
+void CFSaxDispatch::BuildCaptureAttributes() {
+  capture_attributes_.clear();
+  // Walked to the end, so that the element's own declarations are all in its
+  // record, wherever they stand among its attributes.
+  while (attributes_.NextAttribute()) {
+  }
+  CollectInScopeNamespaces();
+  for (const IN_SCOPE_DECLARATION& declaration : in_scope_)
+    capture_attributes_.addAttribute(u"", u"", declaration.entry->name, u"", declaration.entry->uri);
+}
+
+void CFSaxDispatch::CheckCaptureSize() const {
+  if (capture_writer_->output().size() * sizeof(char16_t) > capture_allowance_) ThrowFilterError(FILTER_OUT_OF_MEMORY);
+}
+
+void CFSaxDispatch::StartCapture(std::u16string_view uri, std::u16string_view local_name,
+                                 std::u16string_view qname) {
   if ((state_flags_ & kStateCaptureAvailable) == 0 || capture_writer_ == nullptr || IsCaptureRunning()) return;
+  BuildCaptureAttributes();
+  capture_writer_->Reset();
   if (Failed(capture_writer_->startDocument()) ||
-      Failed(capture_writer_->startElement(uri, local_name, qname, attributes))) {
+      Failed(capture_writer_->startElement(uri, local_name, qname, capture_attributes_))) {
+    capture_writer_->Reset();
     capture_depth_ = 0;
     return;  // the element is simply skipped
   }
   capture_depth_ = depth_;
   state_flags_ |= kStateCaptureRunning;
+  CheckCaptureSize();
 }
 
 void CFSaxDispatch::EndCapture() {
-  if (IsCaptureRunning()) capture_writer_->endDocument();
+  const bool running = IsCaptureRunning();
   capture_depth_ = 0;
   state_flags_ &= ~kStateCaptureRunning;
   parse_flags_ &= ~kParseCaptureRequested;
+  if (!running) return;
+  if (Failed(capture_writer_->endDocument())) {
+    capture_writer_->Reset();
+    return;
+  }
+  const std::uint64_t bytes = capture_writer_->output().size() * sizeof(char16_t);
+  capture_allowance_ -= std::min(bytes, capture_allowance_);  // endDocument may have closed a start tag
+  StoreCapturedText(*capture_writer_);
+}
+
+void CFSaxDispatch::StoreCapturedText(platform::SaxXmlWriter&) {}
+
+void CFSaxDispatch::AbandonCapture() noexcept {
+  if (!IsCaptureRunning()) return;
+  capture_writer_->Reset();
+  capture_depth_ = 0;
+  state_flags_ &= ~kStateCaptureRunning;
 }

@@ -49,6 +49,7 @@
 #include "foundation/xml/property_values.h"
 #include "platform/xml_sax_events.h"
 #include "platform/xml_sax_recording.h"
+#include "platform/xml_sax_writer.h"
 
 class CFSaxDispatch;
 
@@ -260,20 +261,50 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   std::size_t ElementRecordCount() const { return records_.size(); }
   std::size_t HandlerFrameCount() const { return frames_.size(); }
 
-  // ---- Text-box capture hooks -------------------------------------------
-  // While a capture runs (kStateCaptureRunning), every event of the captured
-  // subtree also goes to the capture writer; the subtree runs no handlers.
+  // ---- Capture of a subtree as XML text (text-box content) ----------------
+  // An element handler asks for the capture of its element by setting
+  // kParseCaptureRequested (and pushing nothing, or only SetEndHandler).
+  // After the handler, the element's start goes to the capture writer as the
+  // root of a document of its own: it carries a declaration of every
+  // namespace in scope there (the declarations of the element and of its
+  // ancestors, the inner of two of the same name winning, the default
+  // namespace included) and none of its own attributes. While the capture
+  // runs (kStateCaptureRunning) every event of the subtree goes to the writer
+  // and the subtree runs no handlers; its character data reaches no
+  // characters handler. When the captured element ends (or the document ends
+  // first), StoreCapturedText gets the writer with the complete text, which
+  // RunSaxReader reads again as a document of its own. At most one capture
+  // runs at a time; a parse that ends early drops the capture it was running.
+  //
+  // The captured text is bounded as a part of a package is: all the captures
+  // of one object together hold at most the capture allowance of UTF-16
+  // markup, which starts at what one part may inflate to (kCaptureAllowance).
+  // Captured text is pieces of parts read again as documents of their own,
+  // and it is held until it is read: every capture is charged, since each
+  // repeats the declarations in scope. A capture that would exceed the
+  // allowance fails the parse with CFError 3, as an entry beyond the
+  // inflation limits does.
+
+  static constexpr std::uint64_t kCaptureAllowance = zip::kMaxEntryInflated;
 
   // The writer that receives captured subtrees; null makes capture
   // unavailable (kStateCaptureAvailable follows it).
-  void SetCaptureWriter(platform::SaxContentHandler* writer);
+  void SetCaptureWriter(platform::SaxXmlWriter* writer);
   bool IsCaptureRunning() const { return (state_flags_ & kStateCaptureRunning) != 0; }
   int CaptureDepth() const { return capture_depth_; }
+  // The bytes that captures may still produce together.
+  void SetCaptureAllowance(std::uint64_t bytes) { capture_allowance_ = bytes; }
+  std::uint64_t CaptureAllowance() const { return capture_allowance_; }
   // Starts capturing the current element (when a capture writer is
-  // available); otherwise the element is simply skipped.
-  void StartCapture(std::u16string_view uri, std::u16string_view local_name, std::u16string_view qname,
-                    const platform::SaxAttributes& attributes);
+  // available and no capture runs); otherwise the element is simply skipped.
+  void StartCapture(std::u16string_view uri, std::u16string_view local_name, std::u16string_view qname);
+  // Ends the running capture and hands its text to StoreCapturedText.
   void EndCapture();
+  // Receives the text of a finished capture: `writer.output()` is one
+  // complete document; take it with TakeOutput to keep it, or Reset the
+  // writer to drop it. This base leaves it in the writer, where the next
+  // capture drops it.
+  virtual void StoreCapturedText(platform::SaxXmlWriter& writer);
 
   // ---- Theme and shading colours -----------------------------------------
 
@@ -342,6 +373,15 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   void HandleMarkupCompatibility();
   void EndAlternateContent();
 
+  // The captured root's attributes: a declaration of every namespace in
+  // scope at the current element.
+  void BuildCaptureAttributes();
+  void CollectInScopeNamespaces();
+  // CFError 3 when the running capture has outgrown the allowance.
+  void CheckCaptureSize() const;
+  // Drops a running capture without storing it.
+  void AbandonCapture() noexcept;
+
   void HandleContentTypesRoot();
   void HandleContentTypeEntry();
   void HandleRelationshipsRoot();
@@ -367,7 +407,15 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   ElementHandler start_handler_;
   CharactersHandler characters_handler_;
   std::u16string* text_target_ = nullptr;
-  platform::SaxContentHandler* capture_writer_ = nullptr;
+  platform::SaxXmlWriter* capture_writer_ = nullptr;
+  platform::SaxAttributeList capture_attributes_;  // of the captured root
+  // The declarations in scope at the captured root, with their depth order.
+  struct IN_SCOPE_DECLARATION {
+    const CFDeclarationMap::Entry* entry;
+    int order;
+  };
+  std::vector<IN_SCOPE_DECLARATION> in_scope_;
+  std::uint64_t capture_allowance_ = kCaptureAllowance;  // bytes
   bool parsing_ = false;
 
   // Theme colours and the last result computed for each.

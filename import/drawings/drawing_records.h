@@ -69,7 +69,15 @@ struct ANCHOR_ENTRY {
   std::int32_t flags = 0;  // kAnchor*
 };
 
+// A picture record back to the defaults: its strings and data emptied.
+void ResetPictureRecord(PICTURE_RECORD* record);
+// The assignment that appends a picture to a list: `target` becomes a copy
+// of `source` sharing its data buffer, and `source` is left a plain picture
+// (kind 0), so that an OLE storage belongs to one record only.
+void MovePictureRecord(PICTURE_RECORD* target, PICTURE_RECORD* source);
+
 // One finished host text block and the anchors of the shapes anchored in it.
+// Copying shares the block's bytes (copy on write).
 struct PARAGRAPH_RECORD {
   CFByteBuffer block;  // the text block's bytes
   std::int32_t reserved = 0;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The kind of story being read (the import's story kind).
 enum STORY_KIND : int {
@@ -84,6 +85,42 @@ struct SHAPE_RECORD {
   int x = 0, y = 0;  // computed by the layout
 };
 
+// A value-initialised SHAPE_RECORD holds the defaults; copying copies every
+// field, the captured content included.
+
+// What a v:shapetype gives a shape that refers to it: the captured-content
+// and wrap-given flags (added), kind, shape type, text-box story, picture,
+// wrap distances, fill colour, stroke weight, captured content, host
+// position flags and position. Its rectangle, insets, alignment, wrap type,
+// opacity and name stay the shape's own.
+void ApplyShapeType(SHAPE_RECORD* shape, const SHAPE_RECORD& shapetype);
+
+// Where a new shape is created.
+struct SHAPE_ORIGIN {
+  int current = 0;            // 1-based index of the shape it lies inside, 0 none
+  int reparsed_text_box = 0;  // 1-based index of the text box whose content is read, 0 none
+  bool in_table = false;      // the current text store is inside a table
+  int story_kind = STORY_MAIN;
+  int section = 0;        // index of the current section
+  int text_position = 0;  // the current story's length + 1
+};
+
+// Appends a default shape made at `origin` and returns its 1-based index.
+// Inside a shape it is one level below it and in its coordinate space,
+// unless that shape is the text box being read again and not a group; at
+// story level it is a top-level shape, marked when made inside a table.
+int AppendShapeRecord(std::vector<SHAPE_RECORD>* shapes, const SHAPE_ORIGIN& origin, bool group);
+
+// The shape that keeps the text-box content captured while `current` (its
+// 1-based index, 0 none) is the current shape: that shape in a story of the
+// main text, a header or a footer; null (the text is dropped) without a
+// current shape or in a text-box story, where the box is inside a box.
+SHAPE_RECORD* ShapeForCapturedContent(std::vector<SHAPE_RECORD>& shapes, int current, int story_kind);
+
+// The 1-based index of the first shape named `name_id`; 0 for name id 0 and
+// when none is.
+int FindShapeByNameId(const std::vector<SHAPE_RECORD>& shapes, int name_id);
+
 // OLE_OBJECT_RECORD::type and draw_aspect.
 inline constexpr int kOleEmbed = 0;
 inline constexpr int kOleLink = 1;
@@ -99,6 +136,10 @@ struct OLE_OBJECT_RECORD {
   std::u16string part_name;    // the embedding part
 };
 
+// The 1-based index of the first object whose ShapeID is `name_id`; 0 for
+// name id 0 and when none is.
+int FindOleObjectByShapeId(const std::vector<OLE_OBJECT_RECORD>& objects, int name_id);
+
 // DRAWING_STATE::flags.
 inline constexpr std::uint32_t kDrawingAnchored = 0x1;
 inline constexpr std::uint32_t kDrawingHidden = 0x2;
@@ -113,3 +154,7 @@ struct DRAWING_STATE {
   int name_id = 0;  // of wp:docPr
   std::uint32_t flags = 0;
 };
+
+// Zeroes the drawing state's numbers; the hyperlink stays (the ends of
+// wp:inline and wp:anchor empty it).
+void ResetDrawingState(DRAWING_STATE* state);

@@ -45,6 +45,10 @@ int CFImport::FindFontForFace(const char16_t* characters, std::size_t count) {
   return entry->second + 1;
 }
 
+// Slice: the entry with this face, added with the defaults when there is
+// none; 0-based.
+int CFImport::FindOrAddFontByName(std::u16string_view face) { return FindFontForFace(face.data(), face.size()) - 1; }
+
 int CFImport::FindFontByFace(std::size_t first, std::size_t last, std::u16string_view face) const {
   for (std::size_t i = first; i < last && i < fonts_.size(); ++i) {
     if (fonts_[i].entry.Extension().WideFace() == face) return static_cast<int>(i);

@@ -239,3 +239,7 @@ void ResetParaProps(PARA_PROPS* props);
 // Copies every field, the tab stops by value; nothing when both are the same
 // record.
 void CopyParaProps(PARA_PROPS* target, const PARA_PROPS& source);
+
+// Puts a tab stop into the paragraph's stops, in position order (defined by
+// the paragraph properties reader).
+void AddTabStop(PARA_PROPS* props, TAB_STOP stop);

@@ -3,13 +3,9 @@
 // passes over the main document.
 #include "import/reader/import_filter.h"
 
-#include <cstring>
-#include <utility>
-
 #include "foundation/entry/error.h"
 #include "foundation/entry/host_memory.h"
 #include "foundation/entry/host_params.h"
-#include "foundation/hostblock/empty_text_block.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/system_colors.h"
@@ -121,8 +117,6 @@ void CFImport::ReadFilterParams() {
   ReadHostFieldKeywords();
 }
 
-void CFImport::CreateCaptureWriter() { SetCaptureWriter(&capture_writer_); }
-
 // ---- Input ---------------------------------------------------------------------
 
 void CFImport::ReadGlobalInput() {
@@ -207,22 +201,4 @@ void CFImport::SetDocumentBase() { link_bases_.SetDocumentBase(host_paths_, hype
 SECTION_RECORD& CFImport::CurrentSection() {
   if (section_index_ >= sections_.size()) ThrowFilterError(FILTER_INTERNAL);
   return sections_[section_index_];
-}
-
-// ---- Drawing lists -------------------------------------------------------------
-
-void CFImport::AddDefaultParagraphRecord() {
-  PARAGRAPH_RECORD record;
-  std::memcpy(record.block.Resize(static_cast<std::uint32_t>(kEmptyTextBlock.size())), kEmptyTextBlock.data(),
-              kEmptyTextBlock.size());
-  text_box_story_.push_back(std::move(record));
-}
-
-void CFImport::ClearDrawingLists() {
-  if (shapes_.empty()) return;
-  shapes_.clear();
-  store_->Pictures().clear();
-  store_->Anchors().clear();
-  text_box_story_.clear();
-  anchored_pictures_.clear();
 }

@@ -61,6 +61,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // The table model reads and drives the reader's state.
   friend class CTbl;
   friend class CFTableNesting;
+  // The reader's unit tests drive element handlers and records directly.
+  friend class CFImportTestAccess;
 
  public:
   // Bits of the state-flag word (the dispatch keeps the word; it holds
@@ -132,8 +134,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // Refuses a compound file and opens the package over the bytes in place.
   void OpenPackage(const std::uint8_t* bytes, std::size_t size);
   void CreateCaptureWriter();
-  void BuildCaptureAttributes();
-  void CollectInScopeNamespaces();
+  // Capture of text-box content (text_box_capture.cpp): a captured text box
+  // goes to the shape that ShapeForCapturedContent names, and is dropped
+  // where it names none.
+  void StoreCapturedText(platform::SaxXmlWriter& writer) override;
   // Pass 4 (structure) or 5 (content) over the main document; the structure
   // pass records the events that the content pass plays.
   void ReadMainDocument(int pass);
@@ -321,6 +325,19 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void RecordSideGroup();
   void ApplyParagraphPropertyList(PARA_PROPS& props, const PROPERTY_LIST& list);
   void ApplyRunPropertyList(RUN_PROPS& props, const PROPERTY_LIST& list, bool set_mode);
+  // For the end handler of a recorded element: the recording becomes the
+  // destination's list and is emptied (its room kept for the next one).
+  void TakePropertyList(PROPERTY_LIST* destination);
+  // The end marker of a border or margin element's side groups.
+  void EndSideGroups();
+  // Recorders of one element's attributes: a w:shd group (nothing when no
+  // attribute is recorded), the pairs of a border side, the pairs of a
+  // width, a width group, an on/off value.
+  void RecordShadingGroup();
+  void RecordBorderPairs();
+  void RecordWidthPairs();
+  void RecordWidthGroup(ELEMENT_ID code);
+  void RecordOnOff(ELEMENT_ID code);
 
   // ==== Table element handlers (table_content.cpp) =========================
   void BeginTable();
@@ -533,11 +550,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   HOST_LINK_PATHS host_paths_;  // base folder, hyperlink base, document path
   HWND host_window_ = nullptr;
 
-  // 3. XML reading: the writer that captures text-box content, the
-  // attributes of a captured root, the captured text.
+  // 3. XML reading: the writer that captures text-box content.
   platform::SaxXmlWriter capture_writer_;
-  platform::SaxAttributeList capture_attributes_;
-  std::u16string capture_output_;
 
   // 4. Lists and records filled by the part readers.
   std::vector<STYLE_RECORD> styles_;

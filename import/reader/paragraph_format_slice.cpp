@@ -5,6 +5,7 @@
 // gets the host format of the default properties. The full reading and
 // conversion of paragraph properties replace these functions when it lands.
 #include <cstring>
+#include <vector>
 
 #include "import/reader/import_filter.h"
 
@@ -97,4 +98,24 @@ void CFImport::HandleBorderChild() {
       return;
   }
   ReadBorder(&working_borders_.sides[side]);
+}
+
+// Slice: the tab-stop rule of the paragraph properties reader, which the
+// replay of stored paragraph lists needs meanwhile. A stop at a position
+// below 1, or of a kind that is no stop (bar, unrecognised), is dropped;
+// clear removes the stop at exactly that position; any other stop replaces
+// the one at its position or goes in position order.
+void AddTabStop(PARA_PROPS* props, TAB_STOP stop) {
+  if (stop.position < 1 || stop.kind < TAB_CENTER || stop.kind >= kTabKindCount) return;
+  std::vector<TAB_STOP>& stops = props->tab_stops;
+  auto at = stops.begin();
+  while (at != stops.end() && at->position < stop.position) ++at;
+  const bool same = at != stops.end() && at->position == stop.position;
+  if (stop.kind == TAB_CLEAR) {
+    if (same) stops.erase(at);
+  } else if (same) {
+    *at = stop;
+  } else {
+    stops.insert(at, stop);
+  }
 }

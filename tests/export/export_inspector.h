@@ -41,6 +41,7 @@ struct CFExportInspector {
   static CFPackageWriter* Package(const CFExport& e) { return e.package_.get(); }
   static const CFStringPool& ObjectNames(const CFExport& e) { return e.object_names_; }
   static int Marker(const CFExport& e) { return e.story_marker_; }
+  static const FRAME_ITEM& PageFrame(const CFExport& e) { return e.page_frame_; }
   // The table model.
   static const std::vector<std::shared_ptr<fltexp::FE_TABLE>>& Tables(const CFExport& e) { return e.tables_; }
   static std::uint32_t TablesInUse(const CFExport& e) { return e.tables_in_use_; }

@@ -192,6 +192,14 @@ Bytes TestBlock::Build() const {
       std::memcpy(b.AddToSection(kSectionCellFormatTails, HOST_CELL_FORMAT::kTailSize),
                   format.RecordBytes() + HOST_CELL_FORMAT::kPrefixSize, HOST_CELL_FORMAT::kTailSize);
   }
+  for (const Bytes& record : inline_objects_)
+    std::memcpy(b.AddToTable(kObjectTable, record.size()), record.data(), record.size());
+  if (!object_extensions_.empty()) {
+    for (const Bytes& entry : object_extensions_)
+      std::memcpy(b.AddToSection(kSectionObjectExtensions, entry.size()), entry.data(), entry.size());
+  }
+  for (const Bytes& record : anchored_)
+    std::memcpy(b.AddToSection(kSectionAnchoredObjects, record.size(), 1), record.data(), record.size());
   return b.Build();
 }
 
@@ -202,6 +210,11 @@ void TestBlock::AddTable(unsigned group, std::uint16_t rows, std::uint16_t colum
 std::uint16_t TestBlock::AddCellFormat(const HOST_CELL_FORMAT& format) {
   cell_formats_.push_back(format);
   return static_cast<std::uint16_t>(cell_formats_.size());
+}
+
+void TestBlock::AddInlineObject(Bytes record, Bytes extension) {
+  inline_objects_.push_back(std::move(record));
+  if (!extension.empty()) object_extensions_.push_back(std::move(extension));
 }
 
 void AppendTestStyle(CFByteBuffer& records, std::u16string_view name, std::uint16_t kind) {
@@ -243,6 +256,7 @@ CFPageFormatBuilder& TestDocument::AddPageFormat(CFPageFormatBuilder format) {
 Bytes TestDocument::Build() const {
   CFHostDocumentBuilder doc(version_);
   for (const Bytes& block : blocks_) doc.AddTextBlock(block);
+  for (const Bytes& record : objects_) doc.AddObject(record);
   doc.DocInfo() = info_;
   for (const CFPageFormatBuilder& format : formats_) doc.AddPageFormat(format);
   return doc.Build();

@@ -78,6 +78,12 @@ class TestBlock {
   void AddMark(std::uint16_t id, std::uint8_t kind, std::uint32_t value, const std::vector<std::u16string_view>& data);
   // A string of the block's string list.
   void AddString(std::u16string s) { strings_.push_back(std::move(s)); }
+  // Object records: an in-text record (20-byte prefix and data) with its
+  // 42-byte extension entry when `extension` is not empty, and an anchored
+  // record (60-byte prefix and data). The text's object characters are the
+  // caller's.
+  void AddInlineObject(Bytes record, Bytes extension = {});
+  void AddAnchoredObject(Bytes record) { anchored_.push_back(std::move(record)); }
   // A table record of the group for nesting level `group` (1: record table
   // 6, 2: section 0x20, 3: section 0x800) with `cells` row by row; a cell
   // list whose size is not rows x columns is written as given.
@@ -108,6 +114,7 @@ class TestBlock {
   };
   std::vector<Mark> marks_;
   std::vector<std::u16string> strings_;
+  std::vector<Bytes> inline_objects_, object_extensions_, anchored_;
   struct Table {
     unsigned group;
     std::uint16_t rows, columns;
@@ -139,6 +146,8 @@ class TestDocument {
   CFPageFormatBuilder& AddPageFormat(CFPageFormatBuilder format = PageFormat());
   HOST_DOC_INFO_RECORD& Info() { return info_; }
   void SetStyles(std::uint32_t count, const CFByteBuffer& records) { SetDocInfoStyles(info_, count, records); }
+  // A record of the document's object list (36-byte prefix and data).
+  void AddObject(Bytes record) { objects_.push_back(std::move(record)); }
 
   Bytes Build() const;
 
@@ -146,6 +155,7 @@ class TestDocument {
   std::uint16_t version_;
   std::vector<Bytes> blocks_;
   std::vector<CFPageFormatBuilder> formats_;
+  std::vector<Bytes> objects_;
   HOST_DOC_INFO_RECORD info_;
 };
 

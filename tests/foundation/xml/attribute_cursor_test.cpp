@@ -152,6 +152,36 @@ TEST(AttributeCursor, ReaderDeclarationsReachTheRecordsDefaultNamespaceIncluded)
 }
 
 // The typed readers of `val`, each on its own element.
+// Small maps are searched in order, large ones through their index: both
+// keep the first-met order, let a repeated name take the later URI, and
+// forget everything at Clear.
+TEST(DeclarationMap, SmallAndLargeMapsBehaveAlike) {
+  const auto name = [](std::size_t i) { return u"xmlns:p" + platform::ToUtf16(std::to_string(i)); };
+  CFDeclarationMap map;
+  for (const std::size_t n : {std::size_t{3}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{5000}}) {
+    map.Clear();
+    for (std::size_t i = 0; i < n; ++i) map.Set(name(i), u"urn:first");
+    for (std::size_t i = 0; i < n; i += 3) map.Set(name(i), u"urn:again");
+    ASSERT_EQ(map.size(), n);
+    std::size_t i = 0;
+    for (const CFDeclarationMap::Entry& entry : map) {
+      ASSERT_EQ(entry.name, name(i)) << n;
+      ASSERT_EQ(entry.uri, i % 3 == 0 ? u"urn:again" : u"urn:first") << n << " " << i;
+      const std::u16string* found = map.Find(entry.name);
+      ASSERT_TRUE(found != nullptr && *found == entry.uri) << n << " " << i;
+      ++i;
+    }
+    EXPECT_EQ(map.Find(name(n)), nullptr) << n;
+  }
+  // A large map cleared and filled with a few entries finds only those.
+  map.Clear();
+  map.Set(u"xmlns:p4000", u"urn:small");
+  ASSERT_NE(map.Find(u"xmlns:p4000"), nullptr);
+  EXPECT_EQ(*map.Find(u"xmlns:p4000"), u"urn:small");
+  EXPECT_EQ(map.Find(u"xmlns:p1"), nullptr);
+  EXPECT_EQ(map.size(), 1u);
+}
+
 TEST(TypedReaders, ValOnOffColorIntAndTableLook) {
   struct Case {
     const char* element;

@@ -13,6 +13,9 @@
 #include "foundation/vocabulary/markup_names.h"
 #include "foundation/xml/sax_dispatch.h"
 #include "platform/unicode.h"
+#include "platform/xml_sax_reader.h"
+#include "platform/xml_sax_recording.h"
+#include "platform/xml_sax_writer.h"
 
 namespace dispatchtest {
 
@@ -84,6 +87,24 @@ class TestDispatch : public CFSaxDispatch {
   void Parse(std::string_view xml) {
     InstallRootHandler(&TestDispatch::HandleA);
     RunSaxReader(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+  }
+
+  // Reads `text` (such as captured text) with A as the root handler.
+  void ParseText(std::u16string_view text) {
+    InstallRootHandler(&TestDispatch::HandleA);
+    RunSaxReader(text);
+  }
+
+  // Parses `xml` as the import's content pass reads the main document: its
+  // events recorded by a parse, then played to A as the root handler.
+  void Play(std::string_view xml) {
+    platform::SaxRecording recording;
+    platform::SaxXmlWriter ignored;
+    platform::SaxReader(&ignored, nullptr)
+        .ParseBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()),
+                    &recording);
+    InstallRootHandler(&TestDispatch::HandleA);
+    PlayRecording(recording);
   }
 
   std::string CurrentName() const {

@@ -185,7 +185,9 @@ TEST(SaxDispatch, CapturedSubtreesGoToTheCaptureWriterOnly) {
       "<w:body><w:t>x</w:t><w:txbxContent><w:p><w:t>in box</w:t></w:p></w:txbxContent><w:t>y</w:t></w:body>"));
   EXPECT_EQ(d.log, (Log{"A:document", "B:body", "B:t", "B:txbxContent", "end:txbxContent", "B:t"}));
   EXPECT_EQ(d.text, u"xy");
-  EXPECT_EQ(U8(writer.output()), "<w:txbxContent><w:p><w:t>in box</w:t></w:p></w:txbxContent>");
+  // The root declares the namespaces in scope (here those of w:document).
+  EXPECT_EQ(U8(writer.output()), "<w:txbxContent xmlns:mc=\"" + std::string(dispatchtest::kMc) + "\" xmlns:w=\"" +
+                                     std::string(dispatchtest::kW) + "\"><w:p><w:t>in box</w:t></w:p></w:txbxContent>");
   EXPECT_EQ(d.StateFlags() & CFSaxDispatch::kStateCaptureRunning, 0u);
 
   // Without a writer the element is simply skipped.
