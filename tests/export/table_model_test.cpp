@@ -74,7 +74,8 @@ Bytes DocumentOf(const std::vector<TestBlock>& blocks, std::uint16_t page_format
   return doc.Build();
 }
 
-// The model of the first block of a document's main story.
+// The table models of the blocks of a document's main story, one block at a
+// time.
 class Model {
  public:
   explicit Model(const std::vector<TestBlock>& blocks) : Model(DocumentOf(blocks)) {}
