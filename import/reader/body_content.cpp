@@ -445,10 +445,11 @@ void CFImport::AppendRunText(std::u16string_view text) {
   if (!IsTextWanted()) return;
   const bool caps = (run_.flags & kRunAllCaps) != 0;
   const auto dropped = [](char16_t c) { return c == kStoryEnd || c == kObjectCode || c == kParagraphEnd; };
-  // The font choice of the slice depends on the run alone, not on the
-  // character, so it is made once for the whole piece of text, and the text
-  // goes to the store in stretches between the characters it drops.
-  bool selected = false;
+  // The text goes to the store in stretches: a stretch ends at a character
+  // that the text drops and where the font choice takes another font or
+  // character set. Characters that keep the previous selection (all of
+  // them, mostly) cost no choice of their own.
+  const RUN_FONT_SLOTS slots = ResolveRunFonts();
   std::size_t i = 0;
   while (i < text.size()) {
     if (dropped(text[i])) {
@@ -457,18 +458,38 @@ void CFImport::AppendRunText(std::u16string_view text) {
     }
     std::size_t end = i + 1;
     while (end < text.size() && !dropped(text[end])) ++end;
-    if (!selected) {
-      SelectFontForChar(caps ? CharToUpper(text[i]) : text[i]);
-      selected = true;
+    const std::u16string_view stretch = text.substr(0, end);
+    std::size_t from = i;
+    std::size_t at = i;
+    while (at < end) {
+      if (!caps) {
+        at = SkipKeptSelection(slots, stretch, at);
+        if (at == end) break;
+      }
+      const char16_t c = caps ? CharToUpper(text[at]) : text[at];
+      if (!KeepsSelection(slots, c)) {
+        const CHARACTER_SELECTION next = ChooseFontForChar(slots, c);
+        if (ChangesSelection(next)) {
+          AppendStretch(text.substr(from, at - from), caps);
+          from = at;
+          FlushCharacterFormat(false);
+        }
+        selection_ = next;
+      }
+      ++at;
     }
-    if (caps) {
-      for (std::size_t k = i; k < end; ++k) store_->AppendChar(CharToUpper(text[k]));
-    } else {
-      store_->AppendText(text.substr(i, end - i));
-    }
+    AppendStretch(text.substr(from, end - from), caps);
     i = end;
   }
   FlushCharacterFormat(false);
+}
+
+void CFImport::AppendStretch(std::u16string_view text, bool caps) {
+  if (caps) {
+    for (const char16_t c : text) store_->AppendChar(CharToUpper(c));
+  } else if (!text.empty()) {
+    store_->AppendText(text);
+  }
 }
 
 // ---- Symbols ---------------------------------------------------------------------------

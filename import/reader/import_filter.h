@@ -174,6 +174,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleRunContent();
   void EndRunProperties();
   void AppendRunText(std::u16string_view text);
+  // Appends a stretch of run text (upper-cased with `caps`) to the store.
+  void AppendStretch(std::u16string_view text, bool caps);
   // Appends one code of the run content (tab, breaks, hyphens).
   void AppendRunCode(char16_t code);
   void HandleBreak();
@@ -428,6 +430,21 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void InitCodePages();
   // The font-table entry of a 0-based index (CFError 9 outside the table).
   const FONT_TABLE_ENTRY& FontAt(int index) const;
+  // The font choice in steps: the current run properties resolved for it,
+  // the choice for one character (steps 1 to 3, no flush), and whether a
+  // choice takes another font or character set than the previous one.
+  RUN_FONT_SLOTS ResolveRunFonts() const;
+  CHARACTER_SELECTION ChooseFontForChar(const RUN_FONT_SLOTS& slots, char16_t c);
+  bool ChangesSelection(const CHARACTER_SELECTION& next) const {
+    return next.font_index != selection_.font_index || next.charset != selection_.charset;
+  }
+  // Whether `c` takes the previous character's selection without a choice
+  // of its own (the same font, and a character set that cannot change).
+  bool KeepsSelection(const RUN_FONT_SLOTS& slots, char16_t c) const;
+  // The end of the characters from `at` on that keep the selection.
+  std::size_t SkipKeptSelection(const RUN_FONT_SLOTS& slots, std::u16string_view text, std::size_t at) const;
+  // Appends the entry made from the working entry and indexes its face.
+  void AppendFont(const FONT_TABLE_ENTRY& font);
 
   // ==== Marks (marks.cpp) ==================================================
   void RemoveOpenMark(std::uint32_t id);
@@ -679,5 +696,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   CHARACTER_SELECTION selection_;  // of the previous character
   // The first entry of each face of the font table, so that finding a face
   // does not walk the table.
-  std::unordered_map<std::u16string, int> faces_;
+  FACE_INDEX faces_;
+  // Faces that w:rFonts named and the entries added for them, whose faces
+  // normalisation changed, so that naming them again adds nothing.
+  FACE_INDEX named_faces_;
 };
