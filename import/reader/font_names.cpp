@@ -40,7 +40,6 @@ struct SPECIAL_FACE {
   FaceAction action;
 };
 
-// Sorted by UTF-16 code units.
 constexpr SPECIAL_FACE kSpecialFaces[] = {
     {u"Bookshelf Symbol ", MATCH_PREFIX, ACTION_SYMBOL_VARIABLE},
     {u"Courier", MATCH_EXACT, ACTION_MODERN},
@@ -80,29 +79,21 @@ constexpr CHARSET_SUFFIX kCharsetSuffixes[] = {
 
 bool IsDigit19(char16_t c) { return c >= u'1' && c <= u'9'; }
 
-// <0, 0 (the row matches) or >0, as the face sorts against the row.
-int CompareWithRow(std::u16string_view face, const SPECIAL_FACE& row) {
-  if (row.match != MATCH_EXACT && face.starts_with(row.name)) {
-    if (row.match == MATCH_PREFIX) return 0;
-    const std::u16string_view rest = face.substr(row.name.size());
-    if (rest.empty() || IsDigit19(rest[0]) || (rest.size() > 1 && rest[0] == u' ' && IsDigit19(rest[1]))) return 0;
-    return 1;  // searched on as if the face were greater
-  }
-  return face.compare(row.name);
+// Whether the row matches the face. No face matches two rows.
+bool MatchesRow(std::u16string_view face, const SPECIAL_FACE& row) {
+  if (row.match == MATCH_EXACT) return face == row.name;
+  if (!face.starts_with(row.name)) return false;
+  if (row.match == MATCH_PREFIX) return true;
+  const std::u16string_view rest = face.substr(row.name.size());
+  return rest.empty() || IsDigit19(rest[0]) || (rest.size() > 1 && rest[0] == u' ' && IsDigit19(rest[1]));
 }
 
+// The rows are few and a search in their order would miss a face such as
+// "Wingdings2", which sorts after "Wingdings-Regular" but matches the row
+// "Wingdings": every row is tried.
 const SPECIAL_FACE* FindSpecialFace(std::u16string_view face) {
-  std::size_t low = 0;
-  std::size_t high = std::size(kSpecialFaces);
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    const int order = CompareWithRow(face, kSpecialFaces[middle]);
-    if (order == 0) return &kSpecialFaces[middle];
-    if (order < 0) {
-      high = middle;
-    } else {
-      low = middle + 1;
-    }
+  for (const SPECIAL_FACE& row : kSpecialFaces) {
+    if (MatchesRow(face, row)) return &row;
   }
   return nullptr;
 }
@@ -131,10 +122,6 @@ bool HasFace(const FONT_ENTRY& entry, std::u16string_view face) {
     if (le::U16(bytes, 2 * i) != face[i]) return false;
   }
   return face.size() == kFaceCapacity || le::U16(bytes, 2 * face.size()) == 0;
-}
-
-bool SameFaceBytes(const FONT_ENTRY& a, const FONT_ENTRY& b) {
-  return std::memcmp(a.RecordBytes() + kWideFaceAt, b.RecordBytes() + kWideFaceAt, kWideFaceBytes) == 0;
 }
 
 void SetWideFace(FONT_ENTRY& entry, std::u16string_view face, std::size_t limit) {

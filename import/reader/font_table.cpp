@@ -1,5 +1,6 @@
 // The import's font table: the reading of the font-table part (w:fonts) and
 // the operations that find a face in the table or add it.
+#include <algorithm>
 #include <utility>
 
 #include "foundation/entry/error.h"
@@ -126,7 +127,14 @@ void CFImport::EndFontElement() { AddCurrentFont(); }
 void CFImport::AppendFont(const FONT_TABLE_ENTRY& font) {
   const int index = static_cast<int>(fonts_.size());
   fonts_.push_back(font);
-  faces_.try_emplace(std::u16string(FaceOf(font.entry).View()), index);
+  const std::uint8_t charset = font.entry.Format().CharSet();
+  const FONT_FACE face = FaceOf(font.entry);
+  auto found = faces_.find(face.View());
+  if (found == faces_.end()) found = faces_.emplace(std::u16string(face.View()), FACE_ENTRIES{}).first;
+  FACE_ENTRIES& entries = found->second;
+  if (entries.first < 0) entries.first = index;
+  if (charset == kAnsiCharset) entries.last_ansi = index;
+  if (entries.FirstOfCharset(charset) < 0) entries.first_by_charset.emplace_back(charset, index);
 }
 
 void CFImport::AddCurrentFont() {
@@ -137,16 +145,15 @@ void CFImport::AddCurrentFont() {
 }
 
 int CFImport::FindOrAddCurrentFont() {
-  const std::uint8_t charset = working_font_.entry.Format().CharSet();
-  for (std::size_t i = 0; i < fonts_.size(); ++i) {
-    FONT_ENTRY& entry = fonts_[i].entry;
-    if (entry.Format().CharSet() != charset || !SameFaceBytes(entry, working_font_.entry)) continue;
-    if (entry.Format().PitchAndFamily() == 0)
-      entry.Format().SetPitchAndFamily(working_font_.entry.Format().PitchAndFamily());
-    return static_cast<int>(i);
+  const auto found = faces_.find(FaceOf(working_font_.entry).View());
+  const int index = found != faces_.end() ? found->second.FirstOfCharset(working_font_.entry.Format().CharSet()) : -1;
+  if (index < 0) {
+    AddCurrentFont();
+    return static_cast<int>(fonts_.size()) - 1;
   }
-  AddCurrentFont();
-  return static_cast<int>(fonts_.size()) - 1;
+  HOST_CHAR_FORMAT<std::uint8_t> format = fonts_[static_cast<std::size_t>(index)].entry.Format();
+  if (format.PitchAndFamily() == 0) format.SetPitchAndFamily(working_font_.entry.Format().PitchAndFamily());
+  return index;
 }
 
 int CFImport::FindOrAddFontByName(std::u16string_view face) {
@@ -174,21 +181,16 @@ int CFImport::FindFontForFace(const char16_t* characters, std::size_t count) {
   NormalizeFontName(working_font_);
   const std::uint8_t charset = working_font_.entry.Format().CharSet();
 
+  // Of the entries with the face: the first of the symbol or the normalised
+  // character set, else the last ANSI one, else the first.
   int chosen = -1;
-  int first = -1;
-  int last_ansi = -1;
-  for (std::size_t i = 0; i < fonts_.size(); ++i) {
-    const FONT_ENTRY& entry = fonts_[i].entry;
-    if (!SameFaceBytes(entry, working_font_.entry)) continue;
-    const std::uint8_t own = entry.Format().CharSet();
-    if (own == kSymbolCharset || own == charset) {
-      chosen = static_cast<int>(i);
-      break;
-    }
-    if (first < 0) first = static_cast<int>(i);
-    if (own == kAnsiCharset) last_ansi = static_cast<int>(i);
+  if (const auto found = faces_.find(FaceOf(working_font_.entry).View()); found != faces_.end()) {
+    const FACE_ENTRIES& entries = found->second;
+    const int symbol = entries.FirstOfCharset(kSymbolCharset);
+    const int own = entries.FirstOfCharset(charset);
+    chosen = symbol < 0 ? own : own < 0 ? symbol : std::min(symbol, own);
+    if (chosen < 0) chosen = entries.last_ansi >= 0 ? entries.last_ansi : entries.first;
   }
-  if (chosen < 0) chosen = last_ansi >= 0 ? last_ansi : first;
   if (chosen < 0) {
     AddCurrentFont();
     chosen = static_cast<int>(fonts_.size()) - 1;
@@ -201,7 +203,7 @@ int CFImport::FindFontByFace(std::size_t first, std::size_t last, std::u16string
   last = std::min(last, fonts_.size());
   if (first == 0 && last == fonts_.size()) {
     const auto found = faces_.find(face);
-    return found != faces_.end() ? found->second : -1;
+    return found != faces_.end() ? found->second.first : -1;
   }
   for (std::size_t i = first; i < last; ++i) {
     if (HasFace(fonts_[i].entry, face)) return static_cast<int>(i);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/hostblock/char_format.h"
 
@@ -116,8 +118,6 @@ struct FONT_FACE {
 FONT_FACE FaceOf(const FONT_ENTRY& entry);
 // Whether the entry's UTF-16 face is exactly `face`.
 bool HasFace(const FONT_ENTRY& entry, std::u16string_view face);
-// Whether two entries have the same 64 bytes of UTF-16 face.
-bool SameFaceBytes(const FONT_ENTRY& a, const FONT_ENTRY& b);
 // Writes at most `limit` (up to kFaceCapacity) characters of `face`,
 // NUL-padded, as the entry's UTF-16 face.
 void SetWideFace(FONT_ENTRY& entry, std::u16string_view face, std::size_t limit);
@@ -136,9 +136,27 @@ void ProbeInstalledFont(FONT_TABLE_ENTRY& font);
 // Some usb and some csb bit are set.
 bool IsSignatureKnown(const FONT_SIGNATURE& signature);
 
-// Faces to table indexes, looked up by string view.
+// Maps keyed by face and looked up by string view.
 struct FACE_HASH {
   using is_transparent = void;
   std::size_t operator()(std::u16string_view face) const { return std::hash<std::u16string_view>{}(face); }
 };
-using FACE_INDEX = std::unordered_map<std::u16string, int, FACE_HASH, std::equal_to<>>;
+template <class Value>
+using FACE_MAP = std::unordered_map<std::u16string, Value, FACE_HASH, std::equal_to<>>;
+
+// The entries of one face in the font table, so that the find operations
+// need not walk the table: the first, the last with the ANSI character set,
+// and the first of each character set (in the order met).
+struct FACE_ENTRIES {
+  int first = -1;
+  int last_ansi = -1;
+  std::vector<std::pair<std::uint8_t, int>> first_by_charset;
+
+  // The first entry of the character set, -1 none.
+  int FirstOfCharset(std::uint8_t charset) const {
+    for (const auto& [own, index] : first_by_charset) {
+      if (own == charset) return index;
+    }
+    return -1;
+  }
+};

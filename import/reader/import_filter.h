@@ -694,10 +694,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::uint32_t mac_code_page_ = 2;
   std::vector<CHARSET_CACHE_ENTRY> charset_cache_;
   CHARACTER_SELECTION selection_;  // of the previous character
-  // The first entry of each face of the font table, so that finding a face
+  // The entries of each face of the font table, so that finding a face
   // does not walk the table.
-  FACE_INDEX faces_;
+  FACE_MAP<FACE_ENTRIES> faces_;
   // Faces that w:rFonts named and the entries added for them, whose faces
   // normalisation changed, so that naming them again adds nothing.
-  FACE_INDEX named_faces_;
+  FACE_MAP<int> named_faces_;
 };
