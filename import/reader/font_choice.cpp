@@ -2,8 +2,6 @@
 // its font, and the code page and character set that the host will use for
 // it. A run never mixes fonts or character sets: a change closes the
 // character run so far.
-#include <cstring>
-
 #include "foundation/entry/error.h"
 #include "import/reader/import_filter.h"
 #include "platform/codepage.h"
@@ -42,6 +40,20 @@ int Latin1Class(char16_t c) {
     default:
       return 0;
   }
+}
+
+// The csb bits of the code pages of the table that the system can convert.
+// Asking costs the system a converter each time, and the answer does not
+// change while the process runs: it is asked once.
+std::uint32_t SupportedCodePageBits() {
+  static const std::uint32_t bits = [] {
+    std::uint32_t supported = 0;
+    for (const CODE_PAGE_ROW& row : kCodePageRows) {
+      if (platform::IsValidCodePage(row.code_page)) supported |= row.csb;
+    }
+    return supported;
+  }();
+  return bits;
 }
 
 }  // namespace
@@ -104,11 +116,8 @@ int FontSlotOfChar(char16_t c, const RUN_FONT_SLOTS& slots) {
 }
 
 void CFImport::InitCodePages() {
-  for (const CODE_PAGE_ROW& row : kCodePageRows) {
-    if (!platform::IsValidCodePage(row.code_page)) continue;
-    supported_csb_ |= row.csb;
-    if (row.code_page == ansi_code_page_) system_csb_ = row.csb;
-  }
+  supported_csb_ = SupportedCodePageBits();
+  system_csb_ = CsbOfCodePage(ansi_code_page_) & supported_csb_;
 }
 
 RUN_FONT_SLOTS CFImport::ResolveRunFonts() const {
@@ -145,7 +154,9 @@ CHARACTER_SELECTION CFImport::ChooseFontForChar(const RUN_FONT_SLOTS& slots, cha
   next.slot = slots.fixed_slot >= 0 ? slots.fixed_slot : FontSlotOfChar(c, slots);
   next.complex_marker = slots.complex_marker;
   next.font_index = slots.fonts[next.slot];
-  const FONT_TABLE_ENTRY& font = FontAt(next.font_index);
+  if (next.font_index < 0 || static_cast<std::size_t>(next.font_index) >= fonts_.size())
+    ThrowFilterError(FILTER_INTERNAL);
+  const FONT_TABLE_ENTRY& font = fonts_[static_cast<std::size_t>(next.font_index)];
   next.entry_charset = font.entry.Format().CharSet();
 
   if (next.font_index == selection_.font_index && next.entry_charset == selection_.entry_charset &&
@@ -165,10 +176,21 @@ CHARACTER_SELECTION CFImport::ChooseFontForChar(const RUN_FONT_SLOTS& slots, cha
 }
 
 std::uint32_t CFImport::SelectFontForChar(char16_t c) {
-  const CHARACTER_SELECTION next = ChooseFontForChar(ResolveRunFonts(), c);
-  if (ChangesSelection(next)) FlushCharacterFormat(false);
-  selection_ = next;
-  return c | static_cast<std::uint32_t>(next.charset) << 16 | static_cast<std::uint32_t>(next.entry_charset) << 24;
+  const RUN_FONT_SLOTS slots = ResolveRunFonts();
+  if (KeepsSelection(slots, c)) {
+    KeepSelectionFor(slots, c);
+  } else {
+    const CHARACTER_SELECTION next = ChooseFontForChar(slots, c);
+    if (ChangesSelection(next)) FlushCharacterFormat(false);
+    selection_ = next;
+  }
+  return c | static_cast<std::uint32_t>(selection_.charset) << 16 |
+         static_cast<std::uint32_t>(selection_.entry_charset) << 24;
+}
+
+void CFImport::KeepSelectionFor(const RUN_FONT_SLOTS& slots, char16_t c) {
+  selection_.slot = slots.fixed_slot >= 0 ? slots.fixed_slot : FontSlotOfChar(c, slots);
+  selection_.complex_marker = slots.complex_marker;
 }
 
 bool CFImport::KeepsSelection(const RUN_FONT_SLOTS& slots, char16_t c) const {
@@ -177,21 +199,6 @@ bool CFImport::KeepsSelection(const RUN_FONT_SLOTS& slots, char16_t c) const {
   if (c >= kFirstCodePageSensitive || font < 0)
     font = slots.fonts[slots.fixed_slot >= 0 ? slots.fixed_slot : FontSlotOfChar(c, slots)];
   return font == selection_.font_index && (c < kFirstCodePageSensitive || selection_.entry_charset != kAnsiCharset);
-}
-
-std::size_t CFImport::SkipKeptSelection(const RUN_FONT_SLOTS& slots, std::u16string_view text, std::size_t at) const {
-  if (slots.low_font < 0 || slots.low_font != selection_.font_index) return at;
-  if (slots.fixed_slot >= 0 && selection_.entry_charset != kAnsiCharset) return text.size();
-  // Four code units at a time while all are ASCII, then one at a time.
-  constexpr std::uint64_t kHighBits = 0xFF80FF80FF80FF80u;
-  while (at + 4 <= text.size()) {
-    std::uint64_t units;
-    std::memcpy(&units, text.data() + at, sizeof units);
-    if ((units & kHighBits) != 0) break;
-    at += 4;
-  }
-  while (at < text.size() && text[at] < kFirstCodePageSensitive) ++at;
-  return at;
 }
 
 void CFImport::CodePageForCharset(CHARACTER_SELECTION& selection) {
@@ -217,7 +224,7 @@ void CFImport::CodePageForCharset(CHARACTER_SELECTION& selection) {
     }
     code_page = mac_code_page_;
     csb = kMacCsb;
-  } else if (platform::CodePageOfCharset(charset, &translated) && platform::IsValidCodePage(translated)) {
+  } else if (platform::CodePageOfCharset(charset, &translated) && (CsbOfCodePage(translated) & supported_csb_) != 0) {
     code_page = translated;
   }
   if (charset != kMacintoshCharset) csb = CsbOfCodePage(code_page);

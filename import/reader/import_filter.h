@@ -441,8 +441,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // Whether `c` takes the previous character's selection without a choice
   // of its own (the same font, and a character set that cannot change).
   bool KeepsSelection(const RUN_FONT_SLOTS& slots, char16_t c) const;
-  // The end of the characters from `at` on that keep the selection.
-  std::size_t SkipKeptSelection(const RUN_FONT_SLOTS& slots, std::u16string_view text, std::size_t at) const;
+  // The slot of a character that kept the selection.
+  void KeepSelectionFor(const RUN_FONT_SLOTS& slots, char16_t c);
   // Appends the entry made from the working entry and indexes its face.
   void AppendFont(const FONT_TABLE_ENTRY& font);
 
