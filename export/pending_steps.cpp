@@ -12,11 +12,7 @@ void CFExport::WriteStyles() {}
 void CFExport::CollectDocumentObjects() {}
 void CFExport::WriteHeadersFooters() {}
 void CFExport::WriteNumbering() {}
-void CFExport::WriteFontTable() {}
 void CFExport::WriteSettings() {}
-
-// Fonts of a block: no font indexes are collected.
-void CFExport::CollectFonts() {}
 
 // Tables: no table model, so no table starts in any paragraph.
 void CFExport::BuildExportTables() {}
