@@ -443,7 +443,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   bool KeepsSelection(const RUN_FONT_SLOTS& slots, char16_t c) const;
   // The slot of a character that kept the selection.
   void KeepSelectionFor(const RUN_FONT_SLOTS& slots, char16_t c);
-  // Appends the entry made from the working entry and indexes its face.
+  // Appends an entry to the font table and indexes it by its face.
   void AppendFont(const FONT_TABLE_ENTRY& font);
 
   // ==== Marks (marks.cpp) ==================================================
