@@ -11,11 +11,7 @@ void CFExport::WriteAppProperties() {}
 void CFExport::WriteStyles() {}
 void CFExport::WriteHeadersFooters() {}
 void CFExport::WriteNumbering() {}
-void CFExport::WriteFontTable() {}
 void CFExport::WriteSettings() {}
-
-// Fonts of a block: no font indexes are collected.
-void CFExport::CollectFonts() {}
 
 // Table markup: the table model is built for each block, but no table is
 // opened, so the paragraphs of cells are written as body paragraphs.
