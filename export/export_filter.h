@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -336,6 +337,22 @@ class CFExport {
   void PageGeometry(const PAGE_FORMAT& format, std::uint32_t* width, std::uint32_t* height,
                     std::int32_t margins[4]) const;
 
+  // Export table model: the classes of equal cell formats, linking a table
+  // into the block's tree, and the splits of top-level tables at the ends of
+  // sections. A table made by a split (TablePiece) takes rows from
+  // `first_row` of `origin`, the table as the block described it; its cells,
+  // formats, grid and borders are filled once all sections have split.
+  struct TablePiece {
+    fltexp::FE_TABLE* table;
+    fltexp::FE_TABLE* origin;
+    std::uint32_t first_row;
+  };
+  void LinkTable(fltexp::FE_TABLE& table);
+  void SplitTablesAtSectionEnds();
+  void SplitTable(fltexp::FE_TABLE& table, std::uint32_t last_position, std::vector<TablePiece>& pieces);
+  void FinishTablePieces(const std::vector<TablePiece>& pieces);
+  void ClassifyCellFormats();
+
   // --- call arguments ---
   CFGlobalBlock host_document_;  // borrowed
   HANDLE file_;
@@ -470,6 +487,15 @@ class CFExport {
   std::uint32_t next_table_pos_ = 0;
   std::uint32_t cell_end_ = 0;
   std::vector<std::int32_t> cell_format_cache_;
+  // Export table model: for each of the block's cell formats (1-based), the
+  // lowest number of a format with the same 80 bytes; the cache is indexed
+  // by these, so that a format is interned in a table without a search.
+  std::vector<std::uint32_t> cell_format_class_;
+  // The block's tables of each level (entry L for level L) by their end
+  // positions: the tables of one level never overlap, so that a table's
+  // place in the tree and a section's split are found without walking the
+  // chains of siblings.
+  std::vector<std::map<std::uint32_t, fltexp::FE_TABLE*>> level_index_;
 
   // --- objects ---
   ObjectItemList main_inline_;

@@ -1,7 +1,10 @@
 // The export font list: the fonts that the document uses, each once, in
 // the order in which they were first met; writers refer to a font by its
-// 1-based index.
+// 1-based index. The list is written as the font-table part.
 #include "export/export_filter.h"
+#include "foundation/vocabulary/markup_names.h"
+#include "foundation/vocabulary/package_names.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -39,6 +42,18 @@ std::uint32_t FindOrAddFont(std::vector<FONT_ENTRY>& fonts, const FONT_ENTRY& en
   return static_cast<std::uint32_t>(fonts.size());
 }
 
+constexpr char16_t kW[] = u"w";
+
+// w:family of the family bits (pitch and family >> 4).
+constexpr std::u16string_view kFamilyNames[] = {u"auto", u"roman", u"swiss", u"modern", u"script", u"decorative"};
+// w:pitch of the pitch bits (pitch and family & 3).
+constexpr std::u16string_view kPitchNames[] = {u"default", u"fixed", u"variable", u"default"};
+
+std::u16string_view FamilyName(std::uint8_t pitch_and_family) {
+  const std::size_t family = pitch_and_family >> 4;
+  return family < std::size(kFamilyNames) ? kFamilyNames[family] : kFamilyNames[0];
+}
+
 }  // namespace
 
 std::uint32_t CFExport::AddFont(std::u16string_view face, std::uint8_t pitch_and_family, std::uint8_t char_set) {
@@ -47,4 +62,49 @@ std::uint32_t CFExport::AddFont(std::u16string_view face, std::uint8_t pitch_and
   entry.Format().SetCharSet(char_set);
   entry.Extension().SetWideFace(face);
   return FindOrAddFont(Root().fonts_, entry);
+}
+
+std::uint32_t CFExport::AddHostFont(HOST_CHAR_FORMAT<const std::uint8_t> format,
+                                    HOST_CHAR_FORMAT_EXTENSION<const std::uint8_t> extension) {
+  FONT_ENTRY entry;
+  entry.Format().SetCharSet(format.CharSet());
+  entry.Format().SetPitchAndFamily(format.PitchAndFamily());
+  if (extension) {
+    entry.Extension().SetWideFace(extension.WideFace());
+  } else {
+    // The 8-bit face in the system's code page, at most 31 units wide.
+    const std::string_view face = format.Face();
+    char16_t wide[kFaceCapacity - 1];
+    const int units = face.empty() ? 0
+                                   : platform::MultiByteToWideChar(platform::CP_ACP, 0, face.data(),
+                                                                   static_cast<int>(face.size()), wide, kFaceCapacity - 1);
+    entry.Extension().SetWideFace(std::u16string_view(wide, units > 0 ? static_cast<std::size_t>(units) : 0));
+  }
+  return FindOrAddFont(Root().fonts_, entry);
+}
+
+void CFExport::CollectFonts() {
+  block_fonts_.clear();
+  const std::uint32_t count = block_.Count(kCharFormatTable);
+  block_fonts_.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i)
+    block_fonts_.push_back(AddHostFont(block_.CharFormat(i), block_.CharFormatExtension(i)));
+}
+
+void CFExport::WriteFontTable() {
+  if (fonts_.empty()) return;
+  CFDocumentWriter* document = CreatePart(u"/word/fontTable.xml", CT_fontTable, nullptr);
+  if (!document) return;
+  CFElementWriter* root = document->CreateRoot(EL_fonts, NS_w);
+  for (const FONT_ENTRY& font : fonts_) {
+    const HOST_CHAR_FORMAT<const std::uint8_t> format = font.Format();
+    CFElementWriter* element = root->AddChild(EL_font, NS_w);
+    element->SetAttr(AT_name, kW, font.Extension().WideFace());
+    static constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+    const char16_t charset[2] = {kHexDigits[format.CharSet() >> 4], kHexDigits[format.CharSet() & 0xF]};
+    element->AddChild(EL_charset, NS_w)->SetAttr(AT_val, kW, std::u16string_view(charset, 2));
+    element->AddChild(EL_family, NS_w)->SetAttr(AT_val, kW, FamilyName(format.PitchAndFamily()));
+    element->AddChild(EL_pitch, NS_w)->SetAttr(AT_val, kW, kPitchNames[format.PitchAndFamily() & 0x3]);
+  }
+  root->Finish();
 }

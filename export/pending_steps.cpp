@@ -11,14 +11,10 @@ void CFExport::WriteAppProperties() {}
 void CFExport::WriteStyles() {}
 void CFExport::WriteHeadersFooters() {}
 void CFExport::WriteNumbering() {}
-void CFExport::WriteFontTable() {}
 void CFExport::WriteSettings() {}
 
-// Fonts of a block: no font indexes are collected.
-void CFExport::CollectFonts() {}
-
-// Tables: no table model, so no table starts in any paragraph.
-void CFExport::BuildExportTables() {}
+// Table markup: the table model is built for each block, but no table is
+// opened, so the paragraphs of cells are written as body paragraphs.
 void CFExport::AdvanceTableLevel() {}
 bool CFExport::AdvanceCell() { return false; }
 

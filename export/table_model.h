@@ -10,6 +10,8 @@
 
 #include "foundation/hostblock/table_records.h"
 
+class CFExport;
+
 namespace fltexp {
 
 // Flags of a cell in the model.
@@ -48,6 +50,8 @@ struct FE_SPAN {
   std::int32_t right = 0;
 };
 
+// Made zero-filled on the filter heap (MakeFilterObject) and owned by
+// CFExport through a shared pointer; the vectors start empty.
 struct FE_TABLE {
   FE_TABLE* parent = nullptr;  // the root for a top-level table; null for the root
   FE_TABLE* next = nullptr;    // the next table of the same level and parent
@@ -89,3 +93,8 @@ struct FE_TABLE {
 };
 
 }  // namespace fltexp
+
+// The table's column grid: every distinct cell edge, ascending, and each
+// cell's grid span (0 for a cell merged into its left neighbour). CFError 9
+// for an edge that is not in the grid or does not fit in 32 bits.
+void ComputeTableGrid(CFExport& exporter, fltexp::FE_TABLE& table);

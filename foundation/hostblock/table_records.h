@@ -23,6 +23,7 @@ class HOST_CELL : public HostRecordView<Byte> {
   QM_HOST_FIELD(std::int32_t, Width, 8)
   QM_HOST_FIELD(std::uint16_t, CellFormat, 12)  // 1-based index into the cell formats
   QM_HOST_FIELD(std::uint16_t, MergeFlags, 14)
+  QM_HOST_FIELD(std::uint16_t, Reserved, 16)
 };
 
 template <class Byte>

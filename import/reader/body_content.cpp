@@ -7,6 +7,7 @@
 // is read as if the element were absent, while w:del and w:moveFrom are
 // skipped with their content. Element sequence numbers count every element
 // in both passes, so the structure pass and this one stay matched.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/entry/error.h"
@@ -441,33 +442,54 @@ bool CFImport::IsTextWanted() {
   return (field->flags & kFieldResultDropped) == 0;
 }
 
+void CFImport::AppendStretch(std::u16string_view text, bool caps) {
+  if (caps) {
+    for (const char16_t c : text) store_->AppendChar(CharToUpper(c));
+  } else if (!text.empty()) {
+    store_->AppendText(text);
+  }
+}
+
 void CFImport::AppendRunText(std::u16string_view text) {
   if (!IsTextWanted()) return;
   const bool caps = (run_.flags & kRunAllCaps) != 0;
-  const auto dropped = [](char16_t c) { return c == kStoryEnd || c == kObjectCode || c == kParagraphEnd; };
-  // The font choice of the slice depends on the run alone, not on the
-  // character, so it is made once for the whole piece of text, and the text
-  // goes to the store in stretches between the characters it drops.
-  bool selected = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (dropped(text[i])) {
-      ++i;
+  // The text goes to the store in stretches: a stretch ends at a character
+  // that the text drops and where the font choice takes another font or
+  // character set. Characters that keep the previous selection cost no
+  // choice of their own; when every code unit below 160 takes the previous
+  // character's font, the characters from 32 to 159 (most of them) cost two
+  // comparisons.
+  const RUN_FONT_SLOTS slots = ResolveRunFonts();
+  bool low_kept = slots.low_font >= 0 && slots.low_font == selection_.font_index;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (low_kept) {
+      while (i < text.size() && static_cast<unsigned>(text[i] - 32) < 128u) ++i;
+      if (i == text.size()) break;
+    }
+    const char16_t unit = text[i];
+    if (unit == kStoryEnd || unit == kObjectCode || unit == kParagraphEnd) {
+      AppendStretch(text.substr(from, i - from), caps);
+      from = i + 1;
       continue;
     }
-    std::size_t end = i + 1;
-    while (end < text.size() && !dropped(text[end])) ++end;
-    if (!selected) {
-      SelectFontForChar(caps ? CharToUpper(text[i]) : text[i]);
-      selected = true;
+    const char16_t c = caps ? CharToUpper(unit) : unit;
+    if (KeepsSelection(slots, c)) continue;
+    const CHARACTER_SELECTION next = ChooseFontForChar(slots, c);
+    if (ChangesSelection(next)) {
+      AppendStretch(text.substr(from, i - from), caps);
+      from = i;
+      FlushCharacterFormat(false);
     }
-    if (caps) {
-      for (std::size_t k = i; k < end; ++k) store_->AppendChar(CharToUpper(text[k]));
-    } else {
-      store_->AppendText(text.substr(i, end - i));
-    }
-    i = end;
+    selection_ = next;
+    low_kept = slots.low_font >= 0 && slots.low_font == selection_.font_index;
   }
+  AppendStretch(text.substr(from), caps);
+  // The selection is the last character's.
+  const auto last = std::find_if(text.rbegin(), text.rend(), [](char16_t c) {
+    return c != kStoryEnd && c != kObjectCode && c != kParagraphEnd;
+  });
+  if (last != text.rend()) KeepSelectionFor(slots, caps ? CharToUpper(*last) : *last);
   FlushCharacterFormat(false);
 }
 

@@ -179,6 +179,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleRunContent();
   void EndRunProperties();
   void AppendRunText(std::u16string_view text);
+  // Appends a stretch of run text (upper-cased with `caps`) to the store.
+  void AppendStretch(std::u16string_view text, bool caps);
   // Appends one code of the run content (tab, breaks, hyphens).
   void AppendRunCode(char16_t code);
   void HandleBreak();
@@ -446,6 +448,21 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void InitCodePages();
   // The font-table entry of a 0-based index (CFError 9 outside the table).
   const FONT_TABLE_ENTRY& FontAt(int index) const;
+  // The font choice in steps: the current run properties resolved for it,
+  // the choice for one character (steps 1 to 3, no flush), and whether a
+  // choice takes another font or character set than the previous one.
+  RUN_FONT_SLOTS ResolveRunFonts() const;
+  CHARACTER_SELECTION ChooseFontForChar(const RUN_FONT_SLOTS& slots, char16_t c);
+  bool ChangesSelection(const CHARACTER_SELECTION& next) const {
+    return next.font_index != selection_.font_index || next.charset != selection_.charset;
+  }
+  // Whether `c` takes the previous character's selection without a choice
+  // of its own (the same font, and a character set that cannot change).
+  bool KeepsSelection(const RUN_FONT_SLOTS& slots, char16_t c) const;
+  // The slot of a character that kept the selection.
+  void KeepSelectionFor(const RUN_FONT_SLOTS& slots, char16_t c);
+  // Appends an entry to the font table and indexes it by its face.
+  void AppendFont(const FONT_TABLE_ENTRY& font);
 
   // ==== Marks (marks.cpp) ==================================================
   void RemoveOpenMark(std::uint32_t id);
@@ -697,7 +714,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::uint32_t mac_code_page_ = 2;
   std::vector<CHARSET_CACHE_ENTRY> charset_cache_;
   CHARACTER_SELECTION selection_;  // of the previous character
-  // The first entry of each face of the font table, so that finding a face
+  // The entries of each face of the font table, so that finding a face
   // does not walk the table.
-  std::unordered_map<std::u16string, int> faces_;
+  FACE_MAP<FACE_ENTRIES> faces_;
+  // Faces that w:rFonts named and the entries added for them, whose faces
+  // normalisation changed, so that naming them again adds nothing.
+  FACE_MAP<int> named_faces_;
 };

@@ -35,9 +35,6 @@ void CFImport::ReadHeadersFooters() {}
 // The host's list of field keywords (kept fields).
 void CFImport::ReadHostFieldKeywords() {}
 
-// The code pages the font choice may give characters.
-void CFImport::InitCodePages() {}
-
 // ---- Element handlers whose readers come later: their elements are skipped ------
 
 void CFImport::BeginSectionProperties() {}    // w:sectPr: the default section stands

@@ -42,6 +42,13 @@ struct CFExportInspector {
   static const CFStringPool& ObjectNames(const CFExport& e) { return e.object_names_; }
   static int Marker(const CFExport& e) { return e.story_marker_; }
   static const FRAME_ITEM& PageFrame(const CFExport& e) { return e.page_frame_; }
+  // The table model.
+  static const std::vector<std::shared_ptr<fltexp::FE_TABLE>>& Tables(const CFExport& e) { return e.tables_; }
+  static std::uint32_t TablesInUse(const CFExport& e) { return e.tables_in_use_; }
+  static const fltexp::FE_TABLE* TableRoot(const CFExport& e) { return e.table_root_; }
+  static const std::vector<fltexp::FE_TABLE*>& TableLevels(const CFExport& e) { return e.table_levels_; }
+  static std::uint32_t NextTablePosition(const CFExport& e) { return e.next_table_pos_; }
+  static std::uint32_t CellEnd(const CFExport& e) { return e.cell_end_; }
   static void StartMainStory(CFExport& e) {
     const HOST_BLOCK_HEADER<const std::uint8_t> header(e.header_.RecordBytes());
     e.StartStory(e.host_ + header.FirstBlockOffset(), e.host_ + e.host_size_, header.TextBlockCount());

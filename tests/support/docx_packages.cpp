@@ -167,6 +167,20 @@ std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts
              "Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
              "Target=\"media/image1.png\"/></Relationships>"},
             {"word/media/image1.png", "\x89PNG\r\n\x1a\n"}})},
+      {"fonts",
+       MinimalParts(DocumentXml("<w:p><w:r><w:t>Abc \xD0\xB4\xC3\xA9</w:t><w:sym w:font=\"Wingdings 2\" "
+                                "w:char=\"F041\"/></w:r></w:p>"),
+                    {{"word/_rels/document.xml.rels",
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/fontTable\" Target=\"fontTable.xml\"/></Relationships>"},
+                     {"word/fontTable.xml",
+                      "<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                      "<w:font w:name=\"Times New Roman\"><w:charset w:val=\"00\"/><w:family w:val=\"roman\"/>"
+                      "<w:pitch w:val=\"variable\"/><w:sig w:usb0=\"E0002EFF\" w:usb1=\"C000785B\" "
+                      "w:usb2=\"00000009\" w:usb3=\"00000000\" w:csb0=\"000001FF\" w:csb1=\"00000000\"/></w:font>"
+                      "<w:font w:name=\"Wingdings 2\"><w:charset w:val=\"02\"/></w:font>"
+                      "<w:font w:name=\"Arial CE\"><w:family w:val=\"swiss\"/></w:font></w:fonts>"}})},
       {"background", MinimalParts("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                                   "<w:background w:color=\"FF8000\"/><w:body><w:p/></w:body></w:document>")},
   };

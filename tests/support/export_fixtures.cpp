@@ -166,6 +166,32 @@ Bytes TestBlock::Build() const {
     out.Finish();
   }
   for (const std::u16string& string : strings_) b.AddString(string);
+  for (const Table& table : tables_) {
+    const std::size_t bytes = HOST_TABLE<W>::kSize + HOST_CELL<W>::kSize * table.cells.size();
+    std::uint8_t* record = table.group == 1   ? b.AddToTable(kTableTable, bytes)
+                           : table.group == 2 ? b.AddToSection(kSectionLevel2Tables, bytes, 1)
+                                              : b.AddToSection(kSectionLevel3Tables, bytes, 1);
+    HOST_TABLE<W> header(record);
+    header.SetRows(table.rows);
+    header.SetColumns(table.columns);
+    for (std::size_t k = 0; k < table.cells.size(); ++k) {
+      const TestCell& c = table.cells[k];
+      HOST_CELL<W> cell(record + HOST_TABLE<W>::kSize + HOST_CELL<W>::kSize * k);
+      cell.SetTextStart(c.start);
+      cell.SetTextEnd(c.end);
+      cell.SetLeftEdge(c.left);
+      cell.SetWidth(c.width);
+      cell.SetCellFormat(c.format);
+      cell.SetMergeFlags(c.flags);
+    }
+  }
+  for (const HOST_CELL_FORMAT& format : cell_formats_) {
+    std::memcpy(b.AddToTable(kCellFormatTable, HOST_CELL_FORMAT::kPrefixSize), format.RecordBytes(),
+                HOST_CELL_FORMAT::kPrefixSize);
+    if (cell_format_tails_)
+      std::memcpy(b.AddToSection(kSectionCellFormatTails, HOST_CELL_FORMAT::kTailSize),
+                  format.RecordBytes() + HOST_CELL_FORMAT::kPrefixSize, HOST_CELL_FORMAT::kTailSize);
+  }
   for (const Bytes& record : inline_objects_)
     std::memcpy(b.AddToTable(kObjectTable, record.size()), record.data(), record.size());
   if (!object_extensions_.empty()) {
@@ -175,6 +201,15 @@ Bytes TestBlock::Build() const {
   for (const Bytes& record : anchored_)
     std::memcpy(b.AddToSection(kSectionAnchoredObjects, record.size(), 1), record.data(), record.size());
   return b.Build();
+}
+
+void TestBlock::AddTable(unsigned group, std::uint16_t rows, std::uint16_t columns, std::vector<TestCell> cells) {
+  tables_.push_back(Table{group, rows, columns, std::move(cells)});
+}
+
+std::uint16_t TestBlock::AddCellFormat(const HOST_CELL_FORMAT& format) {
+  cell_formats_.push_back(format);
+  return static_cast<std::uint16_t>(cell_formats_.size());
 }
 
 void TestBlock::AddInlineObject(Bytes record, Bytes extension) {

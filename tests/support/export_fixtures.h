@@ -14,6 +14,7 @@
 #include "foundation/hostblock/document_builder.h"
 #include "foundation/hostblock/para_format.h"
 #include "foundation/hostblock/style_record.h"
+#include "foundation/hostblock/table_records.h"
 #include "foundation/hostblock/text_block_builder.h"
 #include "support/xml_tree.h"
 #include "platform/win_types.h"
@@ -39,6 +40,16 @@ struct TestParagraph {
   std::vector<TestRun> runs;  // the last one also covers the paragraph's end
   std::uint16_t format = 1;   // 1-based paragraph format
   std::uint16_t style = 0;    // 1-based host style, 0 none
+};
+
+// A cell of a test table, as its HOST_CELL record holds it.
+struct TestCell {
+  std::uint16_t start = 0;
+  std::uint16_t end = 0;
+  std::int32_t left = 0;
+  std::int32_t width = 0;
+  std::uint16_t format = 1;  // 1-based cell format
+  std::uint16_t flags = 0;   // merge flags
 };
 
 // One text block of a story. Paragraphs are separated by character 10; the
@@ -73,6 +84,14 @@ class TestBlock {
   // caller's.
   void AddInlineObject(Bytes record, Bytes extension = {});
   void AddAnchoredObject(Bytes record) { anchored_.push_back(std::move(record)); }
+  // A table record of the group for nesting level `group` (1: record table
+  // 6, 2: section 0x20, 3: section 0x800) with `cells` row by row; a cell
+  // list whose size is not rows x columns is written as given.
+  void AddTable(unsigned group, std::uint16_t rows, std::uint16_t columns, std::vector<TestCell> cells);
+  // A cell format; returns its 1-based number. With tails, section 0x400
+  // carries bytes 28..79 of every cell format.
+  std::uint16_t AddCellFormat(const HOST_CELL_FORMAT& format);
+  void SetCellFormatTails(bool tails) { cell_format_tails_ = tails; }
 
   // First and last (end) position of paragraph `index`.
   std::pair<std::uint16_t, std::uint16_t> Span(std::size_t index) const;
@@ -96,6 +115,14 @@ class TestBlock {
   std::vector<Mark> marks_;
   std::vector<std::u16string> strings_;
   std::vector<Bytes> inline_objects_, object_extensions_, anchored_;
+  struct Table {
+    unsigned group;
+    std::uint16_t rows, columns;
+    std::vector<TestCell> cells;
+  };
+  std::vector<Table> tables_;
+  std::vector<HOST_CELL_FORMAT> cell_formats_;
+  bool cell_format_tails_ = false;
   bool continued_ = false;
   bool extensions_ = false;
 };
