@@ -61,6 +61,16 @@ int CountAsIndex(std::size_t count) {
   return static_cast<int>(count);
 }
 
+// noMove and noResize of the current element into the lock bits of a
+// drawing's or a picture's flags.
+static_assert(kDrawingMoveLocked == kPictureMoveLocked && kDrawingResizeLocked == kPictureResizeLocked);
+void ReadLocks(CFAttributeIterator& attributes, std::uint32_t* flags) {
+  while (attributes.NextAttribute()) {
+    if (attributes.id() == AT_noMove) SetFlag(flags, kPictureMoveLocked, BoolValue(attributes.value()));
+    if (attributes.id() == AT_noResize) SetFlag(flags, kPictureResizeLocked, BoolValue(attributes.value()));
+  }
+}
+
 // Sides of the wrap distances an element gives.
 constexpr unsigned kDistanceTopBottom = 0x1;
 constexpr unsigned kDistanceLeftRight = 0x2;
@@ -418,22 +428,12 @@ void CFImport::ReadHyperlinkClick() {
 
 void CFImport::ReadGraphicFrameLocks() {
   if (CurrentKey() != AKey(EL_graphicFrameLocks)) return;
-  while (NextAttribute()) {
-    if (Attributes().id() == AT_noMove)
-      SetFlag(&drawing_.flags, kDrawingMoveLocked, BoolValue(Attributes().value()));
-    if (Attributes().id() == AT_noResize)
-      SetFlag(&drawing_.flags, kDrawingResizeLocked, BoolValue(Attributes().value()));
-  }
+  ReadLocks(Attributes(), &drawing_.flags);
 }
 
 void CFImport::ReadPictureLocks() {
   if (CurrentKey() != AKey(EL_picLocks)) return;
-  while (NextAttribute()) {
-    if (Attributes().id() == AT_noMove)
-      SetFlag(&current_picture_.flags, kPictureMoveLocked, BoolValue(Attributes().value()));
-    if (Attributes().id() == AT_noResize)
-      SetFlag(&current_picture_.flags, kPictureResizeLocked, BoolValue(Attributes().value()));
-  }
+  ReadLocks(Attributes(), &current_picture_.flags);
 }
 
 // ---- From a:graphic to a:blip -------------------------------------------------------------
