@@ -165,6 +165,7 @@ void CFImport::HandleAnchorChild() {
   switch (CurrentKey()) {
     case WpKey(EL_simplePos):
       if ((shape.flags & kShapeSimplePos) == 0) return;
+      // Both axes against the page, by offset.
       shape.horizontal_relative_to = 1;
       shape.vertical_relative_to = 1;
       shape.horizontal_alignment = 0;
