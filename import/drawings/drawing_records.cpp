@@ -8,3 +8,8 @@ void MovePictureRecord(PICTURE_RECORD* target, PICTURE_RECORD* source) {
   *target = *source;
   source->kind = kPictureKindPicture;
 }
+
+void SetUnknownPictureName(PICTURE_RECORD* record) {
+  record->linked_file.assign(kUnknownPictureName);
+  record->flags |= kPictureMissing;
+}

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/util/byte_buffer.h"
@@ -29,6 +30,16 @@ inline constexpr std::uint32_t kPictureResizeLocked = 0x10;
 inline constexpr std::uint32_t kPictureMissing = 0x20;           // no picture ("Unknown Format")
 inline constexpr std::uint32_t kPictureNamePooled = 0x80;        // name added to the host string list
 inline constexpr std::uint32_t kPicturePlaceableHeader = 0x400;  // the bytes start with a placeable header
+
+// The linked file name of a record without a picture.
+inline constexpr std::u16string_view kUnknownPictureName = u"Unknown Format";
+
+// Which relationship attributes of a picture reference name its source.
+enum PICTURE_SOURCE : int {
+  PICTURE_SOURCE_EMBED = 0,   // r:embed, a part of the package
+  PICTURE_SOURCE_LINK = 1,    // r:link, an external file
+  PICTURE_SOURCE_EITHER = 2,  // r:id, whichever its relationship names
+};
 
 // Picture kinds.
 inline constexpr std::int32_t kPictureKindPicture = 0;
@@ -75,6 +86,9 @@ void ResetPictureRecord(PICTURE_RECORD* record);
 // of `source` sharing its data buffer, and `source` is left a plain picture
 // (kind 0), so that an OLE storage belongs to one record only.
 void MovePictureRecord(PICTURE_RECORD* target, PICTURE_RECORD* source);
+// Marks a record as having no picture: its linked file name becomes
+// "Unknown Format" and flag 0x20 is set.
+void SetUnknownPictureName(PICTURE_RECORD* record);
 
 // One finished host text block and the anchors of the shapes anchored in it.
 // Copying shares the block's bytes (copy on write).

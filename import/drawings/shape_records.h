@@ -50,6 +50,10 @@ enum WRAP_TYPE : int {
   WRAP_THROUGH = 5,
 };
 
+// SHAPE_RECORD::kind and shape_type of a shape that shows a picture.
+inline constexpr int kShapeKindPicture = 1;
+inline constexpr int kShapeTypePictureFrame = 75;
+
 // One anchored shape, group, text frame or VML shape.
 struct SHAPE_RECORD {
   std::uint32_t flags = kShapeStroked | kShapeFilled;

@@ -6,6 +6,7 @@
 #include "foundation/entry/error.h"
 #include "foundation/entry/host_memory.h"
 #include "foundation/entry/host_params.h"
+#include "foundation/util/object_names.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 #include "platform/system_colors.h"
@@ -197,6 +198,12 @@ void CFImport::ReadMainDocument(int pass) {
 }
 
 void CFImport::SetDocumentBase() { link_bases_.SetDocumentBase(host_paths_, hyperlink_base_, doc_info_); }
+
+int CFImport::NormalizeObjectNameId(int id) {
+  std::uint32_t name_id = id > 0 ? static_cast<std::uint32_t>(id) : 0;
+  ::NormalizeObjectNameId(name_id, object_names_, feature_mask_);
+  return static_cast<int>(name_id);
+}
 
 SECTION_RECORD& CFImport::CurrentSection() {
   if (section_index_ >= sections_.size()) ThrowFilterError(FILTER_INTERNAL);

@@ -144,8 +144,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // Builds the link bases from the host's paths and the document's
   // hyperlink base.
   void SetDocumentBase();
-  // The object name id as the host may keep it.
-  int NormalizeObjectNameId(int id) const;
+  // The object name id as the host may keep it (a stripped name may be
+  // added to the object-name pool).
+  int NormalizeObjectNameId(int id);
 
   // ==== Result block and write-back (result_block.cpp) ====================
   void BuildResultBlock();
@@ -482,8 +483,6 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleAnchorChild();
   void HandleInlineChild();
   void HandlePositionChild();
-  void HandlePositionHChild();
-  void HandlePositionVChild();
   void EndPositionAlign();
   void EndPositionOffset();
   void HandleWrapChild();
@@ -503,6 +502,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void EndAnchorDrawing();
   void EndInlineDrawing();
   void FinishShape();
+  // The object character of an in-line picture, with its hyperlink mark,
+  // and the picture filed in the current store.
+  void InsertInlinePicture();
   // VML.
   void BeginPicture();
   void BeginEmbeddedObject();
@@ -586,6 +588,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::vector<OLE_OBJECT_RECORD> ole_objects_;
   PICTURE_RECORD current_picture_;
   DRAWING_STATE drawing_;
+  // Whether in-line pictures are placed in their stories. Off until the text
+  // blocks carry object records (the picture writer), so that the text
+  // around a picture imports meanwhile; the reader's tests turn it on.
+  bool place_inline_pictures_ = false;
   int object_number_ = 0;
   int dxa_orig_ = 0;
   int dya_orig_ = 0;

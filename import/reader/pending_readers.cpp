@@ -45,7 +45,6 @@ void CFImport::BeginCell() {}                 // w:tc
 void CFImport::HandleCellPropertiesChild() {}  // children of w:tcPr
 void CFImport::HandleRunPropertiesChild() {}  // children of w:rPr
 void CFImport::HandleFieldCharChild() {}      // w:ffData
-void CFImport::BeginDrawing() {}              // w:drawing
 void CFImport::BeginPicture() {}              // w:pict
 void CFImport::BeginEmbeddedObject() {}       // w:object
 void CFImport::HandleBookmarkStart() {}       // w:bookmarkStart: no bookmark mark yet

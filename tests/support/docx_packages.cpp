@@ -146,6 +146,27 @@ std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts
                       "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r><w:r>"
                       "<w:fldChar w:fldCharType=\"end\"/></w:r><w:fldSimple w:instr=\"DATE\"><w:r><w:t>today</w:t>"
                       "</w:r></w:fldSimple><w:hyperlink w:anchor=\"x\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>")},
+      {"drawings",
+       MinimalParts(
+           DocumentXml(
+               "<w:p><w:r><w:drawing xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+               "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><wp:inline>"
+               "<wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic>"
+               "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+               "<pic:blipFill><a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+               "</wp:inline></w:drawing></w:r><w:r><w:drawing "
+               "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><wp:anchor "
+               "simplePos=\"0\" behindDoc=\"1\" relativeHeight=\"2\"><wp:simplePos x=\"0\" y=\"0\"/>"
+               "<wp:positionH relativeFrom=\"column\"><wp:posOffset>635</wp:posOffset></wp:positionH>"
+               "<wp:positionV relativeFrom=\"paragraph\"><wp:align>top</wp:align></wp:positionV>"
+               "<wp:extent cx=\"635\" cy=\"635\"/><wp:wrapSquare wrapText=\"bothSides\"/>"
+               "<wp:docPr id=\"2\" name=\"Picture 2\"/></wp:anchor></w:drawing><w:t>text</w:t></w:r></w:p>"),
+           {{"word/_rels/document.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+             "Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+             "Target=\"media/image1.png\"/></Relationships>"},
+            {"word/media/image1.png", "\x89PNG\r\n\x1a\n"}})},
       {"fonts",
        MinimalParts(DocumentXml("<w:p><w:r><w:t>Abc \xD0\xB4\xC3\xA9</w:t><w:sym w:font=\"Wingdings 2\" "
                                 "w:char=\"F041\"/></w:r></w:p>"),
