@@ -17,11 +17,6 @@ void CFExport::WriteSettings() {}
 // Fonts of a block: no font indexes are collected.
 void CFExport::CollectFonts() {}
 
-// Table markup: the table model is built for each block, but no table is
-// opened, so the paragraphs of cells are written as body paragraphs.
-void CFExport::AdvanceTableLevel() {}
-bool CFExport::AdvanceCell() { return false; }
-
 // Fields: the text of a field's runs is written as plain text.
 void CFExport::CollectFieldRecords() {}
 void CFExport::BeginField(CFElementWriter*) {}
