@@ -4,6 +4,7 @@
 // split at a section end, and hostile table and paragraph records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -280,6 +281,43 @@ TEST(TableMarkup, VerticalAlignmentAndCellMargins) {
   EXPECT_EQ(margins[0]->parent->parent->Index(), 2u) << "the third cell";
   EXPECT_EQ(margins[0]->ChildNames(), "w:top");
   EXPECT_EQ(Attrs(First(*margins[0], "w:top")), "w:type=dxa w:w=50");
+}
+
+TEST(TableMarkup, RightMarginTabsTakeTheWidthOfTheCellTheyAreIn) {
+  // An outer cell holds a nested table and then a paragraph of its own;
+  // every paragraph has a right-margin tab stop, which a paragraph in a
+  // cell places at the cell's text width.
+  TestBlock block;
+  std::uint8_t bytes[62] = {};
+  std::memcpy(bytes, block.ParaFormat(1).RecordBytes(), sizeof bytes);
+  HOST_PARA_FORMAT<std::uint8_t>(bytes).SetTabStop(0, kTabRightMargin, 0);
+  const std::uint16_t tabbed = block.AddParaFormat(bytes);
+  for (const char16_t* text : {u"Inner", u"Tail", u"After"}) block.Add(text, 1).format = tabbed;
+  block.SetExtensions(true);
+  block.AddCellFormat(Format());
+  block.AddTable(1, 1, 1, {TestCell{block.Span(0).first, block.Span(1).second, 0, 5000, 1, 0}});
+  block.AddTable(2, 1, 1, {CellOf(block, 0, 0, 3000)});
+  TestDocument doc;
+  doc.AddBlock(block);
+  doc.AddPageFormat();
+  CFByteBuffer records;
+  AppendTestStyle(records, u"Normal");
+  doc.SetStyles(1, records);
+  const auto root = ExportedDocument(doc.Build());
+  const XmlNode& body = Body(root);
+  ASSERT_EQ(body.ChildNames(), "w:tbl w:p w:sectPr");
+  auto right_tab = [](const XmlNode* p) -> std::string {
+    if (!p) return "(no paragraph)";
+    for (const XmlNode* tab : Select(*p, "w:pPr/w:tabs/w:tab"))
+      if (tab->Attr("w:val") == "right") return tab->Attr("w:pos");
+    return "(no right tab)";
+  };
+  const XmlNode* outer = First(body, "w:tbl/w:tr/w:tc");
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(outer->ChildNames(), "w:tcPr w:tbl w:p");
+  EXPECT_EQ(right_tab(First(*outer, "w:tbl/w:tr/w:tc/w:p")), "2798") << "3000 less the distances 100 and 102";
+  EXPECT_EQ(right_tab(First(*outer, "w:p")), "4798") << "after the nested table, still in the outer cell";
+  EXPECT_EQ(right_tab(First(body, "w:p")), "8640") << "the page's text width";
 }
 
 struct SplitCase {
