@@ -498,7 +498,7 @@ TEST(TableMarkup, HostileTableAndParagraphRecordsGiveCodesNotCrashes) {
         if (hostile[at] == value) continue;
         hostile[at] = value;
         const int code = Export(hostile).code;
-        ASSERT_TRUE(code == 0 || code == 9 || code == 1) << "byte " << at << " = " << int{value} << ": " << code;
+        ASSERT_TRUE(code == 0 || code == 9) << "byte " << at << " = " << int{value} << ": " << code;
         (code == 0 ? exported : failed)++;
       }
     }
