@@ -13,11 +13,6 @@ void CFExport::WriteHeadersFooters() {}
 void CFExport::WriteNumbering() {}
 void CFExport::WriteSettings() {}
 
-// Table markup: the table model is built for each block, but no table is
-// opened, so the paragraphs of cells are written as body paragraphs.
-void CFExport::AdvanceTableLevel() {}
-bool CFExport::AdvanceCell() { return false; }
-
 // Fields: the text of a field's runs is written as plain text.
 void CFExport::CollectFieldRecords() {}
 void CFExport::BeginField(CFElementWriter*) {}

@@ -735,7 +735,9 @@ TEST(TableModel, TheBodyLoopExportsTheParagraphsOfATableDocument) {
   block.AddTable(1, 1, 2, {Cell(one.first, one.second, 0, 2000), Cell(two.first, two.second, 2000, 2000)});
   const auto root = ExportedDocument(DocumentOf({block}));
   ASSERT_TRUE(root);
-  EXPECT_EQ(testsupport::Count(*root, "w:body/w:p"), 4u);
+  // The cells' paragraphs go into the table; the others stay in the body.
+  EXPECT_EQ(testsupport::Count(*root, "w:body/w:p"), 2u);
+  EXPECT_EQ(testsupport::Count(*root, "w:body/w:tbl/w:tr/w:tc/w:p"), 2u);
 
   TestBlock hostile = block;
   hostile.AddTable(1, 1, 1, {Cell(one.first + 1, two.second + 2, 0, 100)});  // overlaps the table
