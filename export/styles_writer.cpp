@@ -1,0 +1,134 @@
+// The styles part: the document defaults and one w:style for every host
+// style, each written as its differences from the style it is based on.
+#include <cstring>
+
+#include "export/export_filter.h"
+#include "foundation/entry/error.h"
+#include "foundation/vocabulary/builtin_styles.h"
+#include "foundation/vocabulary/markup_names.h"
+#include "foundation/vocabulary/package_names.h"
+
+namespace {
+
+constexpr char16_t kW[] = u"w";
+constexpr std::u16string_view kStylesPartName = u"/word/styles.xml";
+constexpr std::u16string_view kNormalName = u"Normal";
+constexpr int kNormalBuiltIn = 0;  // the built-in number of "Normal"
+
+// A style named "Normal" takes the first id of "Normal", "Normal1",
+// "Normal11", ... that no earlier such style has taken (a character style
+// starts at "Normal1"). Real documents have one or two of them; a block
+// that asks for more than this many "1"s is rejected rather than given ids
+// whose total length grows with the square of their number.
+constexpr unsigned kMaxNormalSuffix = 64;
+
+class NormalIds {
+ public:
+  // The number of "1"s after "Normal" for the next style of that name.
+  unsigned Take(bool character) {
+    unsigned ones = character ? 1 : 0;
+    while (ones <= kMaxNormalSuffix && taken_[ones]) ++ones;
+    if (ones > kMaxNormalSuffix) ThrowFilterError(FILTER_INTERNAL);
+    taken_[ones] = true;
+    return ones;
+  }
+
+ private:
+  bool taken_[kMaxNormalSuffix + 1] = {};
+};
+
+// The 0-based index that a 1-based style number of a record refers to:
+// numbers below 1 and above the count mean the first style.
+std::size_t StyleIndex(std::int32_t number, std::size_t count) {
+  return (number < 1 || static_cast<std::size_t>(number) > count) ? 0 : static_cast<std::size_t>(number - 1);
+}
+
+}  // namespace
+
+void CFExport::WriteStyles() {
+  if (style_count_ == 0 || styles_.empty()) return;
+  CFDocumentWriter* document = CreatePart(kStylesPartName, CT_styles, nullptr);
+  if (!document) return;
+  CFElementWriter* root = document->CreateRoot(EL_styles, NS_w);
+  CFElementWriter* defaults =
+      root->AddChild(EL_docDefaults, NS_w)->AddChild(EL_rPrDefault, NS_w)->AddChild(EL_rPr, NS_w);
+  defaults->AddChild(EL_rFonts, NS_w)->SetAttr(AT_ascii, kW, u"Arial");
+  defaults->AddChild(EL_sz, NS_w)->SetAttrInt(AT_val, kW, 24);
+  root->AddChild(EL_latentStyles, NS_w);
+
+  // A style is compared with its own base only: no paragraph style of the
+  // text is current while the styles are written.
+  para_style_ = nullptr;
+  NormalIds normal_ids;
+  const std::size_t count = styles_.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    EXPORT_STYLE& style = styles_[k];
+    const HOST_STYLE_RECORD<const std::uint8_t> record = style.record;
+    const FONT_ENTRY font = record.Font();
+    const HOST_CHAR_FORMAT<const std::uint8_t> char_format = font.Format();
+    // The face that the style's w:rFonts names, entered in the font list.
+    style.font = AddFont(GetCharFormatFontName(font), char_format.PitchAndFamily(), char_format.CharSet());
+
+    const std::uint16_t kind = record.Kind();
+    if (kind != kStyleParagraph && kind != kStyleCharacter) ThrowFilterError(FILTER_INTERNAL);
+    const bool paragraph = kind == kStyleParagraph;
+
+    const bool normal = LookupBuiltInStyle(style.style_id) == kNormalBuiltIn;
+    if (normal) style.style_id.append(normal_ids.Take(!paragraph), u'1');
+
+    CFElementWriter* element = root->AddChild(EL_style, NS_w);
+    element->SetAttr(AT_type, kW, paragraph ? u"paragraph" : u"character");
+    element->SetAttr(AT_styleId, kW, style.style_id);
+    if (k == 0) element->SetAttrInt(AT_default, kW, 1);
+    // The host name of a renamed style is still "Normal".
+    element->AddChild(EL_name, NS_w)->SetAttr(AT_val, kW, normal ? kNormalName : std::u16string_view(style.style_id));
+
+    const EXPORT_STYLE* base = nullptr;
+    if (!(paragraph && normal)) {
+      const std::size_t b = StyleIndex(static_cast<std::int16_t>(record.BasedOn()), count);
+      if (b != k && styles_[b].record.Kind() == kind) base = &styles_[b];
+    }
+    // A base whose id is the style's own is not named, but the style is
+    // still written against it.
+    if (base && base->style_id != style.style_id)
+      element->AddChild(EL_basedOn, NS_w)->SetAttr(AT_val, kW, base->style_id);
+
+    if (paragraph) {
+      const std::int16_t next = static_cast<std::int16_t>(record.NextStyle());
+      const std::size_t n = next == 0 ? k : StyleIndex(next, count);
+      element->AddChild(EL_next, NS_w)->SetAttr(AT_val, kW, styles_[n].style_id);
+    }
+    element->AddChild(EL_qFormat, NS_w);
+
+    if (paragraph) {
+      std::memcpy(para_format_.RecordBytes(), style.para_format.RecordBytes(),
+                  HOST_PARA_FORMAT<const std::uint8_t>::kSize);
+      const HOST_LIST_DESCRIPTOR<const std::uint8_t> descriptor = record.ListDescriptor();
+      std::memcpy(para_format_extension_.RecordBytes(), descriptor.RecordBytes(),
+                  HOST_LIST_DESCRIPTOR<const std::uint8_t>::kSize);
+      if (descriptor.Kind() > kListNone) {
+        // Everything the list keeps points into the style table, which
+        // lives as long as the export.
+        list_state_ = LIST_NUMBER_STATE();
+        list_state_.style = &style;
+        list_state_.para_format = style.para_format.RecordBytes();
+        list_state_.descriptor = descriptor.RecordBytes();
+        list_state_.char_format = record.CharFormat().RecordBytes();
+        list_state_.char_format_extension = record.CharFormatExtension().RecordBytes();
+        list_state_.style_number = static_cast<std::int32_t>(k + 1);
+        list_state_.font = style.font;
+        list_state_.text_colour = record.TextColour();
+        list_state_.shading_colour = record.Background();
+        list_state_.position = record.VerticalOffset();
+        AssignListNumbers();
+        // The list numbering gives its numbers to the style entry; the
+        // style's w:numPr carries them.
+        para_num_id_ = style.num_id;
+        para_ilvl_ = style.ilvl;
+      }
+      WriteParagraphProperties(element->AddChild(EL_pPr, NS_w), base);
+    }
+    WriteRunProperties(element->AddChild(EL_rPr, NS_w), font, &style, base);
+  }
+  root->Finish();
+}
