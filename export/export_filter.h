@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <span>
 #include <string>
@@ -474,6 +475,8 @@ class CFExport {
 
   // --- fonts ---
   std::vector<FONT_ENTRY> fonts_;
+  // The index of each face of fonts_, by its ASCII-folded form.
+  std::unordered_map<std::u16string, std::uint32_t> font_by_face_;
   std::uint32_t symbol_font_ = 0;
   std::vector<std::uint32_t> block_fonts_;  // font index of each character format of the block
 

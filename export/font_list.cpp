@@ -10,12 +10,11 @@ namespace {
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
-bool SameFace(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
+// Faces compare without regard to the case of ASCII letters.
+std::u16string FoldedFace(std::u16string_view face) {
+  std::u16string folded(face);
+  for (char16_t& c : folded) c = FoldAscii(c);
+  return folded;
 }
 
 bool IsEastAsianSet(std::uint8_t set) { return set == 128 || set == 129 || set == 134 || set == 136; }
@@ -28,18 +27,24 @@ std::uint8_t MergedCharSet(std::uint8_t stored, std::uint8_t met) {
 }
 
 // The 1-based index of the entry's face in `fonts`, added when new; 0 for
-// an entry without a face.
-std::uint32_t FindOrAddFont(std::vector<FONT_ENTRY>& fonts, const FONT_ENTRY& entry) {
+// an entry without a face. `index` holds the index of every face of `fonts`.
+std::uint32_t FindOrAddFont(std::vector<FONT_ENTRY>& fonts, std::unordered_map<std::u16string, std::uint32_t>& index,
+                            const FONT_ENTRY& entry) {
   const std::u16string face = entry.Extension().WideFace();
   if (face.empty()) return 0;
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    if (!SameFace(fonts[i].Extension().WideFace(), face)) continue;
-    HOST_CHAR_FORMAT<std::uint8_t> stored = fonts[i].Format();
+  const auto [found, added] = index.try_emplace(FoldedFace(face), static_cast<std::uint32_t>(fonts.size() + 1));
+  if (!added) {
+    HOST_CHAR_FORMAT<std::uint8_t> stored = fonts[found->second - 1].Format();
     stored.SetCharSet(MergedCharSet(stored.CharSet(), entry.Format().CharSet()));
-    return static_cast<std::uint32_t>(i + 1);
+    return found->second;
   }
-  fonts.push_back(entry);
-  return static_cast<std::uint32_t>(fonts.size());
+  try {
+    fonts.push_back(entry);
+  } catch (...) {
+    index.erase(found);
+    throw;
+  }
+  return found->second;
 }
 
 constexpr char16_t kW[] = u"w";
@@ -61,7 +66,7 @@ std::uint32_t CFExport::AddFont(std::u16string_view face, std::uint8_t pitch_and
   entry.Format().SetPitchAndFamily(pitch_and_family);
   entry.Format().SetCharSet(char_set);
   entry.Extension().SetWideFace(face);
-  return FindOrAddFont(Root().fonts_, entry);
+  return FindOrAddFont(Root().fonts_, Root().font_by_face_, entry);
 }
 
 std::uint32_t CFExport::AddHostFont(HOST_CHAR_FORMAT<const std::uint8_t> format,
@@ -80,7 +85,7 @@ std::uint32_t CFExport::AddHostFont(HOST_CHAR_FORMAT<const std::uint8_t> format,
                                                                    static_cast<int>(face.size()), wide, kFaceCapacity - 1);
     entry.Extension().SetWideFace(std::u16string_view(wide, units > 0 ? static_cast<std::size_t>(units) : 0));
   }
-  return FindOrAddFont(Root().fonts_, entry);
+  return FindOrAddFont(Root().fonts_, Root().font_by_face_, entry);
 }
 
 void CFExport::CollectFonts() {
