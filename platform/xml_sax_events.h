@@ -6,6 +6,8 @@
 // returns a status: S_OK to go on, a failure (Failed(hr)) to end the parse.
 #pragma once
 
+#include <cstdint>
+
 #include <string_view>
 
 #include "platform/win_types.h"
@@ -68,9 +70,12 @@ class SaxContentHandler {
 constexpr int kSaxDocumentTypeRefused = -1;  // a document type declaration
 constexpr int kSaxTooDeep = -2;              // elements nested beyond kSaxMaxDepth
 constexpr int kSaxUnreadable = -3;           // the parser failed without a message
+constexpr int kSaxTooManyAttributes = -4;    // too many attributes on an element, or declarations in scope
 
 // Elements may nest this deep (the root element has depth 1).
 constexpr int kSaxMaxDepth = 256;
+// At most this many namespace declarations on an element and its ancestors.
+constexpr std::uint32_t kSaxMaxDeclarationsInScope = 512;
 
 struct SaxFatalError {
   std::u16string_view message;  // the parser's text, without a final newline

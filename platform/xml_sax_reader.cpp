@@ -19,6 +19,7 @@
 #include "foundation/entry/error.h"
 #include "platform/unicode.h"
 #include "platform/xml_sax_recording.h"
+#include "platform/xml_tag_limits.h"
 
 namespace platform {
 namespace {
@@ -393,6 +394,10 @@ struct ParseState {
   std::size_t error_message_size = 0;
 
   int depth = 0;
+  // The namespace declarations of each open element (by depth) and of all of
+  // them: the parser compares each new declaration with those in scope.
+  std::uint16_t declarations_at[kSaxMaxDepth + 1] = {};
+  std::uint32_t declarations_in_scope = 0;
   std::u16string qname, text;
   StableStrings stable;  // before the caches that use it
   ReaderAttributes attributes;
@@ -560,7 +565,14 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
     state->Refuse(kSaxTooDeep, "Elements are nested too deeply");
     return;
   }
+  const auto declared = static_cast<std::uint32_t>(declaration_count > 0 ? declaration_count : 0);
+  if (declared > kSaxMaxDeclarationsInScope - state->declarations_in_scope) {
+    state->Refuse(kSaxTooManyAttributes, "Too many namespace declarations are in scope");
+    return;
+  }
   ++state->depth;
+  state->declarations_at[state->depth] = static_cast<std::uint16_t>(declared);
+  state->declarations_in_scope += declared;
   if (!state->Record([&](SaxRecording& r) {
         state->RecordStartElement(r, local_name, prefix, uri, declaration_count, declarations, attribute_count,
                                   attributes);
@@ -578,6 +590,7 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
 void OnEndElement(void* context, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri) noexcept {
   ParseState* state = StateOf(context);
   if (state->Halted()) return;
+  if (state->depth > 0) state->declarations_in_scope -= state->declarations_at[state->depth];
   --state->depth;
   if (!state->Record([](SaxRecording& r) { r.AddEvent(SaxRecording::kEndElement); })) return;
   state->Deliver([&] {
@@ -680,6 +693,15 @@ class WholeSource final : public SaxByteSource {
   std::span<const std::uint8_t> rest_;
 };
 
+// Ends the parse at a tag that XmlTagLimits refused.
+void RefuseTag(ParseState* state, XmlTagLimits::Verdict verdict) {
+  if (verdict == XmlTagLimits::Verdict::kUnknownEncoding) {
+    state->NoteError(kSaxUnreadable, "The document's encoding is not supported", 0, 0);
+  } else {
+    state->NoteError(kSaxTooManyAttributes, "An element has too many attributes", 0, 0);
+  }
+}
+
 // Feeds the whole input; afterwards the state tells how the parse went.
 void Feed(ParseState* state, SaxByteSource& input, std::size_t chunk_size, bool is_utf8_text) {
   xmlSAXHandler sax = MakeHandler();
@@ -694,12 +716,18 @@ void Feed(ParseState* state, SaxByteSource& input, std::size_t chunk_size, bool 
   if (is_utf8_text) xmlSwitchEncoding(parser.get(), XML_CHAR_ENCODING_UTF8);
 
   ChunkedSource source(input, chunk_size);
+  XmlTagLimits limits(is_utf8_text);
   int result = 0;
   while (result == 0 && !state->halted) {
     const std::span<const std::uint8_t> piece = source.NextPiece();
     if (piece.empty()) break;
-    result = xmlParseChunk(parser.get(), reinterpret_cast<const char*>(piece.data()), static_cast<int>(piece.size()),
-                           0);
+    // The parser gets the markup before the first tag out of bounds, then
+    // the parse ends there.
+    const std::size_t accepted = limits.Feed(piece.data(), piece.size());
+    if (accepted > 0) {
+      result = xmlParseChunk(parser.get(), reinterpret_cast<const char*>(piece.data()), static_cast<int>(accepted), 0);
+    }
+    if (accepted < piece.size() && result == 0 && !state->halted) RefuseTag(state, limits.Result());
   }
   if (result == 0 && !state->halted) result = xmlParseChunk(parser.get(), nullptr, 0, 1);
   // A handler that stopped the parse stopped the parser too, unless a
