@@ -63,8 +63,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   friend class CFTableNesting;
   // The reader's unit tests drive element handlers and records directly.
   friend class CFImportTestAccess;
-  // The theme's tests read the theme fonts and the font table.
-  friend class CFThemeTestAccess;
+  // The tests of the theme, settings and properties read the values they set.
+  friend class CFDocumentPartsTestAccess;
 
  public:
   // Bits of the state-flag word (the dispatch keeps the word; it holds
