@@ -10,6 +10,7 @@
 
 #include "foundation/entry/error.h"
 #include "foundation/entry/host_params.h"
+#include "foundation/util/color_values.h"
 #include "foundation/util/le_bytes.h"
 #include "import/reader/import_filter.h"
 #include "import_run.h"
@@ -258,6 +259,24 @@ TEST(Settings, TheDefaultTabStopRebuildsTheDefaultTabs) {
       {Settings("<w:defaultTabStop w:val=\"-720\"/>"), {}},
   };
   for (const auto& c : cases) EXPECT_EQ(DefaultTabs(c.settings), TabsOf(c.positions)) << c.settings;
+}
+
+TEST(DocumentParts, TheSamplePackageCarriesEveryPart) {
+  const docxfx::Bytes* sample = nullptr;
+  const auto samples = docxfx::SamplePackages();
+  for (const auto& [name, bytes] : samples) {
+    if (name == "document-parts") sample = &bytes;
+  }
+  ASSERT_NE(sample, nullptr);
+  const auto document = importfx::ImportDocument(*sample);
+  EXPECT_EQ(document->info.title, u"Sample");
+  EXPECT_EQ(document->info.path, u"http://example.com/");
+  // Background 1 is light 1 (EEECE1) at half its luminance.
+  double hue = 0, saturation = 0, luminance = 0;
+  ColorRefToHsl(0x00E1ECEE, &hue, &saturation, &luminance);
+  EXPECT_EQ(document->info.header.Background(), HslToColorRef(hue, saturation, luminance * 128 / 255));
+  ASSERT_FALSE(document->blocks.empty());
+  EXPECT_EQ(document->blocks[0].ParaFormat(0).TabPosition(1), 1416);
 }
 
 TEST(DocumentParts, MalformedPartsFailTheImport) {
