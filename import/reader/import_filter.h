@@ -63,6 +63,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   friend class CFTableNesting;
   // The reader's unit tests drive element handlers and records directly.
   friend class CFImportTestAccess;
+  // The tests of the theme, settings and properties read the values they set.
+  friend class CFDocumentPartsTestAccess;
 
  public:
   // Bits of the state-flag word (the dispatch keeps the word; it holds
@@ -430,6 +432,17 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleSettingsChild();
   void HandleCompatibilityChild();
   void ReadColorSchemeMapping();
+  // After the theme part (or without one): the HAnsi theme fonts and the
+  // background and text colours follow their sources.
+  void FinishTheme();
+  // Parses a standard part with `root` as its root handler in part state
+  // `state` (CFError 9 unless the state is 0 on entry); false when the
+  // package has no such part.
+  bool ParseStandardPart(int slot, int state, ElementHandler root);
+  // Character data into the text target, kept to a host string's length;
+  // and the element handler's start of such a collection.
+  void CollectText(std::u16string_view text);
+  void BeginCollecting(std::u16string* target, ElementHandler end);
 
   // ==== Font table and font choice (fonts.cpp) =============================
   void ReadFontTable();

@@ -8,15 +8,6 @@
 
 // ---- Part readers: nothing is read yet ---------------------------------------
 
-// Core and extended properties (the title, the producer, the hyperlink base).
-void CFImport::ReadDocumentProperties() {}
-
-// Theme colours and fonts.
-void CFImport::ReadTheme() {}
-
-// Default tab stop, compatibility switches, page-border switches, colour map.
-void CFImport::ReadSettings() {}
-
 // Numbering definitions and instances.
 void CFImport::ReadNumbering() {}
 

@@ -64,7 +64,9 @@ void CFImport::SetDefaultTabStops(int distance) {
   std::uint8_t* tabs = default_tabs_.RecordBytes();
   for (unsigned k = 1; k <= kTabStopCount; ++k) {
     const std::int64_t position = static_cast<std::int64_t>(k) * distance;
-    const bool used = position != 0 && position < kTabFree;
+    // A negative width gives no stops: its positions would not fit the
+    // 16-bit field below the free mark.
+    const bool used = position > 0 && position < kTabFree;
     le::PutU8(tabs, 3 * (k - 1), kTabLeft);
     le::PutU16(tabs, 3 * (k - 1) + 1, used ? static_cast<std::uint16_t>(position) : kTabFree);
   }

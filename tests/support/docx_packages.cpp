@@ -128,6 +128,56 @@ std::string DocumentXml(std::string_view body) {
 
 Bytes Docx(std::string_view body) { return ZipOf(MinimalParts(DocumentXml(body))); }
 
+namespace {
+
+// A package with a theme, settings, core and extended properties, and a
+// page background in a theme colour.
+std::vector<PackagePart> DocumentPartsSample() {
+  constexpr std::string_view kRelationshipTypes = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  const auto relationship = [&](const char* id, std::string_view type, const char* target) {
+    return std::string("<Relationship Id=\"") + id + "\" Type=\"" + std::string(type) + "\" Target=\"" + target + "\"/>";
+  };
+  const std::string open = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::vector<PackagePart> parts = MinimalParts(
+      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+      "<w:background w:themeColor=\"background1\" w:themeShade=\"80\"/><w:body><w:p><w:r><w:t>x</w:t></w:r></w:p>"
+      "</w:body></w:document>",
+      {{"word/_rels/document.xml.rels",
+        open + relationship("rId1", std::string(kRelationshipTypes) + "theme", "theme/theme1.xml") +
+            relationship("rId2", std::string(kRelationshipTypes) + "settings", "settings.xml") + "</Relationships>"},
+       {"word/theme/theme1.xml",
+        "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+        "<a:clrScheme name=\"c\"><a:dk1><a:sysClr val=\"windowText\"/></a:dk1><a:lt1><a:srgbClr val=\"EEECE1\"/>"
+        "</a:lt1><a:accent1><a:scrgbClr r=\"1000\" g=\"2000\" b=\"3000\"/></a:accent1><a:accent2><a:hslClr "
+        "hue=\"600000\" sat=\"50000\" lum=\"50000\"/></a:accent2><a:accent3><a:prstClr val=\"teal\"><a:tint "
+        "val=\"5000\"/></a:prstClr></a:accent3></a:clrScheme><a:fontScheme name=\"f\"><a:majorFont><a:latin "
+        "typeface=\"Cambria\"/><a:ea typeface=\"\"/><a:cs typeface=\"Arial\" charset=\"177\"/></a:majorFont>"
+        "<a:minorFont><a:latin typeface=\"Calibri\" pitchFamily=\"34\"/></a:minorFont></a:fontScheme>"
+        "</a:themeElements></a:theme>"},
+       {"word/settings.xml",
+        "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:defaultTabStop "
+        "w:val=\"708\"/><w:bordersDoNotSurroundHeader/><w:compat><w:noTabHangInd/></w:compat><w:clrSchemeMapping "
+        "w:bg1=\"light1\" w:t1=\"dark1\" w:accent1=\"accent2\"/></w:settings>"},
+       {"docProps/core.xml",
+        "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Sample</dc:title></cp:coreProperties>"},
+       {"docProps/app.xml",
+        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+        "<Application>QM_VEL 14.0.100.500</Application><HyperlinkBase>http://example.com/</HyperlinkBase>"
+        "</Properties>"}});
+  for (PackagePart& part : parts) {
+    if (part.name != "_rels/.rels") continue;
+    part.content = open + relationship("rId1", std::string(kRelationshipTypes) + "officeDocument", "word/document.xml") +
+                   relationship("rId2", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+                                "core-properties", "docProps/core.xml") +
+                   relationship("rId3", std::string(kRelationshipTypes) + "extended-properties", "docProps/app.xml") +
+                   "</Relationships>";
+  }
+  return parts;
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts() {
   const auto body = [](std::string_view xml) { return MinimalParts(DocumentXml(xml)); };
   return {
@@ -181,6 +231,7 @@ std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts
                       "w:usb2=\"00000009\" w:usb3=\"00000000\" w:csb0=\"000001FF\" w:csb1=\"00000000\"/></w:font>"
                       "<w:font w:name=\"Wingdings 2\"><w:charset w:val=\"02\"/></w:font>"
                       "<w:font w:name=\"Arial CE\"><w:family w:val=\"swiss\"/></w:font></w:fonts>"}})},
+      {"document-parts", DocumentPartsSample()},
       {"background", MinimalParts("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                                   "<w:background w:color=\"FF8000\"/><w:body><w:p/></w:body></w:document>")},
   };
