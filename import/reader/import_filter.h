@@ -303,6 +303,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
 
   // ==== Run properties and the character format (run_format.cpp) ===========
   void HandleRunPropertiesChild();
+  void ReadRunFonts();
   void FlushCharacterFormat(bool force);
 
   // ==== Paragraph properties (paragraph_format.cpp) ========================
@@ -314,6 +315,15 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void CommitParagraphProperties();
   void ConvertParagraphFormat();
   void UpdateTextWidth();
+  // Parts of the reader and the conversion: w:pStyle, w:spacing, and the 14
+  // tab-stop slots from the converted left, right and first-line indents.
+  void ReadParagraphStyle();
+  void ReadParagraphSpacing();
+  void ConvertTabStops(int left, int right, int first);
+  // At a paragraph start in a table: the paragraph and run properties that
+  // the table's style gives the current cell become the current ones; false
+  // when the table has no style (the table model brings it).
+  bool ApplyCellTextDefaults();
 
   // ==== Stored property lists (property_lists.cpp) =========================
   void BeginPropertyList(ElementHandler start, ElementHandler end);
