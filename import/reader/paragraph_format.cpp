@@ -302,7 +302,8 @@ void CFImport::HandleParagraphPropertiesChild() {
 }
 
 void CFImport::ReadParagraphStyle() {
-  const int n = FindAttribute(AT_val) ? FindStyleById(Attributes().value()) : 0;
+  // Without styles no id is found: the value is not even read.
+  const int n = !styles_.empty() && FindAttribute(AT_val) ? FindStyleById(Attributes().value()) : 0;
   if (n <= 0 || static_cast<std::size_t>(n) > styles_.size()) {
     ApplyParagraphStyleLists();
     return;

@@ -62,7 +62,7 @@ void CFImport::HandleRunPropertiesChild() {
   CFAttributeIterator& attributes = Attributes();
   switch (key) {
     case WordKey(EL_rStyle): {
-      if (!FindAttribute(AT_val)) return;
+      if (styles_.empty() || !FindAttribute(AT_val)) return;
       const int n = FindStyleById(attributes.value());
       if (n <= 0 || static_cast<std::size_t>(n) > styles_.size()) return;  // an unknown id changes nothing
       ApplyRunPropertyList(run_, styles_[static_cast<std::size_t>(n) - 1].run_list, true);
@@ -108,13 +108,13 @@ void CFImport::HandleRunPropertiesChild() {
       while (NextAttribute()) {
         switch (attributes.id()) {
           case AT_val:
-            ParseLanguage(attributes.value(), &run_.language);
+            ReadRunLanguage(&run_.language);
             break;
           case AT_bidi:
-            ParseLanguage(attributes.value(), &run_.bidi_language);
+            ReadRunLanguage(&run_.bidi_language);
             break;
           case AT_eastAsia:
-            ParseLanguage(attributes.value(), &run_.east_asian_language);
+            ReadRunLanguage(&run_.east_asian_language);
             break;
           default:
             break;
@@ -177,7 +177,29 @@ void CFImport::ReadRunFonts() {
       default:
         continue;
     }
-    run_.fonts[slot] = FindOrAddFontByName(value);
+    run_.fonts[slot] = RunFontIndex(value);
     run_.theme_fonts[slot] = THEME_FONT_NONE;
   }
+}
+
+int CFImport::RunFontIndex(std::u16string_view face) {
+  if (run_face_memo_fonts_ != fonts_.size()) {
+    // An entry added since may be the one that a face now finds first.
+    run_face_memo_.Clear();
+    run_face_memo_fonts_ = fonts_.size();
+  }
+  if (const int* index = run_face_memo_.Find(face)) return *index;
+  const int index = FindOrAddFontByName(face);
+  if (run_face_memo_fonts_ == fonts_.size()) run_face_memo_.Remember(face, index);
+  return index;
+}
+
+void CFImport::ReadRunLanguage(std::uint32_t* out) {
+  const std::u16string_view tag = Attributes().value();
+  if (const std::uint32_t* id = run_language_memo_.Find(tag)) {
+    *out = *id;
+    return;
+  }
+  ParseLanguage(tag, out);
+  run_language_memo_.Remember(tag, *out);
 }

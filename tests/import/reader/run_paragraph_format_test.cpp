@@ -119,6 +119,21 @@ TEST(RunProperties, FontsCapsAndTheParagraphMark) {
     EXPECT_EQ(p.Block().CharFormatExtension(p.Block().Run(0).CharFormat() - 1u).WideFace(), u"Arial");
   }
   {
+    // Faces that the font table lacks are added once; naming one again,
+    // also after another face was added, takes the same entry.
+    const auto run = [](std::string_view face, std::string_view text) {
+      return "<w:r><w:rPr><w:rFonts w:ascii=\"" + std::string(face) + "\" w:hAnsi=\"" + std::string(face) +
+             "\"/></w:rPr>" + T(text) + "</w:r>";
+    };
+    const OneParagraph p("<w:p>" + run("Alpha", "a") + run("Beta", "b") + run("Alpha", "c") + "</w:p>");
+    const CFHostBlock& block = p.Block();
+    ASSERT_GE(block.Count(kRunTable), 3u);  // the paragraph mark may have a run of its own
+    EXPECT_EQ(block.Run(0).CharFormat(), block.Run(2).CharFormat());
+    EXPECT_NE(block.Run(0).CharFormat(), block.Run(1).CharFormat());
+    EXPECT_EQ(block.CharFormatExtension(block.Run(0).CharFormat() - 1u).WideFace(), u"Alpha");
+    EXPECT_EQ(block.CharFormatExtension(block.Run(1).CharFormat() - 1u).WideFace(), u"Beta");
+  }
+  {
     // Caps upper-case the run's text; the next run starts again from the
     // paragraph's run properties.
     const OneParagraph p("<w:p><w:r><w:rPr><w:caps/></w:rPr>" + T("ab") + "</w:r><w:r>" + T("cd") + "</w:r></w:p>");
