@@ -141,7 +141,8 @@ TEST(RunProperties, FontsCapsAndTheParagraphMark) {
   }
   {
     // The paragraph mark's own bold stays with the mark: the run is not bold.
-    const OneParagraph p("<w:p><w:pPr><w:rPr><w:b/><w:sz w:val=\"40\"/></w:rPr></w:pPr><w:r>" + T("a") + "</w:r></w:p>");
+    const OneParagraph p("<w:p><w:pPr><w:rPr><w:b/><w:sz w:val=\"40\"/></w:rPr></w:pPr><w:r>" + T("a") +
+                         "</w:r></w:p>");
     const HOST_CHAR_FORMAT<const std::uint8_t> font = p.Block().CharFormat(p.Block().Run(0).CharFormat() - 1u);
     EXPECT_EQ(font.Weight(), 400);
     EXPECT_EQ(font.Height(), -200);
