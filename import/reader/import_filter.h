@@ -736,4 +736,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   CFTextMemo<int, 32, 8> run_face_memo_;
   std::size_t run_face_memo_fonts_ = 0;
   CFTextMemo<std::uint32_t, 16, 8> run_language_memo_;
+  // The character format of the previous flush (1-based in the current
+  // store's pool, 0 none).
+  std::uint32_t last_char_format_ = 0;
 };
