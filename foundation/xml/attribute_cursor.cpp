@@ -87,12 +87,17 @@ NAMESPACE_ID CFNamespaceCache::Find(std::u16string_view uri) {
 int CFNameIdCache::Find(std::u16string_view name) {
   const std::size_t n = name.size();
   if (n == 0 || n > kMaxUnits) return lookup_(name);
-  Slot& slot = slots_[(n * 31u + name[0] * 7u + name[n / 2] * 3u + name[n - 1]) % kSlots];
-  if (slot.length == n && std::memcmp(slot.text, name.data(), n * sizeof(char16_t)) == 0) return slot.id;
+  Slot* bucket = &slots_[(n * 31u + name[0] * 7u + name[n / 2] * 3u + name[n - 1]) % kBuckets * kWays];
+  const auto holds = [&](const Slot& slot) {
+    return slot.length == n && std::memcmp(slot.text, name.data(), n * sizeof(char16_t)) == 0;
+  };
+  if (holds(bucket[0])) return bucket[0].id;
+  if (holds(bucket[1])) return bucket[1].id;
   const int id = lookup_(name);
-  std::memcpy(slot.text, name.data(), n * sizeof(char16_t));
-  slot.length = static_cast<std::uint8_t>(n);
-  slot.id = id;
+  bucket[1] = bucket[0];
+  std::memcpy(bucket[0].text, name.data(), n * sizeof(char16_t));
+  bucket[0].length = static_cast<std::uint8_t>(n);
+  bucket[0].id = id;
   return id;
 }
 

@@ -80,8 +80,11 @@ class CFNamespaceCache {
 
 // The table index of a local name (FindElementId or FindAttributeId),
 // remembering the names looked up: a document uses a few dozen names over
-// and over, and a remembered name costs a hash and one comparison rather than
-// a search of the table.
+// and over, and a remembered name costs a hash and one or two comparisons
+// rather than a search of the table. Each hash bucket holds two names (a new
+// name takes the first place and moves the first to the second), so that two
+// names of one bucket used in turn, such as w:val and w:hAnsi, do not push
+// each other out.
 class CFNameIdCache {
  public:
   using Lookup = int (*)(std::u16string_view);
@@ -90,7 +93,8 @@ class CFNameIdCache {
   int Find(std::u16string_view name);
 
  private:
-  static constexpr std::size_t kSlots = 256;
+  static constexpr std::size_t kBuckets = 256;
+  static constexpr std::size_t kWays = 2;
   static constexpr std::size_t kMaxUnits = 24;
   static constexpr std::uint8_t kUnused = 0xFF;
   struct Slot {
@@ -99,7 +103,7 @@ class CFNameIdCache {
     char16_t text[kMaxUnits];
   };
   Lookup lookup_;
-  Slot slots_[kSlots];
+  Slot slots_[kBuckets * kWays];
 };
 
 // What the dispatch knows of the element at one depth. Record 0 belongs to

@@ -231,6 +231,9 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // `val` beginning with six hex digits RRGGBB; false otherwise ("auto"
   // included) and without `val`.
   bool ReadValColor(COLORREF* out);
+  // The current attribute as a theme shade or tint: its first two hex
+  // digits, -1 when they do not parse.
+  int ReadThemeByte() const;
   // The table-look bits of a w:tblLook.
   std::uint32_t ReadTblLook();
 
@@ -388,8 +391,6 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   void HandleRelationship();
   // Parses the relationships part `part` into the list of the part state.
   void ReadRelationshipsPart(const Part& part, int state);
-  // Reads a theme shade or tint attribute: -1, then its first two hex digits.
-  int ReadThemeByte() const;
 
   // Dispatch.
   int part_state_ = PART_IDLE;

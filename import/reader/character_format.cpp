@@ -68,8 +68,14 @@ void CFImport::FlushCharacterFormat(bool force) {
 
   CHARACTER_RUN run{};
   if ((StateFlags() & kStateStylesRead) == 0) {
-    const std::uint32_t index = store_->AddCharacterFormat(font);
+    // Runs in a row mostly share their format: the pool entry of the
+    // previous flush is tried before the pool is searched.
+    const CFInternPool<FONT_ENTRY>& pool = store_->CharacterFormats();
+    const std::uint32_t last = last_char_format_;
+    const bool same = last != 0 && last <= pool.Size() && pool.Records()[last - 1] == font;
+    const std::uint32_t index = same ? last : store_->AddCharacterFormat(font);
     if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
+    last_char_format_ = index;
     run.format.index = static_cast<std::uint16_t>(index);
   }
 

@@ -112,6 +112,21 @@ int ThemeFontOf(std::u16string_view name);         // unknown: THEME_FONT_NONE
 int TabKindOf(std::u16string_view name);           // unknown: -1
 int RunVerticalAlignOf(std::u16string_view name);  // unknown: VERT_ALIGN_BASELINE
 
+// Sets `bit` in `*flags` when `set`, else clears it.
+inline void SetOrClearFlag(std::uint32_t* flags, std::uint32_t bit, bool set) {
+  if (set) {
+    *flags |= bit;
+  } else {
+    *flags &= ~bit;
+  }
+}
+
+// A w:hanging indent as the first-line value it stands for: negated without
+// overflow (the most negative value stays itself).
+inline std::int32_t NegatedIndent(std::int32_t value) {
+  return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value));
+}
+
 // ---- Border sets ----------------------------------------------------------
 
 // The sides of a BORDER_SET, in their fixed order (the paragraph conversion,

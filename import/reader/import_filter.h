@@ -42,6 +42,7 @@
 #include "import/reader/property_list.h"
 #include "import/reader/section_records.h"
 #include "import/reader/style_records.h"
+#include "import/reader/text_memo.h"
 #include "import/textstore/mark_list.h"
 #include "import/textstore/text_store.h"
 #include "import/textstore/text_store_owner.h"
@@ -306,6 +307,11 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
 
   // ==== Run properties and the character format (run_format.cpp) ===========
   void HandleRunPropertiesChild();
+  void ReadRunFonts();
+  // The font-table index of a face that w:rFonts names, and the language id
+  // of a w:lang tag, through the memos of the values seen lately.
+  int RunFontIndex(std::u16string_view face);
+  void ReadRunLanguage(std::uint32_t* out);
   void FlushCharacterFormat(bool force);
 
   // ==== Paragraph properties (paragraph_format.cpp) ========================
@@ -317,6 +323,15 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void CommitParagraphProperties();
   void ConvertParagraphFormat();
   void UpdateTextWidth();
+  // Parts of the reader and the conversion: w:pStyle, w:spacing, and the 14
+  // tab-stop slots from the converted left, right and first-line indents.
+  void ReadParagraphStyle();
+  void ReadParagraphSpacing();
+  void ConvertTabStops(int left, int right, int first);
+  // At a paragraph start in a table: the paragraph and run properties that
+  // the table's style gives the current cell become the current ones; false
+  // when the table has no style (the table model brings it).
+  bool ApplyCellTextDefaults();
 
   // ==== Stored property lists (property_lists.cpp) =========================
   void BeginPropertyList(ElementHandler start, ElementHandler end);
@@ -733,4 +748,14 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // Faces that w:rFonts named and the entries added for them, whose faces
   // normalisation changed, so that naming them again adds nothing.
   FACE_MAP<int> named_faces_;
+
+  // Run properties: the font-table entries of the faces that w:rFonts named
+  // lately (valid while the table keeps the size it had when they were
+  // remembered), and the language ids of the tags that w:lang named lately.
+  CFTextMemo<int, 32, 8> run_face_memo_;
+  std::size_t run_face_memo_fonts_ = 0;
+  CFTextMemo<std::uint32_t, 16, 8> run_language_memo_;
+  // The character format of the previous flush (1-based in the current
+  // store's pool, 0 none).
+  std::uint32_t last_char_format_ = 0;
 };

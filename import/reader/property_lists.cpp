@@ -43,8 +43,6 @@ std::int32_t PointsToTwips(std::int32_t points) {
 
 std::int32_t AsValue(COLORREF color) { return static_cast<std::int32_t>(color); }
 
-// Negated without overflow: the most negative value stays itself.
-std::int32_t Negated(std::int32_t value) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value)); }
 
 bool InRange(std::int32_t value, std::int32_t low, std::int32_t high) { return value >= low && value <= high; }
 
@@ -109,14 +107,6 @@ bool ReplayThemePair(std::int32_t code, std::int32_t value, ATTRIBUTE_ID index, 
     return false;
   }
   return true;
-}
-
-void SetOrClear(std::uint32_t* flags, std::uint32_t bit, bool set) {
-  if (set) {
-    *flags |= bit;
-  } else {
-    *flags &= ~bit;
-  }
 }
 
 // The sides that the side groups of a border or margin element record.
@@ -747,7 +737,7 @@ void CFImport::ApplyParagraphPropertyList(PARA_PROPS& props, const PROPERTY_LIST
       case EL_pageBreakBefore:
       case EL_widowControl:
         if (!in.Next(&value)) return;
-        SetOrClear(&props.flags, ParagraphFlagOf(code), value != 0);
+        SetOrClearFlag(&props.flags, ParagraphFlagOf(code), value != 0);
         break;
       case EL_jc:
         if (!in.Next(&value)) return;
@@ -768,7 +758,7 @@ void CFImport::ApplyParagraphPropertyList(PARA_PROPS& props, const PROPERTY_LIST
               props.first_line_indent = value;
               break;
             case AT_hanging:
-              props.first_line_indent = Negated(value);
+              props.first_line_indent = NegatedIndent(value);
               break;
             case AT_left:
               props.left_indent = value;
@@ -803,10 +793,10 @@ void CFImport::ApplyParagraphPropertyList(PARA_PROPS& props, const PROPERTY_LIST
               props.line_rule = InRange(value, 0, kLineRuleCount - 1) ? value : LINE_RULE_AUTO;
               break;
             case AT_afterAutospacing:
-              SetOrClear(&props.flags, kParaAfterAutospacing, value != 0);
+              SetOrClearFlag(&props.flags, kParaAfterAutospacing, value != 0);
               break;
             case AT_beforeAutospacing:
-              SetOrClear(&props.flags, kParaBeforeAutospacing, value != 0);
+              SetOrClearFlag(&props.flags, kParaBeforeAutospacing, value != 0);
               break;
             default:
               return;
@@ -865,7 +855,7 @@ void CFImport::ApplyRunPropertyList(RUN_PROPS& props, const PROPERTY_LIST& list,
     }
     if (const std::uint32_t bit = RunSetFlagOf(code)) {
       if (!in.Next(&value)) return;
-      SetOrClear(&props.flags, bit, value != 0);
+      SetOrClearFlag(&props.flags, bit, value != 0);
       continue;
     }
     switch (code) {
