@@ -22,19 +22,19 @@ using Style = HOST_STYLE_RECORD<std::uint8_t>;
 
 // One style of a test document: its name and kind, and changes made to the
 // plain Arial 10 pt record (the record stays writable only inside `edit`).
-struct StyleSpec {
+struct TestStyle {
   std::u16string name;
   std::uint16_t kind = kStyleParagraph;
   std::function<void(Style)> edit = nullptr;
 };
 
 // A document of one paragraph in style 1 with `styles`, built.
-Bytes DocumentWithStyles(const std::vector<StyleSpec>& styles, std::uint16_t paragraph_style = 1) {
+Bytes DocumentWithStyles(const std::vector<TestStyle>& styles, std::uint16_t paragraph_style = 1) {
   CFByteBuffer records;
-  for (const StyleSpec& spec : styles) {
+  for (const TestStyle& test_style : styles) {
     const std::uint32_t at = records.Size();
-    AppendTestStyle(records, spec.name, spec.kind);
-    if (spec.edit) spec.edit(Style(records.Data() + at));
+    AppendTestStyle(records, test_style.name, test_style.kind);
+    if (test_style.edit) test_style.edit(Style(records.Data() + at));
   }
   TestBlock block;
   block.Add(u"Text", paragraph_style);
@@ -156,7 +156,7 @@ TEST(Styles, StylesNamedNormalGetIdsOfTheirOwn) {
       {{kStyleCharacter, kStyleParagraph, kStyleCharacter}, {"Normal1", "Normal", "Normal11"}},
   };
   for (const Case& c : cases) {
-    std::vector<StyleSpec> styles;
+    std::vector<TestStyle> styles;
     for (const std::uint16_t kind : c.kinds) styles.push_back({u"Normal", kind});
     // The text's paragraph is in the last paragraph style.
     std::uint16_t last_paragraph = 1;
@@ -304,7 +304,7 @@ TEST(Styles, RecordsThatCannotBeWrittenFail) {
     EXPECT_EQ(Export(document).code, 9) << kind;
   }
   // Ever more styles named "Normal": a bounded number of them get ids.
-  std::vector<StyleSpec> many(65, StyleSpec{u"Normal"});
+  std::vector<TestStyle> many(65, TestStyle{u"Normal"});
   EXPECT_EQ(Export(DocumentWithStyles(many)).code, 0);
   many.push_back({u"Normal"});
   EXPECT_EQ(Export(DocumentWithStyles(many)).code, 9);
