@@ -165,8 +165,17 @@ TEST(HeadersFooters, AStoryIsItsOneBlockAndTheMarkerIsRestored) {
 }
 
 TEST(HeadersFooters, WithoutAPackageNineWithoutPageFormatsNoParts) {
-  ExportUnderTest before(Document({1}, {PageFormatWithStories(u"H", u"F")}));
+  const Bytes document = Document({1}, {PageFormatWithStories(u"H", u"F")});
+  ExportUnderTest before(document);
   EXPECT_EQ(CodeOf([&] { before->WriteHeadersFooters(); }), 9) << "no package has been started";
+
+  // A section whose page format is not among the document's.
+  for (const std::uint32_t format : {0u, 2u, 0xFFFFFFFFu}) {
+    ExportUnderTest e(document);
+    e.Read();
+    Inspect::MutableSections(*e).at(0).page_format = format;
+    EXPECT_EQ(CodeOf([&] { e->WriteHeadersFooters(); }), 9) << format;
+  }
 
   TestDocument plain;
   TestBlock block;
