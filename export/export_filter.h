@@ -64,6 +64,10 @@ enum SectionStory : unsigned {
 // The page-format story of each section story.
 constexpr PageStory kPageStoryOf[kSectionStoryCount] = {kDefaultHeader, kDefaultFooter, kFirstHeader, kFirstFooter};
 
+// The slot of each section story: with the section number it selects the
+// story's collected objects.
+constexpr std::int32_t kSectionSlotOf[kSectionStoryCount] = {1, 3, 4, 5};
+
 // A section of the main text as the export sees it.
 struct EXPORT_SECTION {
   std::uint32_t page_format = 0;  // 1-based

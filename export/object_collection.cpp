@@ -38,8 +38,6 @@ constexpr std::int32_t kPageFrameTop = 567;
 constexpr int kNamedObjectsVersion = 1510;
 constexpr std::uint16_t kYIsTop = 0x1000;  // page object: y is the u16 at 10 as it stands
 
-// The header and footer slot of each section story (SectionStory order).
-constexpr std::int32_t kSlotOf[kSectionStoryCount] = {1, 3, 4, 5};
 constexpr std::int32_t kLastSlot = 5;
 
 struct PictureType {
@@ -179,8 +177,8 @@ void CFExport::CollectDocumentObjects() {
       CFHostBlock cursor;
       cursor.Attach(story.data(), story.size(), CFHostBlock::kCollectStrings);
       const auto section = static_cast<std::int32_t>(s + 1);
-      CollectObjects(cursor, header_inline_, section, kSlotOf[kind], false, false);
-      CollectObjects(cursor, header_anchored_, section, kSlotOf[kind], true, false);
+      CollectObjects(cursor, header_inline_, section, kSectionSlotOf[kind], false, false);
+      CollectObjects(cursor, header_anchored_, section, kSectionSlotOf[kind], true, false);
     }
   }
 

@@ -8,7 +8,6 @@
 // Parts of the package.
 void CFExport::WriteCoreProperties() {}
 void CFExport::WriteAppProperties() {}
-void CFExport::WriteHeadersFooters() {}
 void CFExport::WriteNumbering() {}
 void CFExport::WriteSettings() {}
 

@@ -16,9 +16,6 @@ namespace {
 
 using testsupport::CodeOf;
 
-// A header or footer story that reads `text`.
-Bytes Story(const std::u16string& text) { return fixtures::MinimalBlock(text).Build(); }
-
 // The text a section's story shows: "-" none, "<empty>" the built-in empty
 // block.
 std::string Shown(std::span<const std::uint8_t> story) {
@@ -41,31 +38,6 @@ std::vector<std::string> Stories(const CFExport& e) {
   return lines;
 }
 
-// A main text of one paragraph per section, the i-th in page format
-// formats[i].
-TestBlock Sections(const std::vector<std::uint16_t>& formats) {
-  TestBlock block;
-  std::vector<std::pair<std::size_t, std::uint16_t>> starts;
-  for (std::size_t i = 0; i < formats.size(); ++i) {
-    std::u16string name = u"Section ";
-    name.push_back(static_cast<char16_t>(u'1' + i));
-    block.Add(name);
-    starts.emplace_back(i, formats[i]);
-  }
-  block.AddSections(starts);
-  return block;
-}
-
-CFPageFormatBuilder WithStories(const char16_t* header, const char16_t* footer, const char16_t* first_header = nullptr,
-                                const char16_t* first_footer = nullptr) {
-  CFPageFormatBuilder format = PageFormat();
-  if (header) format.SetStory(kDefaultHeader, Story(header));
-  if (footer) format.SetStory(kDefaultFooter, Story(footer));
-  if (first_header) format.SetStory(kFirstHeader, Story(first_header));
-  if (first_footer) format.SetStory(kFirstFooter, Story(first_footer));
-  return format;
-}
-
 std::vector<std::string> ReadStories(TestDocument& doc) {
   ExportUnderTest e(doc.Build());
   e.Read();
@@ -74,8 +46,8 @@ std::vector<std::string> ReadStories(TestDocument& doc) {
 
 TEST(Sections, OnePageFormatHasOneSetOfTexts) {
   TestDocument doc;
-  doc.AddBlock(Sections({1, 1, 1}));
-  doc.AddPageFormat(WithStories(u"H", u"F"));
+  doc.AddBlock(SectionsBlock({1, 1, 1}));
+  doc.AddPageFormat(PageFormatWithStories(u"H", u"F"));
   EXPECT_EQ(ReadStories(doc), (std::vector<std::string>{"1: H F - -", "1: - - - -", "1: - - - -"}));
 }
 
@@ -84,24 +56,24 @@ TEST(Sections, WithoutSectionBreaksTheDocumentIsOneSectionOfFormatOne) {
   TestBlock block;
   block.Add(u"Text");
   doc.AddBlock(block);
-  doc.AddPageFormat(WithStories(u"H", nullptr, nullptr, u"FF"));
-  doc.AddPageFormat(WithStories(u"Other", u"Other"));
+  doc.AddPageFormat(PageFormatWithStories(u"H", nullptr, nullptr, u"FF"));
+  doc.AddPageFormat(PageFormatWithStories(u"Other", u"Other"));
   EXPECT_EQ(ReadStories(doc), (std::vector<std::string>{"1t: H - H FF"}));
 }
 
 TEST(Sections, AnotherFormatWithoutAHeaderGetsAnEmptyOne) {
   TestDocument doc;
-  doc.AddBlock(Sections({1, 2}));
-  doc.AddPageFormat(WithStories(u"H1", u"F1"));
-  doc.AddPageFormat(WithStories(nullptr, u"F2"));
+  doc.AddBlock(SectionsBlock({1, 2}));
+  doc.AddPageFormat(PageFormatWithStories(u"H1", u"F1"));
+  doc.AddPageFormat(PageFormatWithStories(nullptr, u"F2"));
   EXPECT_EQ(ReadStories(doc), (std::vector<std::string>{"1: H1 F1 - -", "2: <empty> F2 - -"}));
 }
 
 TEST(Sections, ATitlePageWithoutAFirstPageHeaderUsesTheDefaultHeader) {
   TestDocument doc;
-  doc.AddBlock(Sections({1, 2}));
-  doc.AddPageFormat(WithStories(u"H1", nullptr, nullptr, u"First footer"));
-  doc.AddPageFormat(WithStories(u"H2", nullptr, nullptr, u"First footer 2"));
+  doc.AddBlock(SectionsBlock({1, 2}));
+  doc.AddPageFormat(PageFormatWithStories(u"H1", nullptr, nullptr, u"First footer"));
+  doc.AddPageFormat(PageFormatWithStories(u"H2", nullptr, nullptr, u"First footer 2"));
   // Section 1's first page shows its default header; section 2, which has
   // no first-page header either, must not inherit that: it gets an empty
   // one, which its own default header then replaces.
@@ -110,14 +82,14 @@ TEST(Sections, ATitlePageWithoutAFirstPageHeaderUsesTheDefaultHeader) {
 
 TEST(Sections, LinksLeadToTheTextOfAnotherFormat) {
   TestDocument doc;
-  doc.AddBlock(Sections({1, 2, 3, 4}));
-  doc.AddPageFormat(WithStories(u"H1", u"F1"));
-  CFPageFormatBuilder& second = doc.AddPageFormat(WithStories(nullptr, u"F2"));
+  doc.AddBlock(SectionsBlock({1, 2, 3, 4}));
+  doc.AddPageFormat(PageFormatWithStories(u"H1", u"F1"));
+  CFPageFormatBuilder& second = doc.AddPageFormat(PageFormatWithStories(nullptr, u"F2"));
   second.Header().SetLink(kDefaultHeader, 1);  // H1
-  CFPageFormatBuilder& third = doc.AddPageFormat(WithStories(nullptr, nullptr));
+  CFPageFormatBuilder& third = doc.AddPageFormat(PageFormatWithStories(nullptr, nullptr));
   third.Header().SetLink(kDefaultHeader, 2);  // 2 -> 1: H1
   third.Header().SetLink(kDefaultFooter, 3);  // itself: none
-  CFPageFormatBuilder& fourth = doc.AddPageFormat(WithStories(u"H4", nullptr));
+  CFPageFormatBuilder& fourth = doc.AddPageFormat(PageFormatWithStories(u"H4", nullptr));
   fourth.Header().SetLink(kDefaultFooter, 2);  // F2
   // H1 is written once, in section 1, and inherited from there; F2 comes
   // again after the empty footer of section 3.
@@ -127,27 +99,27 @@ TEST(Sections, LinksLeadToTheTextOfAnotherFormat) {
 
 TEST(Sections, ALinkChainThatRunsInACircleEndsWithNone) {
   TestDocument doc;
-  doc.AddBlock(Sections({1, 4}));
-  doc.AddPageFormat(WithStories(u"H1", nullptr));
-  doc.AddPageFormat(WithStories(u"H2", nullptr)).Header().SetLink(kDefaultHeader, 3);
-  doc.AddPageFormat(WithStories(u"H3", nullptr)).Header().SetLink(kDefaultHeader, 2);
-  doc.AddPageFormat(WithStories(nullptr, nullptr)).Header().SetLink(kDefaultHeader, 2);
+  doc.AddBlock(SectionsBlock({1, 4}));
+  doc.AddPageFormat(PageFormatWithStories(u"H1", nullptr));
+  doc.AddPageFormat(PageFormatWithStories(u"H2", nullptr)).Header().SetLink(kDefaultHeader, 3);
+  doc.AddPageFormat(PageFormatWithStories(u"H3", nullptr)).Header().SetLink(kDefaultHeader, 2);
+  doc.AddPageFormat(PageFormatWithStories(nullptr, nullptr)).Header().SetLink(kDefaultHeader, 2);
   EXPECT_EQ(ReadStories(doc), (std::vector<std::string>{"1: H1 - - -", "4: <empty> - - -"}));
 }
 
 TEST(Sections, ALinkBackToTheSectionsOwnFormatEndsWithNone) {
   TestDocument doc;
-  doc.AddBlock(Sections({2}));
-  doc.AddPageFormat(WithStories(u"H1", nullptr)).Header().SetLink(kDefaultHeader, 2);
-  doc.AddPageFormat(WithStories(u"H2", nullptr)).Header().SetLink(kDefaultHeader, 1);
+  doc.AddBlock(SectionsBlock({2}));
+  doc.AddPageFormat(PageFormatWithStories(u"H1", nullptr)).Header().SetLink(kDefaultHeader, 2);
+  doc.AddPageFormat(PageFormatWithStories(u"H2", nullptr)).Header().SetLink(kDefaultHeader, 1);
   EXPECT_EQ(ReadStories(doc), (std::vector<std::string>{"2: - - - -"}));
 }
 
 TEST(Sections, AFormatMayRepeatThePreviousSectionsText) {
   TestDocument doc;
-  doc.AddBlock(Sections({1, 2}));
-  doc.AddPageFormat(WithStories(u"H1", u"F1"));
-  CFPageFormatBuilder& second = doc.AddPageFormat(WithStories(nullptr, u"F2"));
+  doc.AddBlock(SectionsBlock({1, 2}));
+  doc.AddPageFormat(PageFormatWithStories(u"H1", u"F1"));
+  CFPageFormatBuilder& second = doc.AddPageFormat(PageFormatWithStories(nullptr, u"F2"));
   second.Header().SetSectionFlags(second.Header().SectionFlags() | kPageRepeatsPrevious[kDefaultHeader]);
   EXPECT_EQ(ReadStories(doc), (std::vector<std::string>{"1: H1 F1 - -", "2: - F2 - -"}))
       << "the repeated text is the same text, written once";
@@ -155,12 +127,12 @@ TEST(Sections, AFormatMayRepeatThePreviousSectionsText) {
 
 TEST(Sections, ASectionGoesOnInTheNextBlockWithTheSameFormat) {
   TestDocument doc;
-  TestBlock first = Sections({1});
+  TestBlock first = SectionsBlock({1});
   first.SetContinued(true);
   doc.AddBlock(first);
-  doc.AddBlock(Sections({1, 2}));
-  doc.AddPageFormat(WithStories(u"H1", nullptr));
-  doc.AddPageFormat(WithStories(u"H2", nullptr));
+  doc.AddBlock(SectionsBlock({1, 2}));
+  doc.AddPageFormat(PageFormatWithStories(u"H1", nullptr));
+  doc.AddPageFormat(PageFormatWithStories(u"H2", nullptr));
   EXPECT_EQ(ReadStories(doc), (std::vector<std::string>{"1: H1 - - -", "2: H2 - - -"}));
 }
 
@@ -172,8 +144,8 @@ TEST(Sections, MalformedSectionBreaksGiveTwo) {
     build(doc);
     return Export(doc.Build()).code;
   };
-  EXPECT_EQ(code_of([](TestDocument& d) { d.AddBlock(Sections({0})); }), 2) << "page format 0";
-  EXPECT_EQ(code_of([](TestDocument& d) { d.AddBlock(Sections({3})); }), 2) << "beyond the formats";
+  EXPECT_EQ(code_of([](TestDocument& d) { d.AddBlock(SectionsBlock({0})); }), 2) << "page format 0";
+  EXPECT_EQ(code_of([](TestDocument& d) { d.AddBlock(SectionsBlock({3})); }), 2) << "beyond the formats";
   auto one_break = [](std::uint16_t first, std::uint16_t last) {
     return [=](TestDocument& d) {
       TestBlock b;
@@ -185,7 +157,7 @@ TEST(Sections, MalformedSectionBreaksGiveTwo) {
   EXPECT_EQ(code_of(one_break(2, 5)), 2) << "not starting at 1";
   EXPECT_EQ(code_of(one_break(1, 0)), 2) << "ending at 0";
   EXPECT_EQ(code_of([](TestDocument& d) {
-              TestBlock b = Sections({1});
+              TestBlock b = SectionsBlock({1});
               b.SetContinued(true);
               d.AddBlock(b);
               TestBlock plain;
@@ -194,13 +166,13 @@ TEST(Sections, MalformedSectionBreaksGiveTwo) {
             }),
             2)
       << "a later block without records";
-  EXPECT_EQ(code_of([](TestDocument& d) { d.AddBlock(Sections({2})); }), 0);
+  EXPECT_EQ(code_of([](TestDocument& d) { d.AddBlock(SectionsBlock({2})); }), 0);
 }
 
 TEST(Sections, ALinkBeyondThePageFormatsGivesTwo) {
   TestDocument doc;
-  doc.AddBlock(Sections({1}));
-  doc.AddPageFormat(WithStories(nullptr, nullptr)).Header().SetLink(kDefaultFooter, 9);
+  doc.AddBlock(SectionsBlock({1}));
+  doc.AddPageFormat(PageFormatWithStories(nullptr, nullptr)).Header().SetLink(kDefaultFooter, 9);
   EXPECT_EQ(Export(doc.Build()).code, 2);
 }
 
@@ -215,7 +187,7 @@ TEST(Sections, StartPagesComeFromTheFirstPageNumberField) {
     header.Add(u"Page ");
     header.AddMark(1, kMarkPageNumber, c.value, {});
     TestDocument doc;
-    doc.AddBlock(Sections({1}));
+    doc.AddBlock(SectionsBlock({1}));
     doc.AddPageFormat().SetStory(kDefaultHeader, header.Build());
     ExportUnderTest e(doc.Build());
     e.Read();
@@ -227,8 +199,8 @@ TEST(Sections, StartPagesComeFromTheFirstPageNumberField) {
   footer.AddMark(2, kMarkBookmark, 7, {u"mark"});
   footer.AddMark(3, kMarkPageNumber, 9, {});
   TestDocument doc;
-  doc.AddBlock(Sections({1}));
-  CFPageFormatBuilder& format = doc.AddPageFormat(WithStories(u"Plain header", nullptr));
+  doc.AddBlock(SectionsBlock({1}));
+  CFPageFormatBuilder& format = doc.AddPageFormat(PageFormatWithStories(u"Plain header", nullptr));
   format.SetStory(kDefaultFooter, footer.Build());
   ExportUnderTest e(doc.Build());
   e.Read();

@@ -242,6 +242,30 @@ CFPageFormatBuilder PageFormat(std::uint32_t width, std::uint32_t height, std::i
   return format;
 }
 
+TestBlock SectionsBlock(const std::vector<std::uint16_t>& formats) {
+  TestBlock block;
+  std::vector<std::pair<std::size_t, std::uint16_t>> starts;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    std::u16string name = u"Section ";
+    name.push_back(static_cast<char16_t>(u'1' + i));
+    block.Add(name);
+    starts.emplace_back(i, formats[i]);
+  }
+  block.AddSections(starts);
+  return block;
+}
+
+CFPageFormatBuilder PageFormatWithStories(const char16_t* header, const char16_t* footer,
+                                          const char16_t* first_header, const char16_t* first_footer) {
+  CFPageFormatBuilder format = PageFormat();
+  const std::pair<PageStory, const char16_t*> stories[] = {
+      {kDefaultHeader, header}, {kDefaultFooter, footer}, {kFirstHeader, first_header}, {kFirstFooter, first_footer}};
+  for (const auto& [story, text] : stories) {
+    if (text) format.SetStory(story, fixtures::MinimalBlock(text).Build());
+  }
+  return format;
+}
+
 TestDocument::TestDocument(std::uint16_t version) : version_(version) {
   HOST_DOC_INFO<W> h = info_.Header();
   h.SetLeftMargin(-1), h.SetTopMargin(-1), h.SetRightMargin(-1), h.SetBottomMargin(-1);

@@ -134,6 +134,15 @@ void AppendTestStyle(CFByteBuffer& records, std::u16string_view name, std::uint1
 CFPageFormatBuilder PageFormat(std::uint32_t width = 12240, std::uint32_t height = 15840, std::int16_t left = 1800,
                                std::int16_t top = 1440, std::int16_t right = 1800, std::int16_t bottom = 1440);
 
+// Sections and their header and footer texts: a main text of one
+// paragraph per section ("Section 1", ...), the i-th in page format
+// formats[i]; a page format whose stories (those not null) are one
+// paragraph of the given text each.
+TestBlock SectionsBlock(const std::vector<std::uint16_t>& formats);
+CFPageFormatBuilder PageFormatWithStories(const char16_t* header, const char16_t* footer,
+                                          const char16_t* first_header = nullptr,
+                                          const char16_t* first_footer = nullptr);
+
 // A whole document.
 class TestDocument {
  public:
