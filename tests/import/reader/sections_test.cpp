@@ -203,3 +203,29 @@ TEST(Sections, AHostCannotHoldMoreThan65535Sections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sections, PageBorderSidesTakeTheirThemeColours) {
+  const std::string body =
+      "<w:p/><w:sectPr><w:pgBorders>"
+      "<w:bottom w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\" w:themeColor=\"accent1\"/>"
+      "<w:left w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\" w:themeColor=\"accent2\"/>"
+      "</w:pgBorders></w:sectPr>";
+  const auto document = ImportDocument(docxfx::ZipOf(docxfx::MinimalParts(
+      docxfx::DocumentXml(body),
+      {{"word/_rels/document.xml.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"t\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" "
+        "Target=\"theme/theme1.xml\"/></Relationships>"},
+       {"word/theme/theme1.xml",
+        "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+        "<a:clrScheme name=\"c\"><a:accent1><a:srgbClr val=\"112233\"/></a:accent1></a:clrScheme>"
+        "</a:themeElements></a:theme>"}})));
+  const PAGE_BORDER_BLOCK<const std::uint8_t> borders = document->pages.at(0).Borders();
+  ASSERT_TRUE(borders);
+  EXPECT_EQ(borders.Colour(3), 0x332211u);  // bottom: the theme's colour
+  EXPECT_EQ(borders.Colour(0), 0x0000FFu);  // left: a colour the theme does not define keeps w:color
+}
+
+}  // namespace
