@@ -237,6 +237,11 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleCellStructure();
   void EndCellStructure();
   void EndTableStructure();
+  // Table structure (table_structure.cpp): w:customXml and w:sdt around rows and cells.
+  void HandleTableStructureCustomXmlChild();
+  void HandleTableStructureSdtChild();
+  void HandleRowStructureCustomXmlChild();
+  void HandleRowStructureSdtChild();
   void AddSectionRecord();
   void BeginSectionProperties();
   void HandleSectionProperty();

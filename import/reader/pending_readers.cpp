@@ -28,8 +28,6 @@ void CFImport::ReadHostFieldKeywords() {}
 
 // ---- Element handlers whose readers come later: their elements are skipped ------
 
-void CFImport::BeginSectionProperties() {}    // w:sectPr: the default section stands
-void CFImport::BeginTableStructure() {}       // w:tbl in the structure pass
 void CFImport::BeginTable() {}                // w:tbl in the content pass
 void CFImport::HandleTableContent() {}        // children of w:tbl
 void CFImport::BeginCell() {}                 // w:tc

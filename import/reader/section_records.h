@@ -5,6 +5,7 @@
 // a story, with its rows and the last paragraph of every cell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ enum PageNumberFormat : int {
 };
 
 inline constexpr int kMaxColumns = 45;
+// The most sections a document may have: the host counts them in 16 bits.
+inline constexpr std::size_t kMaxSections = 0xFFFF;
 
 // One section of the main document, in document order.
 struct SECTION_RECORD {

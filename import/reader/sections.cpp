@@ -137,6 +137,9 @@ void CFImport::InitSectionRecord(SECTION_RECORD& section) {
 }
 
 void CFImport::AddSectionRecord() {
+  // The result block counts its page formats in 16 bits: a document with
+  // more sections cannot be imported, and is refused before it grows.
+  if (sections_.size() >= kMaxSections) ThrowFilterError(FILTER_INTERNAL);
   sections_.emplace_back();
   SECTION_RECORD& section = sections_.back();
   InitSectionRecord(section);
