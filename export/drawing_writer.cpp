@@ -107,6 +107,15 @@ std::u16string_view VmlWrapType(std::uint16_t mode) {
   return u"none";
 }
 
+// The wp:align text of an anchored picture: centre before left before
+// right (VML styles take HorizontalAlignName, which reads the three flags
+// as one value).
+std::u16string_view DrawingAlignName(std::uint16_t flags) {
+  if (flags & kObjectAlignCentre) return u"center";
+  if (flags & kObjectAlignLeft) return u"left";
+  return u"right";
+}
+
 // One entry of the z-order ranking.
 struct RankEntry {
   OBJECT_ITEM* item;
@@ -239,7 +248,7 @@ bool CFExport::WritePicture(CFElementWriter* paragraph, PICTURE_ITEM* item) {
     CFElementWriter* horizontal = frame->AddChild(EL_positionH, NS_wp);
     horizontal->SetAttr(AT_relativeFrom, nullptr, u"column");
     if (flags & kAlignFlags) {
-      horizontal->AddChild(EL_align, NS_wp)->SetText(HorizontalAlignName(flags));
+      horizontal->AddChild(EL_align, NS_wp)->SetText(DrawingAlignName(flags));
     } else {
       horizontal->AddChild(EL_posOffset, NS_wp)->SetText(DecimalText((std::int64_t{h.X()} + h.WrapLeft()) * kEmuPerTwip));
     }

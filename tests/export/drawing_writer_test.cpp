@@ -194,6 +194,23 @@ TEST(DrawingMarkup, AnchoredObjectsShareOneCounterInWritingOrder) {
   EXPECT_LT(shape->parent->parent->Index(), anchors[1]->parent->parent->Index());
 }
 
+// The DrawingML alignment takes centre before left before right; the VML
+// style reads the three flags as one value.
+TEST(DrawingMarkup, AlignmentOfAnchoredPictures) {
+  const std::pair<std::uint16_t, const char*> rows[] = {
+      {0x8, "center"}, {0x2, "left"}, {0x4, "right"}, {0xC, "center"}, {0x6, "left"}, {0xE, "center"}};
+  TestBlock block = Block(u"x");
+  for (const auto& [flags, name] : rows)
+    block.AddAnchoredObject(Placed(AnchoredRecord(kObjectPicture, Png()), {.flags = flags}));
+  const Exported got(WithFormat(block));
+  const std::vector<const XmlNode*> anchors = Select(got.Body(), "//wp:anchor");
+  ASSERT_EQ(anchors.size(), std::size(rows));
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    EXPECT_EQ(First(*anchors[i], "wp:positionH")->ChildNames(), "wp:align") << i;
+    EXPECT_EQ(First(*anchors[i], "wp:positionH/wp:align")->text, rows[i].second) << i;
+  }
+}
+
 TEST(DrawingMarkup, OleObjectInTheTextAndItsShapeTypeOnce) {
   const Bytes storage = Storage(nullptr, nullptr);
   TestBlock block = Block(u"\u0001\u0001");
@@ -243,6 +260,24 @@ TEST(DrawingMarkup, OleObjectInTheTextAndItsShapeTypeOnce) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->Attr("Target"), "media/OLEImage1.wmf");
   EXPECT_EQ(First(shape, "v:imagedata")->Attr("o:title"), "");
+}
+
+// The shape type is written once for the document, also when a text
+// frame's own export writes it first, or comes after it was written.
+TEST(DrawingMarkup, ShapeTypeOnceAcrossTextFrames) {
+  const Bytes storage = Storage(nullptr, nullptr);
+  TestBlock inner = Block(u"\u0001");
+  inner.AddInlineObject(InlineRecord(kObjectOle, 100, 100, OleData(storage)));
+  TestBlock block = Block(u"\u0001\u0001\u0001");
+  block.AddInlineObject(InlineRecord(kObjectTextFrame, 100, 100, FrameBlock(inner)));
+  block.AddInlineObject(InlineRecord(kObjectOle, 100, 100, OleData(storage)));
+  block.AddInlineObject(InlineRecord(kObjectTextFrame, 100, 100, FrameBlock(inner)));
+  const Exported got(WithFormat(block));
+  EXPECT_EQ(Count(got.Body(), "//w:object"), 3u);
+  EXPECT_EQ(Count(got.Body(), "//v:shapetype"), 1u);
+  const XmlNode* first_frame = First(got.Body(), "//w:txbxContent");
+  ASSERT_TRUE(first_frame);
+  EXPECT_TRUE(First(*first_frame, "//v:shapetype")) << "in the first frame";
 }
 
 // An OLE record that is not an object item of the host: a grey text box.
