@@ -54,13 +54,25 @@ constexpr std::u16string_view kProblemMessage = u"Problem with OLE-object";
 constexpr std::uint32_t kProblemFill = 0xCCCCCC;
 
 constexpr std::u16string_view kPictureFormulas[] = {
-    u"if lineDrawn pixelLineWidth 0", u"sum @0 1 0",
-    u"sum 0 0 @1",                    u"prod @2 1 2",
-    u"prod @3 21600 pixelWidth",      u"prod @3 21600 pixelHeight",
-    u"sum @0 0 1",                    u"prod @6 1 2",
-    u"prod @7 21600 pixelWidth",      u"sum @8 21600 0",
-    u"prod @7 21600 pixelHeight",     u"sum @10 21600 0",
+    u"if lineDrawn pixelLineWidth 0",
+    u"sum @0 1 0",
+    u"sum 0 0 @1",
+    u"prod @2 1 2",
+    u"prod @3 21600 pixelWidth",
+    u"prod @3 21600 pixelHeight",
+    u"sum @0 0 1",
+    u"prod @6 1 2",
+    u"prod @7 21600 pixelWidth",
+    u"sum @8 21600 0",
+    u"prod @7 21600 pixelHeight",
+    u"sum @10 21600 0",
 };
+
+// An object's name in the object-name pool; empty for id 0 or an id
+// beyond the pool.
+std::u16string_view ObjectName(const CFStringPool& names, std::uint32_t id) {
+  return id != 0 && id <= names.Count() ? std::u16string_view(names.String(id)) : std::u16string_view();
+}
 
 bool IsColour(std::uint32_t colour) {
   return colour != 0x40000000 && colour != 0x50000000 && colour != 0x80000000 && colour != 0xFF000000;
@@ -80,9 +92,9 @@ void SetInt(CFElementWriter* element, ATTRIBUTE_ID attribute, const char16_t* pr
 // significant digits, no trailing zeros.
 void AppendPoints(std::u16string& out, std::int64_t twips) {
   char digits[32];
-  const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(twips) / 20.0,
-                                  std::chars_format::general, 6)
-                        .ptr;
+  const char* end =
+      std::to_chars(digits, digits + sizeof digits, static_cast<double>(twips) / 20.0, std::chars_format::general, 6)
+          .ptr;
   for (const char* c = digits; c != end; ++c) out.push_back(static_cast<char16_t>(*c));
 }
 
@@ -250,7 +262,8 @@ bool CFExport::WritePicture(CFElementWriter* paragraph, PICTURE_ITEM* item) {
     if (flags & kAlignFlags) {
       horizontal->AddChild(EL_align, NS_wp)->SetText(DrawingAlignName(flags));
     } else {
-      horizontal->AddChild(EL_posOffset, NS_wp)->SetText(DecimalText((std::int64_t{h.X()} + h.WrapLeft()) * kEmuPerTwip));
+      horizontal->AddChild(EL_posOffset, NS_wp)
+          ->SetText(DecimalText((std::int64_t{h.X()} + h.WrapLeft()) * kEmuPerTwip));
     }
     CFElementWriter* vertical = frame->AddChild(EL_positionV, NS_wp);
     vertical->SetAttr(AT_relativeFrom, nullptr, u"paragraph");
@@ -274,9 +287,7 @@ bool CFExport::WritePicture(CFElementWriter* paragraph, PICTURE_ITEM* item) {
     }
   }
 
-  const CFStringPool& names = Root().object_names_;
-  const std::u16string_view name =
-      item->name_id != 0 && item->name_id <= names.Count() ? std::u16string_view(names.String(item->name_id)) : u"";
+  const std::u16string_view name = ObjectName(Root().object_names_, item->name_id);
   CFElementWriter* doc_pr = frame->AddChild(EL_docPr, NS_wp);
   SetInt(doc_pr, AT_id, nullptr, item->name_id);
   doc_pr->SetAttr(AT_name, nullptr, name);
@@ -347,9 +358,7 @@ bool CFExport::WriteOleObject(CFElementWriter* paragraph, OLE_ITEM* item) {
   }
   if (!(flags_ & kPictureShapeTypeWritten)) WriteVmlPictureShapetype(holder);
 
-  const CFStringPool& names = Root().object_names_;
-  const std::u16string_view name =
-      item->name_id != 0 && item->name_id <= names.Count() ? std::u16string_view(names.String(item->name_id)) : u"";
+  const std::u16string_view name = ObjectName(Root().object_names_, item->name_id);
   CFElementWriter* shape = holder->AddChild(EL_shape, NS_v);
   shape->SetAttr(AT_id, nullptr, name);
   shape->SetAttr(AT_type, nullptr, kPictureShapeTypeRef);
@@ -417,10 +426,7 @@ CFElementWriter* CFExport::WriteTextFrameShape(CFElementWriter* paragraph, OBJEC
   if (item->page_frame) {
     shape->SetAttr(AT_id, nullptr, kPageFrameShapeId);
   } else {
-    const CFStringPool& names = Root().object_names_;
-    shape->SetAttr(AT_id, nullptr,
-                   item->name_id != 0 && item->name_id <= names.Count() ? std::u16string_view(names.String(item->name_id))
-                                                                        : u"");
+    shape->SetAttr(AT_id, nullptr, ObjectName(Root().object_names_, item->name_id));
   }
   shape->SetAttr(AT_coordsize, nullptr, u"21600,21600");
   shape->SetAttr(AT_spt, kO, u"202");

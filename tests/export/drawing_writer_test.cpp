@@ -5,6 +5,7 @@
 // z-order ranks, and the relationships that the markup refers to.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -150,25 +151,26 @@ TEST(DrawingMarkup, LinkedAndLockedPicture) {
 // in writing order.
 TEST(DrawingMarkup, AnchoredObjectsShareOneCounterInWritingOrder) {
   TestBlock block = Block(u"x");
-  block.AddAnchoredObject(Placed(AnchoredRecord(kObjectPicture, Png()),
-                                 {.flags = kObjectAlignCentre | 0x20, .wrap = kWrapTopBottom, .wrap_left = 10,
-                                  .wrap_top = 20}));
-  block.AddAnchoredObject(Placed(AnchoredRecord(kObjectOle, OleData(Storage(nullptr, nullptr))),
-                                 {.width = 1440, .height = 720}));
+  block.AddAnchoredObject(
+      Placed(AnchoredRecord(kObjectPicture, Png()),
+             {.flags = kObjectAlignCentre | 0x20, .wrap = kWrapTopBottom, .wrap_left = 10, .wrap_top = 20}));
+  block.AddAnchoredObject(
+      Placed(AnchoredRecord(kObjectOle, OleData(Storage(nullptr, nullptr))), {.width = 1440, .height = 720}));
   block.AddAnchoredObject(Placed(AnchoredRecord(kObjectPicture, Png()), {.flags = 0x4000 | kObjectMoveLocked}));
   const Exported got(WithFormat(block));
   const std::vector<const XmlNode*> anchors = Select(got.Body(), "w:p/w:r/w:drawing/wp:anchor");
   ASSERT_EQ(anchors.size(), 2u);
   const XmlNode& first = *anchors[0];
   const XmlNode& second = *anchors[1];
-  EXPECT_EQ(first.ChildNames(), "wp:simplePos wp:positionH wp:positionV wp:extent wp:wrapTopAndBottom wp:docPr a:graphic");
+  EXPECT_EQ(first.ChildNames(),
+            "wp:simplePos wp:positionH wp:positionV wp:extent wp:wrapTopAndBottom wp:docPr a:graphic");
   EXPECT_EQ(first.Attr("relativeHeight"), "1000000");
   EXPECT_EQ(second.Attr("relativeHeight"), "1000002");
   EXPECT_EQ(first.Attr("distL"), std::to_string(10 * kEmu));
   EXPECT_EQ(first.Attr("distT"), std::to_string(20 * kEmu));
   const std::pair<const char*, const char*> expected[] = {
-      {"simplePos", "0"}, {"behindDoc", "1"},      {"locked", "0"},     {"layoutInCell", "1"},
-      {"allowOverlap", "1"}, {"hidden", "false"},
+      {"simplePos", "0"},    {"behindDoc", "1"},    {"locked", "0"},
+      {"layoutInCell", "1"}, {"allowOverlap", "1"}, {"hidden", "false"},
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(first.Attr(name), value) << name;
   EXPECT_EQ(second.Attr("behindDoc"), "0");
@@ -194,11 +196,34 @@ TEST(DrawingMarkup, AnchoredObjectsShareOneCounterInWritingOrder) {
   EXPECT_LT(shape->parent->parent->Index(), anchors[1]->parent->parent->Index());
 }
 
+// Sizes and positions at the ends of their fields: 64-bit products, no
+// overflow.
+TEST(DrawingMarkup, ExtremeSizesAndPositions) {
+  Bytes picture = Placed(AnchoredRecord(kObjectPicture, Png()),
+                         {.width = INT32_MAX, .height = INT32_MIN, .wrap_left = 65535, .wrap_top = 65535});
+  HOST_ANCHORED_OBJECT<std::uint8_t> p(picture.data());
+  p.SetX(INT32_MAX);
+  p.SetY(INT32_MIN);
+  p.SetScaleX(65535);
+  TestBlock block = Block(u"x");
+  block.AddAnchoredObject(picture);
+  const Exported got(WithFormat(block));
+  const XmlNode* anchor = First(got.Body(), "//wp:anchor");
+  ASSERT_TRUE(anchor);
+  const std::int64_t width = std::int64_t{INT32_MAX} * 65535 / 100;
+  EXPECT_EQ(First(*anchor, "wp:extent")->Attr("cx"), std::to_string(width * kEmu));
+  EXPECT_EQ(First(*anchor, "wp:extent")->Attr("cy"), std::to_string(std::int64_t{INT32_MIN} * kEmu));
+  EXPECT_EQ(First(*anchor, "wp:positionH/wp:posOffset")->text,
+            std::to_string((std::int64_t{INT32_MAX} + 65535) * kEmu));
+  EXPECT_EQ(First(*anchor, "wp:positionV/wp:posOffset")->text,
+            std::to_string((std::int64_t{INT32_MIN} + 65535) * kEmu));
+}
+
 // The DrawingML alignment takes centre before left before right; the VML
 // style reads the three flags as one value.
 TEST(DrawingMarkup, AlignmentOfAnchoredPictures) {
-  const std::pair<std::uint16_t, const char*> rows[] = {
-      {0x8, "center"}, {0x2, "left"}, {0x4, "right"}, {0xC, "center"}, {0x6, "left"}, {0xE, "center"}};
+  const std::pair<std::uint16_t, const char*> rows[] = {{0x8, "center"}, {0x2, "left"}, {0x4, "right"},
+                                                        {0xC, "center"}, {0x6, "left"}, {0xE, "center"}};
   TestBlock block = Block(u"x");
   for (const auto& [flags, name] : rows)
     block.AddAnchoredObject(Placed(AnchoredRecord(kObjectPicture, Png()), {.flags = flags}));
@@ -322,8 +347,8 @@ TEST(DrawingMarkup, TextFramesHoldTheirOwnStory) {
   TestBlock inner = Block(u"in the frame \u0001");
   inner.AddInlineObject(SetScales(InlineRecord(kObjectPicture, 100, 100, Png()), 100, 100));
   TestBlock block = Block(u"\u0001");
-  block.AddInlineObject(SetScales(InlineRecord(kObjectTextFrame, 2000, 1000, MarginFrame(inner, 15, 0x0000FF)),
-                                  100, 100));
+  block.AddInlineObject(
+      SetScales(InlineRecord(kObjectTextFrame, 2000, 1000, MarginFrame(inner, 15, 0x0000FF)), 100, 100));
   block.AddAnchoredObject(AnchoredRecord(kObjectTextFrame, MarginFrame(Block(u"anchored"), 0, 0x80000000)));
   const Exported got(WithFormat(block));
   const std::vector<const XmlNode*> shapes = Select(got.Body(), "w:p/w:r/w:pict/v:shape");
@@ -382,6 +407,21 @@ TEST(DrawingMarkup, PageFrameIsWrittenOnceIntoTheFirstParagraph) {
   EXPECT_EQ(RunText(*First(shape, "v:textbox/w:txbxContent")), "on the page");
 }
 
+// A page frame whose block has no usable document information: no stroke
+// and no inset, and its text all the same.
+TEST(DrawingMarkup, PageFrameWithoutDocumentInformation) {
+  Bytes frame = FrameBlock(Block(u"still here"), 40);
+  le::PutU32(frame.data(), frame.size() - 2 - 48 - 4, 10000);
+  TestDocument doc = WithFormat(Block());
+  doc.AddObject(PageObject(frame, 0x1000, 700, 500, 400, 44, 0));
+  const Exported got(doc);
+  const XmlNode* shape = First(got.Body(), "w:p/w:r/w:pict/v:shape");
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->Attr("strokeweight"), "0");
+  EXPECT_FALSE(First(*shape, "v:textbox")->HasAttr("inset"));
+  EXPECT_EQ(RunText(*First(*shape, "v:textbox")), "still here");
+}
+
 // Main-text z-orders 0, 3, 1 (pictures) and -2 (an OLE object): ranked 1,
 // 3, -2 from 251659263 in steps of 1024; the 0 object keeps rank 0.
 TEST(DrawingMarkup, ZOrdersGiveRanks) {
@@ -434,8 +474,8 @@ TEST(DrawingMarkup, VmlStyleTexts) {
     std::int64_t twips;
     std::u16string_view points;
   };
-  const Case cases[] = {{1440, u"72"}, {1234, u"61.7"}, {1, u"0.05"}, {-30, u"-1.5"}, {0, u"0"},
-                        {123456789, u"6.17284e+06"}};
+  const Case cases[] = {{1440, u"72"},  {1234, u"61.7"}, {1, u"0.05"},
+                        {-30, u"-1.5"}, {0, u"0"},       {123456789, u"6.17284e+06"}};
   for (const Case& c : cases) {
     e->BuildVmlStyle(style, &item, c.twips, 20, 0, 0, false);
     EXPECT_EQ(style, std::u16string(u"width:").append(c.points).append(u"pt;height:1pt;")) << c.twips;
