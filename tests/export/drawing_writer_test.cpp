@@ -519,6 +519,27 @@ TEST(DrawingMarkup, HostileFrameBlocksGiveTheirCode) {
   }
 }
 
+// A skipped object is not written; the next object character takes the
+// item after it.
+TEST(DrawingMarkup, SkippedObjectIsPassedOver) {
+  TestBlock block = Block(u"\u0001");
+  block.AddInlineObject(InlineRecord(kObjectPicture, 100, 100, Png()));
+  block.AddInlineObject(InlineRecord(kObjectPicture, 100, 100, Png()));
+  ExportUnderTest e(WithFormat(block).Build());
+  e.Read();
+  e->CollectDocumentObjects();
+  e->SkipObject(CFExport::kStoryMain);
+  e->WriteDocument(nullptr, CFExport::kStoryMain);
+  CFPackagePart* part = nullptr;
+  const CFPackageWriter* package = exportfx::Inspect::Package(*e);
+  for (std::size_t i = 0; i < package->PartCount(); ++i)
+    if (package->PartAt(i)->Name().full_name == u"/word/document.xml") part = package->PartAt(i);
+  ASSERT_TRUE(part);
+  const ObjectItemList& items = e->ObjectList(CFExport::kStoryMain, false);
+  EXPECT_FALSE(part->HasRelationshipId(static_cast<const PICTURE_ITEM*>(items[0])->ids.GetIdNumber(0)));
+  EXPECT_TRUE(part->HasRelationshipId(static_cast<const PICTURE_ITEM*>(items[1])->ids.GetIdNumber(0)));
+}
+
 // More object characters than objects: the extra ones write nothing.
 TEST(DrawingMarkup, ObjectCharactersBeyondTheItemsWriteNothing) {
   TestBlock block = Block(u"a\u0001\u0001\u0001b");
