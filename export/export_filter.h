@@ -114,6 +114,10 @@ std::uint16_t ReduceParagraphFlags(std::uint16_t flags);
 // that is empty, its 8-bit face widened byte for byte.
 std::u16string GetCharFormatFontName(const FONT_ENTRY& format);
 
+// Drawing markup: "left", "right" or "center" by an object's alignment
+// flags (0x2, 0x4, 0x8; none of them gives "left").
+std::u16string_view HorizontalAlignName(std::uint16_t flags);
+
 class CFExport {
  public:
   // Flags.
@@ -296,8 +300,10 @@ class CFExport {
   void WriteParagraphFrame(CFElementWriter* paragraph);
   void WriteProblemTextBox(CFElementWriter* paragraph, OBJECT_ITEM* item, std::u16string_view message);
   void WriteVmlPictureShapetype(CFElementWriter* parent);
-  void BuildVmlStyle(std::u16string& style, const OBJECT_ITEM* item, std::int32_t width, std::int32_t height,
-                     std::int32_t x, std::int32_t y, bool text_frame);
+  // Lengths in twips, taken in 64 bits (sums and scaled sizes of hostile
+  // values do not overflow).
+  void BuildVmlStyle(std::u16string& style, const OBJECT_ITEM* item, std::int64_t width, std::int64_t height,
+                     std::int64_t x, std::int64_t y, bool text_frame);
   void RankObjectsByZOrder();
   // The list of collected items of a story group and placement; a nested
   // instance's lists are those of its frame item.

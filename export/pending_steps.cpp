@@ -16,13 +16,6 @@ void CFExport::CollectFieldRecords() {}
 void CFExport::BeginField(CFElementWriter*) {}
 void CFExport::EndField(CFElementWriter*) {}
 
-// Objects: the collected objects get no markup and no z-order ranks; no
-// object is ever written.
-void CFExport::RankObjectsByZOrder() {}
-bool CFExport::WriteNextObject(CFElementWriter*, int, bool) { return false; }
-void CFExport::SkipObject(int) {}
-void CFExport::WriteParagraphFrame(CFElementWriter*) {}
-
 // Lists: no list numbers are assigned (numId 0).
 void CFExport::ResetListCounters() {}
 void CFExport::AssignListNumbers() {}
