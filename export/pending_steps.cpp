@@ -12,11 +12,6 @@ void CFExport::WriteHeadersFooters() {}
 void CFExport::WriteNumbering() {}
 void CFExport::WriteSettings() {}
 
-// Fields: the text of a field's runs is written as plain text.
-void CFExport::CollectFieldRecords() {}
-void CFExport::BeginField(CFElementWriter*) {}
-void CFExport::EndField(CFElementWriter*) {}
-
 // Objects: the collected objects get no markup and no z-order ranks; no
 // object is ever written.
 void CFExport::RankObjectsByZOrder() {}
