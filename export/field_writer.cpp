@@ -385,16 +385,14 @@ void CFExport::WriteFormFieldData(CFElementWriter* field_char, const std::uint8_
   on_off(EL_enabled, (props.flags & kFormFieldEnabled) != 0);
   on_off(EL_calcOnExit, (props.flags & kFormFieldCalculateOnExit) != 0);
 
-  static constexpr std::u16string_view kTextTypes[] = {u"regular",     u"number",      u"date",
-                                                       u"currentDate", u"currentTime", u"calculated"};
   switch (field_type_) {
     case FT_FORMTEXT: {
       CFElementWriter* input = data->AddChild(EL_textInput, NS_w);
       if (!props.default_text.empty()) input->AddChild(EL_default, NS_w)->SetAttr(AT_val, kW, props.default_text);
       if (!props.format.empty()) input->AddChild(EL_format, NS_w)->SetAttr(AT_val, kW, props.format);
       if (props.max_length != 0) input->AddChild(EL_maxLength, NS_w)->SetAttrInt(AT_val, kW, props.max_length);
-      if (props.text_input_type > 0 && props.text_input_type < 6)
-        input->AddChild(EL_type, NS_w)->SetAttr(AT_val, kW, kTextTypes[props.text_input_type]);
+      const std::u16string_view type = FormFieldTextTypeName(props.text_input_type);
+      if (props.text_input_type != 0 && !type.empty()) input->AddChild(EL_type, NS_w)->SetAttr(AT_val, kW, type);
       break;
     }
     case FT_FORMCHECKBOX: {

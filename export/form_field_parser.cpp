@@ -2,6 +2,7 @@
 #include "export/form_field_parser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -255,6 +256,10 @@ bool ParseProperty(FORM_FIELD_PROPS& props, int field_type, std::u16string_view 
 }
 
 }  // namespace
+
+std::u16string_view FormFieldTextTypeName(int type) {
+  return type >= 0 && type < static_cast<int>(std::size(kTextTypeNames)) ? kTextTypeNames[type] : std::u16string_view();
+}
 
 void SetFormFieldKind(FORM_FIELD_PROPS& props, int field_type) {
   ResetFormFieldProps(props);

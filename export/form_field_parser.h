@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/util/form_field_props.h"
 
@@ -18,3 +19,7 @@ void SetFormFieldKind(FORM_FIELD_PROPS& props, int field_type);
 // that do not fit a property are skipped; nothing here fails.
 void ParseFormFieldProps(FORM_FIELD_PROPS& props, int field_type, const std::uint8_t* begin,
                          const std::uint8_t* end);
+
+// The name of a text-input type (0 "regular" .. 5 "calculated"); empty
+// for any other number.
+std::u16string_view FormFieldTextTypeName(int type);

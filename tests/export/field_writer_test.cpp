@@ -342,5 +342,32 @@ TEST(FieldExport, HostileMarksAreBounded) {
   EXPECT_EQ(Describe(*First(*root, "w:body/w:p")), R"(ab{be 0}c<begin>[ HYPERLINK "http://h/" ]<sep>d<end>)");
 }
 
+TEST(FieldExport, AFieldOverTwoParagraphsEndsInTheSecond) {
+  struct Case {
+    std::uint8_t kind;
+    std::vector<std::u16string> data;
+    std::string first, second;
+  };
+  const Case cases[] = {
+      {1, {u"http://h/"}, R"(<begin>[ HYPERLINK "http://h/" ]<sep>one)", "two<end> three"},
+      {4, {u"Both"}, "{bs 0 Both}one", "two{be 0} three"},
+      {7, {u"FORMCHECKBOX", u"checked", u""}, "<begin>[ FORMCHECKBOX ]", "<end> three"},
+  };
+  for (const Case& c : cases) {
+    TestBlock block;
+    block.AddRuns({TestRun{u"one", 1, 1, c.kind}});
+    block.AddRuns({TestRun{u"two", 1, 1, c.kind}, TestRun{u" three"}});
+    std::vector<std::u16string_view> views(c.data.begin(), c.data.end());
+    block.AddMark(1, c.kind, 0, views);
+    TestDocument doc;
+    doc.AddBlock(block);
+    doc.AddPageFormat();
+    const auto root = ExportedDocument(doc.Build());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Describe(*First(*root, "w:body/w:p[1]")), c.first) << int(c.kind);
+    EXPECT_EQ(Describe(*First(*root, "w:body/w:p[2]")), c.second) << int(c.kind);
+  }
+}
+
 }  // namespace
 }  // namespace exportfx
