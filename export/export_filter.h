@@ -235,6 +235,8 @@ class CFExport {
   void WriteFormField(CFElementWriter* paragraph, const std::uint8_t* payload, std::uint32_t length);
   void WriteFormFieldData(CFElementWriter* field_char, const std::uint8_t* payload, std::uint32_t length);
   std::uint32_t MakeRelativeLinkTarget(std::u16string& target, unsigned parse_options);
+  void WriteFieldCode(CFElementWriter* paragraph, std::u16string_view instruction, bool separate);
+  void WriteFieldSeparate(CFElementWriter* paragraph);
 
   // --- styles and formatting ------------------------------------------------
   void WriteStyles();
@@ -460,6 +462,12 @@ class CFExport {
   std::int32_t field_type_ = 0;
   std::int32_t bookmark_counter_ = 0;
   FORM_FIELD_PROPS form_field_;
+  // Field writer: the block's field records by mark id and kind (key
+  // id << 8 | kind, then the record's place in field_records_), so that a
+  // field's record is found without a walk of the list; and the text of the
+  // instruction being written.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> field_index_;
+  std::u16string instruction_;
 
   // --- document path ---
   std::u16string document_path_;

@@ -11,11 +11,6 @@ void CFExport::WriteAppProperties() {}
 void CFExport::WriteNumbering() {}
 void CFExport::WriteSettings() {}
 
-// Fields: the text of a field's runs is written as plain text.
-void CFExport::CollectFieldRecords() {}
-void CFExport::BeginField(CFElementWriter*) {}
-void CFExport::EndField(CFElementWriter*) {}
-
 // Lists: no list numbers are assigned (numId 0).
 void CFExport::ResetListCounters() {}
 void CFExport::AssignListNumbers() {}

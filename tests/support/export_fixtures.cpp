@@ -72,8 +72,13 @@ void TestBlock::AddSections(const std::vector<std::pair<std::size_t, std::uint16
 
 void TestBlock::AddMark(std::uint16_t id, std::uint8_t kind, std::uint32_t value,
                         const std::vector<std::u16string_view>& data) {
-  Mark mark{id, kind, value, {}};
+  Mark mark{id, kind, value, {}, {}, false};
   for (std::u16string_view s : data) mark.data.emplace_back(s);
+  marks_.push_back(std::move(mark));
+}
+
+void TestBlock::AddRawMark(std::uint16_t id, std::uint8_t kind, std::uint32_t value, Bytes data) {
+  Mark mark{id, kind, value, {}, std::move(data), true};
   marks_.push_back(std::move(mark));
 }
 
@@ -155,11 +160,22 @@ Bytes TestBlock::Build() const {
     std::uint64_t bytes = 0;
     for (const Mark& m : marks_) {
       std::vector<std::u16string_view> views(m.data.begin(), m.data.end());
-      bytes += MarkEntrySize(views);
+      bytes += m.is_raw ? MARK_ENTRY<std::uint8_t>::kSize + m.raw.size() : MarkEntrySize(views);
     }
     CFByteWriter out(b.AddToTable(kMarkTable, static_cast<std::size_t>(bytes), static_cast<std::uint32_t>(marks_.size())),
                      static_cast<std::size_t>(bytes));
     for (const Mark& m : marks_) {
+      if (m.is_raw) {
+        MARK_ENTRY<std::uint8_t> entry(out.Take(MARK_ENTRY<std::uint8_t>::kSize));
+        entry.SetId(m.id);
+        entry.SetKind(m.kind);
+        le::PutU8(entry.RecordBytes(), 3, 0);
+        le::PutU16(entry.RecordBytes(), 4, 0);
+        entry.SetValue(m.value);
+        entry.SetDataLength(static_cast<std::uint32_t>(m.raw.size()));
+        if (!m.raw.empty()) std::memcpy(out.Take(m.raw.size()), m.raw.data(), m.raw.size());
+        continue;
+      }
       std::vector<std::u16string_view> views(m.data.begin(), m.data.end());
       WriteMarkEntry(out, m.id, m.kind, m.value, views);
     }

@@ -76,6 +76,8 @@ class TestBlock {
   // Paragraph and run extensions (styles) are written.
   void SetExtensions(bool extensions) { extensions_ = extensions; }
   void AddMark(std::uint16_t id, std::uint8_t kind, std::uint32_t value, const std::vector<std::u16string_view>& data);
+  // A mark whose data are exactly `data` (any length, odd ones included).
+  void AddRawMark(std::uint16_t id, std::uint8_t kind, std::uint32_t value, Bytes data);
   // A string of the block's string list.
   void AddString(std::u16string s) { strings_.push_back(std::move(s)); }
   // Object records: an in-text record (20-byte prefix and data) with its
@@ -111,6 +113,8 @@ class TestBlock {
     std::uint8_t kind;
     std::uint32_t value;
     std::vector<std::u16string> data;
+    Bytes raw;  // AddRawMark: the data as they are
+    bool is_raw = false;
   };
   std::vector<Mark> marks_;
   std::vector<std::u16string> strings_;
