@@ -263,7 +263,8 @@ class CFExport {
   // --- lists -------------------------------------------------------------------
   void ResetListCounters();
   void AssignListNumbers();
-  void BuildLevelTexts(CFStringPool& pool, LEVEL_TEXTS& texts, std::uint32_t level_count);
+  void BuildLevelTexts(const EXPORT_LIST& list, const CFStringPool& pool, LEVEL_TEXTS& texts,
+                       std::uint32_t level_count);
   void WriteNumbering();
   void WriteNumberingLevel(CFElementWriter* parent, const EXPORT_LIST_LEVEL& level, const LEVEL_TEXTS& texts,
                            const EXPORT_LIST& list);

@@ -9,7 +9,6 @@
 void CFExport::WriteCoreProperties() {}
 void CFExport::WriteAppProperties() {}
 void CFExport::WriteHeadersFooters() {}
-void CFExport::WriteNumbering() {}
 void CFExport::WriteSettings() {}
 
 // Fields: the text of a field's runs is written as plain text.
@@ -23,7 +22,3 @@ void CFExport::RankObjectsByZOrder() {}
 bool CFExport::WriteNextObject(CFElementWriter*, int, bool) { return false; }
 void CFExport::SkipObject(int) {}
 void CFExport::WriteParagraphFrame(CFElementWriter*) {}
-
-// Lists: no list numbers are assigned (numId 0).
-void CFExport::ResetListCounters() {}
-void CFExport::AssignListNumbers() {}
