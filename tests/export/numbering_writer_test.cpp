@@ -337,6 +337,7 @@ TEST(Numbering, HostileDescriptorsAreBoundedOrUnnumbered) {
       {{.number = 0xFFFF}, "1/0", "decimal", "65535"},
       {{.number = 0}, "1/0", "decimal", "1"},
       {{.after = 0xFFFF, .before = 0xD800, .prefix_string = 0xFFFF, .suffix_string = 0xFFFF}, "1/0", "decimal", "1"},
+      {{.after = 0xDC00, .before = 0xD800}, "1/0", "decimal", "1"},  // lone surrogates around the number
   };
   for (const auto& c : cases) {
     const Exported e = ExportLists(ListDocument({c.para}));
