@@ -84,12 +84,43 @@ bool MakeListLevel(EXPORT_LIST_LEVEL& level, const LIST_NUMBER_STATE& state);
 // The w:numFmt value of a numbering kind.
 std::u16string_view GetNumFmtName(std::uint32_t kind);
 
+// What EXPORT_LIST_LEVEL::Matches compares, as one value: two valid levels
+// match exactly when their keys are equal, so that the list numbering finds
+// a matching level by a lookup instead of a walk over every list. `owner`
+// tells apart the keys of different lists' overrides (0 for list levels).
+struct LIST_LEVEL_KEY {
+  std::uint32_t owner = 0;
+  std::uint32_t level = 0;
+  std::uint32_t kind = 0;
+  std::uint32_t bullet = 0;
+  std::int32_t size = 0;
+  std::uint32_t prefix_text = 0;
+  std::uint32_t suffix_text = 0;
+  std::int32_t left_indent = 0;  // only with a tab suffix
+  std::int32_t first_line_indent = 0;
+  std::uint32_t text_colour = 0;
+  std::uint32_t shading_colour = 0;
+  std::uint32_t style = 0;  // suffix character, underline bits 0x7, bold, italic, strike
+
+  static LIST_LEVEL_KEY Of(const EXPORT_LIST_LEVEL& level, std::uint32_t owner = 0);
+  bool operator==(const LIST_LEVEL_KEY&) const = default;
+  struct Hash {
+    std::size_t operator()(const LIST_LEVEL_KEY& key) const;
+  };
+};
+
 // One list definition.
 struct EXPORT_LIST {
   EXPORT_LIST_LEVEL levels[kListLevelCount];
   std::uint32_t first_num_id = 0;
   std::uint32_t latest_num_id = 0;
   std::uint32_t flags = 0;
+  // The numIds of the list's instances after the first, in order, and for
+  // each level the position among them of the first that may still have
+  // a free override there (overrides are taken in this order, never given
+  // back).
+  std::vector<std::uint32_t> later_instances;
+  std::uint32_t free_override[kListLevelCount] = {};
 };
 
 // One list instance; its numId is its 1-based position.

@@ -55,17 +55,6 @@ std::uint32_t InternText(CFStringPool& pool, const std::vector<std::u16string>& 
   return pool.AddChars(&text, 1);
 }
 
-// The paragraph-independent parts that two levels must share to be the
-// same: suffix character (with the indents when it is a tab), colours and
-// boldness.
-bool SameLayout(const EXPORT_LIST_LEVEL& a, const EXPORT_LIST_LEVEL& b) {
-  if (a.suffix_char != b.suffix_char) return false;
-  if (a.suffix_char == kSuffixTab &&
-      (a.left_indent != b.left_indent || a.first_line_indent != b.first_line_indent))
-    return false;
-  return a.text_colour == b.text_colour && a.shading_colour == b.shading_colour && a.bold == b.bold;
-}
-
 // A new list definition's nine levels before any is used.
 void PresetLevels(EXPORT_LIST& list, bool bullet) {
   for (std::uint32_t i = 0; i < kListLevelCount; ++i) {
@@ -173,12 +162,53 @@ std::u16string_view GetNumFmtName(std::uint32_t kind) {
   }
 }
 
+// Both kinds of level compare kind, size, suffix character (with the
+// indents when it is a tab), colours and boldness; bullets also their
+// bullet character, numbered levels their texts, italic, strike and
+// underline.
+LIST_LEVEL_KEY LIST_LEVEL_KEY::Of(const EXPORT_LIST_LEVEL& level, std::uint32_t owner) {
+  LIST_LEVEL_KEY key;
+  key.owner = owner;
+  key.level = level.level;
+  key.kind = level.kind;
+  key.size = level.size;
+  if (level.suffix_char == kSuffixTab) {
+    key.left_indent = level.left_indent;
+    key.first_line_indent = level.first_line_indent;
+  }
+  key.text_colour = level.text_colour;
+  key.shading_colour = level.shading_colour;
+  key.style = level.suffix_char | (level.bold ? 0x100u : 0u);
+  if (IsBullet(level)) {
+    key.bullet = level.number;
+  } else {
+    key.prefix_text = level.prefix_text;
+    key.suffix_text = level.suffix_text;
+    key.style |= (level.italic ? 0x200u : 0u) | (level.strike ? 0x400u : 0u) | ((level.underline & 0x7u) << 12);
+  }
+  return key;
+}
+
+std::size_t LIST_LEVEL_KEY::Hash::operator()(const LIST_LEVEL_KEY& key) const {
+  const std::uint32_t fields[] = {key.owner,
+                                  key.level,
+                                  key.kind,
+                                  key.bullet,
+                                  static_cast<std::uint32_t>(key.size),
+                                  key.prefix_text,
+                                  key.suffix_text,
+                                  static_cast<std::uint32_t>(key.left_indent),
+                                  static_cast<std::uint32_t>(key.first_line_indent),
+                                  key.text_colour,
+                                  key.shading_colour,
+                                  key.style};
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const std::uint32_t field : fields) hash = (hash ^ field) * 0x100000001B3ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
 bool EXPORT_LIST_LEVEL::Matches(const EXPORT_LIST_LEVEL& other) const {
-  if (level != other.level || !other.Valid()) return false;
-  if (kind != other.kind || size != other.size || !SameLayout(*this, other)) return false;
-  if (IsBullet(*this)) return number == other.number;
-  return prefix_text == other.prefix_text && suffix_text == other.suffix_text && italic == other.italic &&
-         strike == other.strike && (underline & 0x7) == (other.underline & 0x7);
+  return other.Valid() && LIST_LEVEL_KEY::Of(*this) == LIST_LEVEL_KEY::Of(other);
 }
 
 void EXPORT_LIST_LEVEL::InternTexts(CFStringPool& pool, const std::vector<std::u16string>& strings) {
@@ -255,20 +285,22 @@ void CFExport::AssignListNumbers() {
   if (bullet) {
     L.font = root.symbol_font_;
     if (!style && after_styles) {
-      EXPORT_LIST* free_list = nullptr;
-      for (EXPORT_LIST& list : lists) {
-        if (!(list.flags & kListBulleted)) continue;
-        const EXPORT_LIST_LEVEL& slot = list.levels[lvl];
-        if (!slot.Valid()) {
-          if (!free_list) free_list = &list;
-        } else if (L.Matches(slot)) {
-          num_id = list.first_num_id;
-          break;
+      // The first bullet list whose level matches; else the first with
+      // that level free.
+      const auto found = root.bullet_levels_.find(LIST_LEVEL_KEY::Of(L));
+      if (found != root.bullet_levels_.end()) {
+        num_id = lists[CheckedSlot(found->second, lists.size())].first_num_id;
+      } else {
+        std::uint32_t& cursor = root.bullet_free_[lvl];
+        while (cursor < root.bullet_lists_.size() &&
+               lists[CheckedSlot(root.bullet_lists_[cursor], lists.size())].levels[lvl].Valid())
+          ++cursor;
+        if (cursor < root.bullet_lists_.size()) {
+          const std::uint32_t index = root.bullet_lists_[cursor];
+          FillSlot(lists[index - 1], L);
+          root.bullet_levels_.emplace(LIST_LEVEL_KEY::Of(L), index);
+          num_id = lists[index - 1].first_num_id;
         }
-      }
-      if (num_id == 0 && free_list) {
-        FillSlot(*free_list, L);
-        num_id = free_list->first_num_id;
       }
     }
   } else if (!style && after_styles && C.num_ids[lvl] != 0) {
@@ -292,18 +324,28 @@ void CFExport::AssignListNumbers() {
       } else {
         if (compared.kind == L.kind) {
           L.number = compared.number;
-          const std::uint32_t last = std::min<std::uint64_t>(D.latest_num_id, nums.size());
-          for (std::uint32_t j = D.first_num_id + 1; j <= last && num_id == 0; ++j) {
-            EXPORT_NUM& other = nums[j - 1];
-            if (other.list_index != list_index) continue;
-            if (other.overrides.size() == kListLevelCount && other.overrides[lvl].Valid()) {
-              if (L.Matches(other.overrides[lvl])) num_id = j;
-              continue;
+          // The instance of D whose override at the level matches; else
+          // the first with that override free.
+          const LIST_LEVEL_KEY key = LIST_LEVEL_KEY::Of(L, list_index);
+          const auto found = root.override_levels_.find(key);
+          if (found != root.override_levels_.end()) {
+            num_id = found->second;
+          } else {
+            std::uint32_t& cursor = D.free_override[lvl];
+            const std::vector<std::uint32_t>& later = D.later_instances;
+            while (cursor < later.size()) {
+              const EXPORT_NUM& other = nums[CheckedSlot(later[cursor], nums.size())];
+              if (other.overrides.size() != kListLevelCount || !other.overrides[lvl].Valid()) break;
+              ++cursor;
             }
-            if (other.overrides.size() != kListLevelCount) other.overrides.assign(kListLevelCount, EXPORT_LIST_LEVEL());
-            other.overrides[lvl] = L;
-            ++other.override_count;
-            num_id = j;
+            if (cursor < later.size()) {
+              num_id = later[cursor];
+              EXPORT_NUM& other = nums[num_id - 1];
+              if (other.overrides.size() != kListLevelCount) other.overrides.assign(kListLevelCount, EXPORT_LIST_LEVEL());
+              other.overrides[lvl] = L;
+              ++other.override_count;
+              root.override_levels_.emplace(key, num_id);
+            }
           }
         }
         if (num_id == 0) {
@@ -314,6 +356,8 @@ void CFExport::AssignListNumbers() {
           added.overrides[lvl] = L;
           nums.push_back(std::move(added));
           num_id = static_cast<std::uint32_t>(nums.size());
+          lists[list_slot].later_instances.push_back(num_id);
+          root.override_levels_.emplace(LIST_LEVEL_KEY::Of(L, list_index), num_id);
           lists[list_slot].latest_num_id = num_id;
         }
       }
@@ -347,8 +391,13 @@ void CFExport::AssignListNumbers() {
     }
     if (style) list.flags |= kListForStyle;
     list.levels[lvl] = L;
-    lists.push_back(list);
-    if (style) root.style_list_mark_ = static_cast<std::uint32_t>(lists.size());
+    lists.push_back(std::move(list));
+    const std::uint32_t index = static_cast<std::uint32_t>(lists.size());
+    if (bullet) {
+      root.bullet_lists_.push_back(index);
+      root.bullet_levels_.emplace(LIST_LEVEL_KEY::Of(L), index);
+    }
+    if (style) root.style_list_mark_ = index;
   }
 
   para_num_id_ = num_id;

@@ -313,6 +313,35 @@ TEST(Numbering, AnotherKindAtALevelInUseGetsAnOverride) {
   EXPECT_EQ(Val(*override_level, "w:lvl/w:lvlText"), "%1.");
 }
 
+TEST(Numbering, LevelsAndOverridesAreReusedWhereTheyMatch) {
+  const Exported e = ExportLists(ListDocument({{.level = 1},
+                                               {.level = 2},
+                                               {.level = 1, .suffix = 32},  // a new instance overrides level 0
+                                               {.level = 2, .suffix = 32},  // and takes level 1 there too
+                                               {.level = 1},                // the list's own level again
+                                               {.level = 1, .suffix = 32},  // the override again
+                                               {.kind = kListBullet},
+                                               {.kind = kListBullet, .bullet = 0xA7},
+                                               {.kind = kListBullet, .level = 2, .bullet = 0xA7},
+                                               {.kind = kListBullet, .bullet = 0xA7}}));
+  ASSERT_TRUE(e.numbering);
+  const char* expected[] = {"1/0", "1/1", "2/0", "2/1", "1/0", "2/0",
+                            // The bullet at level 1 fills the first bullet list with that level free.
+                            "3/0", "4/0", "3/1", "4/0"};
+  for (std::size_t p = 0; p < std::size(expected); ++p) EXPECT_EQ(e.NumPr(p + 1), expected[p]) << p + 1;
+  ASSERT_EQ(Count(*e.numbering, "w:abstractNum"), 3u);
+  const std::vector<const XmlNode*> nums = Select(*e.numbering, "w:num");
+  ASSERT_EQ(nums.size(), 4u);
+  const std::vector<const XmlNode*> overrides = Select(*nums[1], "w:lvlOverride");
+  ASSERT_EQ(overrides.size(), 2u);
+  EXPECT_EQ(overrides[1]->Attr("w:ilvl"), "1");
+  EXPECT_EQ(Val(*overrides[1], "w:lvl/w:suff"), "space");
+  EXPECT_EQ(Val(*overrides[1], "w:lvl/w:lvlText"), "%2.");
+  const XmlNode& bullets = *Select(*e.numbering, "w:abstractNum")[1];
+  EXPECT_EQ(Val(bullets, "w:multiLevelType"), "multilevel");
+  EXPECT_EQ(Val(*Select(bullets, "w:lvl")[1], "w:lvlText"), Utf8(0xF0A7));
+}
+
 TEST(Numbering, NumberFormatNames) {
   const struct {
     std::uint32_t kind;
