@@ -5,7 +5,6 @@
 // WriteNumbering writes every definition as a w:abstractNum and every
 // instance as a w:num into the numbering part.
 #include <algorithm>
-#include <cstring>
 
 #include "export/export_filter.h"
 #include "foundation/entry/error.h"
