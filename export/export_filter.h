@@ -273,7 +273,8 @@ class CFExport {
   // --- lists -------------------------------------------------------------------
   void ResetListCounters();
   void AssignListNumbers();
-  void BuildLevelTexts(CFStringPool& pool, LEVEL_TEXTS& texts, std::uint32_t level_count);
+  void BuildLevelTexts(const EXPORT_LIST& list, const CFStringPool& pool, LEVEL_TEXTS& texts,
+                       std::uint32_t level_count);
   void WriteNumbering();
   void WriteNumberingLevel(CFElementWriter* parent, const EXPORT_LIST_LEVEL& level, const LEVEL_TEXTS& texts,
                            const EXPORT_LIST& list);
@@ -490,6 +491,14 @@ class CFExport {
   std::uint32_t para_ilvl_ = 0;
   LIST_COUNTERS simple_counters_;
   LIST_COUNTERS higher_counters_;
+  // List numbering: the 1-based indexes of the bullet lists in order, for
+  // each level the position among them of the first that may still have a
+  // free slot there, the first bullet list holding each level (by its key),
+  // and the instance holding each override of a list (keyed with the list).
+  std::vector<std::uint32_t> bullet_lists_;
+  std::uint32_t bullet_free_[kListLevelCount] = {};
+  std::unordered_map<LIST_LEVEL_KEY, std::uint32_t, LIST_LEVEL_KEY::Hash> bullet_levels_;
+  std::unordered_map<LIST_LEVEL_KEY, std::uint32_t, LIST_LEVEL_KEY::Hash> override_levels_;
 
   // --- fonts ---
   std::vector<FONT_ENTRY> fonts_;

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/hostblock/char_format.h"
 #include "foundation/hostblock/para_format.h"
 
 struct EXPORT_STYLE;
+class CFStringPool;
 
 constexpr unsigned kListLevelCount = 9;
 constexpr unsigned kListKindCount = 8;
@@ -54,6 +57,56 @@ struct EXPORT_LIST_LEVEL : LIST_NUMBER_STATE {
   std::int32_t first_line_indent = 0;
   std::int32_t pstyle_number = 0;
   std::uint32_t flags = 0;
+
+  // What the level needs of the records it was made from, copied when it
+  // is made: the pointers above point into buffers that the export reuses
+  // for the next paragraph and into text blocks that it moves past, so a
+  // stored level never reads through them (they are null once stored).
+  std::uint8_t suffix_char = 0;  // the descriptor's suffix character
+  std::uint8_t underline = 0;    // underline bits of the number's format
+  bool bold = false;
+  bool italic = false;
+  bool strike = false;
+
+  bool Valid() const { return (flags & kLevelValid) != 0; }
+  bool Matches(const EXPORT_LIST_LEVEL& other) const;
+  // The prefix and suffix text ids from the descriptor: the strings it
+  // names in `strings` (1-based ids), else its characters before and after.
+  void InternTexts(CFStringPool& pool, const std::vector<std::u16string>& strings);
+  // Appends the level's text to `text`; returns the length of the appended
+  // text up to the end of its number part.
+  std::uint32_t BuildText(const CFStringPool& pool, std::u16string& text) const;
+};
+
+void InitListLevel(EXPORT_LIST_LEVEL& level);
+// The level of a paragraph's or style's list; false when it has none.
+bool MakeListLevel(EXPORT_LIST_LEVEL& level, const LIST_NUMBER_STATE& state);
+// The w:numFmt value of a numbering kind.
+std::u16string_view GetNumFmtName(std::uint32_t kind);
+
+// What EXPORT_LIST_LEVEL::Matches compares, as one value: two valid levels
+// match exactly when their keys are equal, so that the list numbering finds
+// a matching level by a lookup instead of a walk over every list. `owner`
+// tells apart the keys of different lists' overrides (0 for list levels).
+struct LIST_LEVEL_KEY {
+  std::uint32_t owner = 0;
+  std::uint32_t level = 0;
+  std::uint32_t kind = 0;
+  std::uint32_t bullet = 0;
+  std::int32_t size = 0;
+  std::uint32_t prefix_text = 0;
+  std::uint32_t suffix_text = 0;
+  std::int32_t left_indent = 0;  // only with a tab suffix
+  std::int32_t first_line_indent = 0;
+  std::uint32_t text_colour = 0;
+  std::uint32_t shading_colour = 0;
+  std::uint32_t style = 0;  // suffix character, underline bits 0x7, bold, italic, strike
+
+  static LIST_LEVEL_KEY Of(const EXPORT_LIST_LEVEL& level, std::uint32_t owner = 0);
+  bool operator==(const LIST_LEVEL_KEY&) const = default;
+  struct Hash {
+    std::size_t operator()(const LIST_LEVEL_KEY& key) const;
+  };
 };
 
 // One list definition.
@@ -62,6 +115,12 @@ struct EXPORT_LIST {
   std::uint32_t first_num_id = 0;
   std::uint32_t latest_num_id = 0;
   std::uint32_t flags = 0;
+  // The numIds of the list's instances after the first, in order, and for
+  // each level the position among them of the first that may still have
+  // a free override there (overrides are taken in this order, never given
+  // back).
+  std::vector<std::uint32_t> later_instances;
+  std::uint32_t free_override[kListLevelCount] = {};
 };
 
 // One list instance; its numId is its 1-based position.
@@ -79,5 +138,12 @@ struct LIST_COUNTERS {
   std::int32_t last_level = 0;
 };
 
-// The level texts of one list (built while numbering.xml is written).
-struct LEVEL_TEXTS;
+// The level texts of one list (built while numbering.xml is written): the
+// texts of the levels one after another, the end of each level's text and
+// the end of its number part (within the whole text when the list's texts
+// build on each other, else within the level's own text).
+struct LEVEL_TEXTS {
+  std::u16string text;
+  std::uint32_t level_end[kListLevelCount] = {};
+  std::uint32_t number_end[kListLevelCount] = {};
+};

@@ -8,9 +8,4 @@
 // Parts of the package.
 void CFExport::WriteCoreProperties() {}
 void CFExport::WriteAppProperties() {}
-void CFExport::WriteNumbering() {}
 void CFExport::WriteSettings() {}
-
-// Lists: no list numbers are assigned (numId 0).
-void CFExport::ResetListCounters() {}
-void CFExport::AssignListNumbers() {}

@@ -50,6 +50,8 @@ struct CFExportInspector {
   static const std::vector<fltexp::FE_TABLE*>& TableLevels(const CFExport& e) { return e.table_levels_; }
   static std::uint32_t NextTablePosition(const CFExport& e) { return e.next_table_pos_; }
   static std::uint32_t CellEnd(const CFExport& e) { return e.cell_end_; }
+  // List numbering.
+  static LIST_COUNTERS& Counters(CFExport& e, bool higher) { return higher ? e.higher_counters_ : e.simple_counters_; }
   static void StartMainStory(CFExport& e) {
     const HOST_BLOCK_HEADER<const std::uint8_t> header(e.header_.RecordBytes());
     e.StartStory(e.host_ + header.FirstBlockOffset(), e.host_ + e.host_size_, header.TextBlockCount());

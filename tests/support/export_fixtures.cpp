@@ -59,6 +59,15 @@ HOST_PARA_FORMAT<std::uint8_t> TestBlock::ParaFormat(std::uint16_t number) {
   return HOST_PARA_FORMAT<W>(formats_.at(number - 1).data());
 }
 
+HOST_LIST_DESCRIPTOR<std::uint8_t> TestBlock::ListDescriptor(std::uint16_t number) {
+  if (list_descriptors_.size() < number) {
+    Bytes none(HOST_LIST_DESCRIPTOR<W>::kSize);
+    HOST_LIST_DESCRIPTOR<W>(none.data()).SetKind(kListNone);
+    list_descriptors_.resize(number, none);
+  }
+  return HOST_LIST_DESCRIPTOR<W>(list_descriptors_.at(number - 1).data());
+}
+
 void TestBlock::AddSectionBreak(std::uint16_t page_format, std::uint16_t first, std::uint16_t last) {
   breaks_.push_back({page_format, first, last});
 }
@@ -107,6 +116,14 @@ Bytes TestBlock::Build() const {
   b.SetText(text);
   for (const FONT_ENTRY& font : fonts_) b.AddFont(font);
   for (const Bytes& format : formats_) std::memcpy(b.AddToTable(kParaFormatTable, format.size()), format.data(), format.size());
+  if (!list_descriptors_.empty()) {
+    Bytes none(HOST_LIST_DESCRIPTOR<W>::kSize);
+    HOST_LIST_DESCRIPTOR<W>(none.data()).SetKind(kListNone);
+    for (std::size_t k = 0; k < formats_.size(); ++k) {
+      const Bytes& descriptor = k < list_descriptors_.size() ? list_descriptors_[k] : none;
+      std::memcpy(b.AddToSection(kSectionParaFormatExtensions, descriptor.size()), descriptor.data(), descriptor.size());
+    }
+  }
 
   std::uint32_t position = 1;
   std::uint32_t run_count = 0;

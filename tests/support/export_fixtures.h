@@ -68,6 +68,9 @@ class TestBlock {
   std::uint16_t AddFont(const FONT_ENTRY& font);
   std::uint16_t AddParaFormat(const std::uint8_t (&bytes)[62]);
   HOST_PARA_FORMAT<std::uint8_t> ParaFormat(std::uint16_t number);
+  // The list descriptor of paragraph format `number`; the first call makes
+  // the block carry a descriptor (kind "no list" by default) for every format.
+  HOST_LIST_DESCRIPTOR<std::uint8_t> ListDescriptor(std::uint16_t number);
   void AddSectionBreak(std::uint16_t page_format, std::uint16_t first, std::uint16_t last);
   // Section breaks that follow the paragraphs: `formats[i]` for the
   // paragraphs from `starts[i]` (0-based) to the next start.
@@ -104,6 +107,7 @@ class TestBlock {
   std::vector<TestParagraph> paragraphs_;
   std::vector<FONT_ENTRY> fonts_;
   std::vector<std::vector<std::uint8_t>> formats_;
+  std::vector<Bytes> list_descriptors_;  // by paragraph format; empty: no section
   struct Break {
     std::uint16_t page_format, first, last;
   };
