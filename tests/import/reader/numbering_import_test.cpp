@@ -19,15 +19,9 @@ constexpr const char* kWordNs = "http://schemas.openxmlformats.org/wordprocessin
 // A package whose body is `body` and whose numbering part holds `numbering`
 // inside its w:numbering.
 docxfx::Bytes WithNumbering(std::string_view body, std::string_view numbering) {
-  const std::string relationships =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-      "numbering\" Target=\"numbering.xml\"/></Relationships>";
-  const std::string part = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"" + std::string(kWordNs) +
-                           "\">" + std::string(numbering) + "</w:numbering>";
-  return docxfx::ZipOf(docxfx::MinimalParts(docxfx::DocumentXml(body), {{"word/_rels/document.xml.rels", relationships},
-                                                                      {"word/numbering.xml", part}}));
+  return docxfx::DocxWithPart(body, "numbering", "numbering.xml",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:numbering xmlns:w=\"" +
+                                  std::string(kWordNs) + "\">" + std::string(numbering) + "</w:numbering>");
 }
 
 // A paragraph "x" numbered with instance `num` at level `level`.
