@@ -131,6 +131,11 @@ TEST(NumberingImport, DeeperLevelsRestartAfterAHigherLevel) {
   // leaves nothing before its own number.
   EXPECT_EQ(lists.At(1).CharBefore(), 0);
   EXPECT_EQ(lists.At(1).CharAfter(), u'.');
+
+  // A level passed over by a first paragraph deeper down counts as used.
+  const Lists passed(WithNumbering(Numbered(1, 1) + Numbered(1, 0), kDecimal + Instance(1, 0)));
+  ExpectEntries(passed, {{kListDecimal, 2, 1, kContinue | kHigher}, {kListDecimal, 1, 2, kContinue | kHigher}},
+                "passed over");
 }
 
 TEST(NumberingImport, LevelTextGivesCharactersAndStrings) {
