@@ -829,7 +829,10 @@ void CFImport::ResetListCounters() {
 }
 
 void CFImport::ResetStoryFormatState() {
+  // The font state starts again, with the character set that the character
+  // format does not take over (255).
   selection_ = CHARACTER_SELECTION{};
+  selection_.charset = 255;
   ClearStateFlags(0x8 | 0x10 | 0x20);
   UpdateTextWidth();
   std::fill(std::begin(level_states_), std::end(level_states_), LEVEL_STATE{});
