@@ -430,6 +430,17 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   bool SetListKind(int number, int format);
   void BulletCharacter(char16_t character);
   static std::uint32_t UnicodeToSymbol(char16_t character);
+  // Steps of the reading and of a numbered paragraph.
+  // w:ilvl of the current element, 0..8; -1 without it or out of range.
+  int ReadLevelIndex();
+  void BeginLevel(LIST_LEVEL& level);
+  void EndLevelParagraphList();
+  void EndLevelRunList();
+  void NumberParagraph(NUM_INSTANCE& instance, int w, bool styles);
+  void RecomputeLevelPrefix(const ABSTRACT_NUM* definition, const LIST_LEVEL& record, int w);
+  void WalkLevelText(const LIST_LEVEL& record, LIST_LEVEL& counter, int format, bool styles);
+  void FinishListDescriptor(int w, bool styles);
+  void CutTextTo(std::uint32_t length);
 
   // ==== Theme, settings, document properties (document_parts.cpp) ==========
   void ReadTheme();
@@ -740,6 +751,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   CHARACTER_SELECTION numbering_saved_selection_;
   std::uint32_t numbering_saved_length_ = 0;
   HostBytes<32> list_descriptor_;
+  int list_identity_ = 0;  // of the paragraph being numbered
 
   // Code pages and the font choice.
   std::uint32_t system_csb_ = 0;

@@ -72,7 +72,7 @@ struct ABSTRACT_NUM {
   int current_level = 0;  // level of the previous use + 1, 0 before any use
   int deepest_level = 0;
   std::uint32_t flags = 0;
-  int last_used[kListLevelCount] = {};  // the override level last used at each level
+  const LIST_LEVEL* last_used[kListLevelCount] = {};  // the override level last used at each level, null none
 };
 
 // LEVEL_OVERRIDE::flags.

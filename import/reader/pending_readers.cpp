@@ -8,9 +8,6 @@
 
 // ---- Part readers: nothing is read yet ---------------------------------------
 
-// Numbering definitions and instances.
-void CFImport::ReadNumbering() {}
-
 // Styles: none are read, so the import ends as for a package without a
 // styles part: the current properties are the document defaults, and the
 // text blocks carry no style numbers (no run and paragraph extensions).
@@ -45,9 +42,6 @@ bool CFImport::IsLastParagraphOfCell() const { return false; }
 
 // No style is read, so no style id is found.
 int CFImport::FindStyleById(std::u16string_view) const { return 0; }
-
-// No numbering definitions are read: a numbered paragraph stays unnumbered.
-void CFImport::ApplyParagraphNumbering() {}
 
 // No table is read, so no table style gives a cell its text defaults.
 bool CFImport::ApplyCellTextDefaults() { return false; }

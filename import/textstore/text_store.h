@@ -136,6 +136,10 @@ class CFTextStore {
   std::uint32_t TextLength() const { return static_cast<std::uint32_t>(text_.size()); }
   void AppendChar(char16_t c) { text_.push_back(c); }
   void AppendText(std::u16string_view text) { text_.append(text); }
+  // Cuts the text back to `length` units (nothing when it is not longer).
+  void TruncateText(std::uint32_t length) {
+    if (length < text_.size()) text_.resize(length);
+  }
   // Makes room for `units` of text at once, where a story's size is known
   // beforehand (bounded by the longest text a story may hold).
   void ReserveText(std::size_t units);

@@ -128,6 +128,16 @@ std::string DocumentXml(std::string_view body) {
 
 Bytes Docx(std::string_view body) { return ZipOf(MinimalParts(DocumentXml(body))); }
 
+Bytes DocxWithPart(std::string_view body, std::string_view type, std::string_view target, std::string xml) {
+  const std::string relationships =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+      std::string(type) + "\" Target=\"" + std::string(target) + "\"/></Relationships>";
+  return ZipOf(MinimalParts(DocumentXml(body), {{"word/_rels/document.xml.rels", relationships},
+                                                {"word/" + std::string(target), std::move(xml)}}));
+}
+
 namespace {
 
 // A package with a theme, settings, core and extended properties, and a

@@ -37,6 +37,12 @@ std::string DocumentXml(std::string_view body);
 // A package whose main document holds `body` in its w:body.
 Bytes Docx(std::string_view body);
 
+// A package whose main document holds `body` in its w:body and whose main
+// document relationships name one more part: `type` is the last segment of
+// the relationship type (as "numbering"), `target` the part's name beside
+// the main document (as "numbering.xml"), `xml` its content.
+Bytes DocxWithPart(std::string_view body, std::string_view type, std::string_view target, std::string xml);
+
 // The packages the import tests read, by name.
 std::vector<std::pair<std::string, Bytes>> SamplePackages();
 // The parts of the same packages.

@@ -23,15 +23,9 @@ std::string Sym(std::string_view font) { return "<w:sym w:font=\"" + std::string
 // A package whose main document holds `body` and whose font-table part holds
 // `fonts` in its w:fonts.
 docxfx::Bytes WithFontTable(std::string_view body, std::string_view fonts) {
-  const std::string relationships =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-      "fontTable\" Target=\"fontTable.xml\"/></Relationships>";
-  const std::string table = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:fonts xmlns:w=\"" +
-                            std::string(kWordNamespace) + "\">" + std::string(fonts) + "</w:fonts>";
-  return docxfx::ZipOf(docxfx::MinimalParts(docxfx::DocumentXml(body), {{"word/_rels/document.xml.rels", relationships},
-                                                                      {"word/fontTable.xml", table}}));
+  return docxfx::DocxWithPart(body, "fontTable", "fontTable.xml",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:fonts xmlns:w=\"" +
+                                  std::string(kWordNamespace) + "\">" + std::string(fonts) + "</w:fonts>");
 }
 
 // The text of each character run of the first text block with the
