@@ -18,10 +18,7 @@ bool IsThemeColorIndex(int index) { return index >= 0 && index < kThemeColorCoun
 
 }  // namespace
 
-int CFSaxDispatch::ReadThemeByte() const {
-  std::uint32_t value;
-  return ParseHex(attributes_.value(), &value, 2) ? static_cast<int>(value) : -1;
-}
+int CFSaxDispatch::ReadThemeByte() const { return ParseThemeShade(attributes_.value()); }
 
 void CFSaxDispatch::ReadShading(SHADING_PROPS* out) {
   *out = SHADING_PROPS{};

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "foundation/util/number_parsers.h"
+
 namespace {
 
 // Widths stay within an int instead of wrapping.
@@ -11,6 +13,11 @@ int ClampedWidth(std::uint64_t twips) {
 }
 
 }  // namespace
+
+int ParseThemeShade(std::u16string_view text) {
+  std::uint32_t value;
+  return ParseHex(text, &value, 2) ? static_cast<int>(value) : -1;
+}
 
 int BorderSizeToTwips(const BORDER_LINE& line, bool art) {
   // The size counts as unsigned, as in the host's own computation.

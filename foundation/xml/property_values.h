@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/util/color_values.h"
 #include "foundation/vocabulary/value_tables.h"
@@ -55,6 +56,10 @@ struct THEME_COLOR_ENTRY {
   COLORREF color = kAutoColor;
   int model = -1;
 };
+
+// A theme shade or tint: the first two hex digits of `text`, -1 when they
+// do not parse.
+int ParseThemeShade(std::u16string_view text);
 
 // The host's width in twips of a border side; `art` says that an art border
 // gives its size in points. Nil, none and sides not given have width 0.

@@ -27,12 +27,6 @@ std::int32_t ValRow(CFAttributeIterator& attributes, const char16_t* const (&tab
   return attributes.FindAttribute(AT_val) ? FindValueName(attributes.value(), table) : -1;
 }
 
-// A theme shade or tint: its first two hex digits, -1 when they do not parse.
-std::int32_t ThemeByte(std::u16string_view text) {
-  std::uint32_t value;
-  return ParseHex(text, &value, 2) ? static_cast<std::int32_t>(value) : -1;
-}
-
 // Points to twips, within an int.
 std::int32_t PointsToTwips(std::int32_t points) {
   const std::int64_t twips = std::int64_t{points} * 20;
@@ -82,7 +76,7 @@ bool RecordColorAttribute(PROPERTY_LIST& list, ATTRIBUTE_ID id, std::u16string_v
     case AT_themeTint:
     case AT_themeFillShade:
     case AT_themeFillTint:
-      recorded = ThemeByte(value);
+      recorded = ParseThemeShade(value);
       break;
     default:
       return false;
