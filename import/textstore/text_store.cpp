@@ -66,7 +66,10 @@ void CFTextStore::CheckTextLength() const {
 }
 
 void CFTextStore::ReserveText(std::size_t units) {
-  text_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(units, kMaxTextLength)));
+  // The estimate may count much that never becomes text (whitespace between
+  // elements, deleted text); beyond this the text grows as it comes.
+  constexpr std::size_t kMostReserved = std::size_t{16} << 20;
+  text_.reserve(std::min(units, kMostReserved));
 }
 
 std::uint16_t CFTextStore::AddCharacterFormat(const FONT_ENTRY& font) {

@@ -140,8 +140,8 @@ class CFTextStore {
   void TruncateText(std::uint32_t length) {
     if (length < text_.size()) text_.resize(length);
   }
-  // Makes room for `units` of text at once, where a story's size is known
-  // beforehand (bounded by the longest text a story may hold).
+  // Makes room for `units` of text at once, where a story's size can be
+  // estimated beforehand (at most 16 Mi units are reserved so).
   void ReserveText(std::size_t units);
 
   // ---- Runs and paragraphs ----------------------------------------------------
