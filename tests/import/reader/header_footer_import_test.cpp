@@ -239,7 +239,8 @@ TEST(HeaderFooterImport, HostileReferences) {
       {"h2", "header", "_rels/header1.xml.rels", self_relationships},
       {"bad", "footer", "footer1.xml", StoryXml("hdr", {"x"})},
   };
-  const auto one = importfx::ImportDocument(StoryPackage(LastSection("S", Reference("header", "default", "h1")), parts));
+  const auto one =
+      importfx::ImportDocument(StoryPackage(LastSection("S", Reference("header", "default", "h1")), parts));
   ASSERT_EQ(one->pages.size(), 1u);
   EXPECT_EQ(StoryText(one->pages[0], kDefaultHeader), u"Self");
 
