@@ -1,11 +1,15 @@
 // The insertion of text boxes: the captured content of the shapes that a
 // story's blocks anchor is read as text-box stories, whose blocks go to the
 // text-box list under their shapes; groups give their members' boxes, and
-// dropped shapes and written anchors none.
+// dropped shapes and written anchors none. Also the page limit of the
+// pictures of a header story.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/entry/error.h"
@@ -19,8 +23,8 @@
 // and insert their text boxes.
 class CFImportTestAccess {
  public:
-  CFImportTestAccess()
-      : bytes_(docxfx::Docx("<w:p><w:r><w:t>Main</w:t></w:r></w:p>")),
+  explicit CFImportTestAccess(docxfx::Bytes package = docxfx::Docx("<w:p><w:r><w:t>Main</w:t></w:r></w:p>"))
+      : bytes_(std::move(package)),
         import_(nullptr, INVALID_HANDLE_VALUE, nullptr, nullptr, nullptr, nullptr) {
     import_.host_version_ = 1800;
     import_.feature_mask_ = CFImport::FeatureMaskForVersion(1800);
@@ -78,6 +82,11 @@ class CFImportTestAccess {
     import_.InsertTextBoxes(STORY_TEXT_BOX_IN_HEADER_FOOTER, 0, 1);
   }
   int StoryKind() const { return import_.story_kind_; }
+  void ReadHeadersFooters() { import_.ReadHeadersFooters(); }
+  // The anchors of the default header of section `index`.
+  std::size_t HeaderAnchors(std::size_t index) const {
+    return import_.sections_.at(index).stories[SLOT_DEFAULT_HEADER].at(0).anchors.size();
+  }
 
   // The text of a shape's text-box story, block after block.
   std::u16string BoxText(int number) {
@@ -203,6 +212,31 @@ TEST(TextBoxInsertion, ABoxAnchoredInAHeaderIsReadAsAHeaderBox) {
   access.InsertInHeader();
   EXPECT_EQ(access.BoxText(box), u"In header");
   EXPECT_EQ(access.StoryKind(), STORY_HEADER_FOOTER);
+}
+
+// The tall-picture limit of a header follows its section's page height.
+TEST(HeaderStory, DropsPicturesOfHalfItsSectionsPageHeight) {
+  const std::string relationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"h1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\""
+      " Target=\"header1.xml\"/>"
+      "<Relationship Id=\"h2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\""
+      " Target=\"header2.xml\"/></Relationships>";
+  // An anchored drawing 3000 twips high.
+  const std::string header =
+      "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:p><w:r><w:drawing>"
+      "<wp:anchor><wp:extent cx=\"635\" cy=\"1905000\"/></wp:anchor></w:drawing></w:r></w:p></w:hdr>";
+  const std::string body =
+      "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"h1\"/><w:pgSz w:w=\"12240\" w:h=\"6000\"/>"
+      "</w:sectPr></w:pPr></w:p><w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"h2\"/></w:sectPr>";
+  CFImportTestAccess access(docxfx::ZipOf(docxfx::MinimalParts(
+      docxfx::DocumentXml(body), {{"word/_rels/document.xml.rels", relationships},
+                                  {"word/header1.xml", header},
+                                  {"word/header2.xml", header}})));
+  access.ReadHeadersFooters();
+  EXPECT_EQ(access.HeaderAnchors(0), 0u);  // 3000 of 6000
+  EXPECT_EQ(access.HeaderAnchors(1), 1u);  // 3000 of 15840
 }
 
 TEST(TextBoxInsertion, CapturedContentThatIsNoBoxGivesCode2) {
