@@ -171,10 +171,9 @@ bool CFImport::ReadStoryPart(int slot) {
       if (store_->TextLength() != 0) EndStory(false);
     }
   }
-  std::vector<PARAGRAPH_RECORD>& blocks = CurrentSection().stories[slot];
-  if (blocks.empty()) return false;
-  const std::uint16_t kind_flag = kSlotKindFlags[slot];
   SECTION_RECORD& section = CurrentSection();
+  if (section.stories[slot].empty()) return false;
+  const std::uint16_t kind_flag = kSlotKindFlags[slot];
   section.slots_named |= kind_flag;
   PAGE_FORMAT_HEADER data(section.data.RecordBytes());
   data.SetContentFlags(data.ContentFlags() | kind_flag);
