@@ -272,6 +272,24 @@ TEST(HeaderFooterImport, AHeaderLongerThanOneBlockIsCutAtAParagraphEnd) {
   EXPECT_EQ(text.back(), u'\n');
 }
 
+TEST(HeaderFooterImport, TheSamplePackageReadsEachPartOncePerSlot) {
+  const docxfx::Bytes sample = docxfx::SamplePackage("headers");
+  ASSERT_FALSE(sample.empty());
+  const auto document = importfx::ImportDocument(sample);
+  ASSERT_EQ(document->pages.size(), 2u);
+  const PAGE_FORMAT& first = document->pages[0];
+  const PAGE_FORMAT& second = document->pages[1];
+  EXPECT_EQ(StoryText(first, kDefaultHeader), u"Header");
+  EXPECT_EQ(StoryText(first, kFirstHeader), u"");  // a title page without its own first-page header
+  EXPECT_EQ(StoryText(first, kFirstFooter), u"Footer");
+  EXPECT_EQ(StoryText(second, kDefaultHeader), u"-");
+  EXPECT_EQ(second.Header().Link(kDefaultHeader), 1);
+  EXPECT_EQ(StoryText(second, kFirstHeader), u"Header");  // the same part in another slot
+  EXPECT_EQ(second.Header().Link(kFirstFooter), 1);
+  EXPECT_EQ(second.Header().SectionFlags() & 0xF0000u, kPageRepeatsPrevious[kDefaultHeader] |
+                                                           kPageRepeatsPrevious[kFirstFooter]);
+}
+
 // Headers and footers written by the export come back in their slots, with
 // the sharing of a page format used by two sections.
 TEST(HeaderFooterImport, ExportedHeadersAndFootersComeBack) {
