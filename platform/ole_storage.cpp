@@ -23,23 +23,34 @@ std::uint32_t Get32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+// What a copy of a file's tree may still take: streams of distinct sectors
+// add up to no more than the file, so streams that share their sectors
+// cannot make the copy larger than that.
+struct CopyBudget {
+  std::vector<bool> seen;  // entries copied
+  std::uint64_t bytes = 0;
+};
+
 // Copies the children of `from` in `file` below `to` in `tree`; false when
-// a stream cannot be read, the tree is too deep or an entry comes twice.
+// a stream cannot be read, the tree is too deep, an entry comes twice or
+// the streams add up to more than the file.
 bool CopyChildren(const CompoundFile& file, std::uint32_t from, CompoundFileWriter& tree, std::uint32_t to,
-                  int depth, std::vector<bool>& seen) {
+                  int depth, CopyBudget& budget) {
   if (depth > kMaxDepth) return false;
   std::vector<std::uint8_t> bytes;
   for (const std::uint32_t child : file.Children(from)) {
-    if (child >= seen.size() || seen[child]) return false;
-    seen[child] = true;
+    if (child >= budget.seen.size() || budget.seen[child]) return false;
+    budget.seen[child] = true;
     const std::u16string_view name = file.Name(child);
     if (file.Type(child) == CompoundFile::kTypeStream) {
+      if (file.StreamSize(child) > budget.bytes) return false;
+      budget.bytes -= file.StreamSize(child);
       if (!file.ReadStream(child, bytes)) return false;
       if (tree.AddStream(to, name, std::move(bytes), file.Properties(child)) == CompoundFileWriter::kNoEntry)
         return false;
     } else if (file.Type(child) == CompoundFile::kTypeStorage) {
       const std::uint32_t storage = tree.AddStorage(to, name, file.Properties(child));
-      if (storage == CompoundFileWriter::kNoEntry || !CopyChildren(file, child, tree, storage, depth + 1, seen))
+      if (storage == CompoundFileWriter::kNoEntry || !CopyChildren(file, child, tree, storage, depth + 1, budget))
         return false;
     }
     // Entries of other types are not part of the tree and are dropped.
@@ -108,9 +119,9 @@ HRESULT OleStorage::Open(GlobalLockBytes* bytes, std::uint32_t mode) {
   CompoundFileWriter tree;
   tree.SetRootProperties(file.Properties(0));
   // One flag for every entry the directory can hold (128 bytes each).
-  std::vector<bool> seen(content.size() / 128 + 1);
-  seen[0] = true;
-  if (!CopyChildren(file, 0, tree, CompoundFileWriter::kRoot, 0, seen)) return STG_E_INVALIDHEADER;
+  CopyBudget budget{std::vector<bool>(content.size() / 128 + 1), content.size()};
+  budget.seen[0] = true;
+  if (!CopyChildren(file, 0, tree, CompoundFileWriter::kRoot, 0, budget)) return STG_E_INVALIDHEADER;
   tree_ = std::move(tree);
   bytes_ = bytes;
   return S_OK;

@@ -248,6 +248,31 @@ TEST(OleStorage, OpenRefusesOtherModesAndDamagedFiles) {
   }
 }
 
+// Streams that share one chain of sectors would copy the same bytes again
+// and again: the copy of a storage takes no more than the file holds.
+TEST(OleStorage, StreamsSharingSectorsAreRefused) {
+  CompoundFileWriter writer;
+  writer.AddStream(CompoundFileWriter::kRoot, u"Big", Pattern(6000, 1));
+  for (int i = 0; i < 5; ++i) writer.AddStream(CompoundFileWriter::kRoot, Name(i), Pattern(8, 2));
+  Bytes file;
+  ASSERT_TRUE(writer.Write(file));
+  const std::size_t directory_at = (std::size_t{le::U32(file.data(), 48)} + 1) * 512;
+  const std::uint32_t big_start = le::U32(file.data(), directory_at + 128 + 116);
+  for (std::size_t entry = 2; entry < 7; ++entry) {
+    le::PutU32(file.data(), directory_at + 128 * entry + 116, big_start);
+    le::PutU32(file.data(), directory_at + 128 * entry + 120, 6000);
+  }
+  CompoundFile cf;
+  ASSERT_TRUE(cf.Open(file.data(), file.size()));
+  Bytes out;
+  ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(Name(4)), out)) << "each stream alone reads";
+  HGLOBAL block = BlockOf(file);
+  platform::GlobalLockBytes bytes(block);
+  platform::OleStorage storage;
+  EXPECT_EQ(storage.Open(&bytes, 0x12), platform::STG_E_INVALIDHEADER);
+  platform::GlobalFree(block);
+}
+
 TEST(OleDataCache, RefusesOtherFormatsAndEmptySaves) {
   platform::OleDataCache cache;
   platform::FORMATETC dib{8, nullptr, 1, -1, 1};
