@@ -2,9 +2,7 @@
 // storage with the picture as its cached metafile presentation, the storage
 // kept as it came, and the object left a picture.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "platform/metafile.h"
 #include "platform/ole_cache.h"
 #include "support/docx_packages.h"
+#include "support/png_fixtures.h"
 
 namespace {
 
@@ -44,38 +43,12 @@ Bytes ObjectStorage() {
   return file;
 }
 
-void AppendToVector(png_structp png, png_bytep data, png_size_t n) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + n);
-}
-void NoFlush(png_structp) {}
-
-// A 2 x 2 RGB image. Holds no object with a destructor: libpng may jump
-// out of it.
-bool WriteRgbPng(png_bytepp rows, Bytes* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) return false;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, out, AppendToVector, NoFlush);
-  png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
+// A 2 x 2 RGB image.
 Bytes RgbPng() {
-  std::uint8_t pixels[2][6] = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
-  png_bytep rows[2] = {pixels[0], pixels[1]};
-  Bytes out;
-  EXPECT_TRUE(WriteRgbPng(rows, &out));
-  return out;
+  testsupport::PngImage image;
+  image.width = 2, image.height = 2;
+  image.rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  return testsupport::EncodePng(image);
 }
 
 Bytes Emf() {
