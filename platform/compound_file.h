@@ -1,8 +1,8 @@
 // A read-only view of a structured-storage compound file held in memory:
 // the header, the sector allocation table (with its extension sectors), the
 // directory, the mini stream and its table. Only what the filter needs is
-// offered: the root storage's class id and the streams directly below the
-// root, read whole.
+// offered: the root storage's class id, the streams directly below the root,
+// read whole, and the tree of storages and streams for a copy of the file.
 //
 // The bytes are untrusted. Every sector number, chain and size is checked
 // against the bytes that are there; a chain that runs in a circle or past

@@ -194,6 +194,7 @@ TEST(PngToMetafile, ColourTypesAndDepthsGiveTheirBitmap) {
       {"RGBA without alpha", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 1, {1, 2, 3, 99, 4, 5, 6, 0}, 24,
        {3, 2, 1, 0, 6, 5, 4, 0}, 0},
       {"interlaced grey", PNG_COLOR_TYPE_GRAY, 8, true, 3, {1, 2, 3, 4, 5, 6}, 8, {1, 2, 3, 0, 4, 5, 6, 0}, 256},
+      {"interlaced RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, 1, {1, 2, 3, 99, 4, 5, 6, 0}, 24, {3, 2, 1, 0, 6, 5, 4, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
