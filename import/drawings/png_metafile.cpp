@@ -100,10 +100,14 @@ std::uint16_t PrepareRows(PngDecode* d, int depth, int color_type) {
   return bit_count;
 }
 
+// Warnings are dropped: a library in a host's process prints nothing (without
+// a handler of its own libpng would write them to the standard error).
+void PngWarningCallback(png_structp, png_const_charp) {}
+
 // Decodes the image into d->bitmap_info and d->pixels; false on any
 // failure, libpng's errors included (they jump back to the setjmp below).
 bool DecodePng(PngDecode* d) {
-  d->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorCallback, nullptr, nullptr,
+  d->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngErrorCallback, PngWarningCallback, nullptr,
                                     PngAllocCallback, PngFreeCallback);
   if (!d->png) return false;
   d->info = png_create_info_struct(d->png);

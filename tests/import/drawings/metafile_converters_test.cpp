@@ -279,8 +279,12 @@ TEST(PngToMetafile, HostileImagesGiveNull) {
       {"zero width", WithDimensions(png, 0, 3)},
       {"zero height", WithDimensions(png, 4, 0)},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
+    // Nothing reaches the host's standard error, libpng's warnings included.
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(PngMetafile(c.bytes).empty()) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+  }
   EXPECT_EQ(PngToMetafile(nullptr, 100, PICTURE_RECORD{}), nullptr);
 }
 
