@@ -230,6 +230,33 @@ void XmlDocument::SetIndentAfter(XmlNode* node, std::uint32_t tabs) {
   node->indent_after_ = IndentMark(tabs);
 }
 
+void XmlDocument::ClearIndentAfter(XmlNode* node) {
+  if (!node) Fail(E_INVALIDARG);
+  node->indent_after_ = 0;
+}
+
+XmlNode* XmlDocument::RemoveChild(XmlElement* parent, XmlNode* child, XmlNode* previous) {
+  if (!parent || !child) Fail(E_INVALIDARG);
+  if (child->parent_ != parent) Fail(E_FAIL);
+  if (parent->first_child_ == child) {
+    previous = nullptr;
+  } else if (!previous || previous->parent_ != parent || previous->next_ != child) {
+    previous = parent->first_child_;
+    while (previous && previous->next_ != child) previous = previous->next_;
+    if (!previous) Fail(E_FAIL);
+  }
+  if (previous) {
+    previous->next_ = child->next_;
+  } else {
+    parent->first_child_ = child->next_;
+  }
+  if (parent->last_child_ == child) parent->last_child_ = previous;
+  child->parent_ = nullptr;
+  child->next_ = nullptr;
+  child->indent_before_ = child->indent_after_ = 0;
+  return previous;
+}
+
 void XmlDocument::AppendChild(XmlNode* child) {
   if (!child) Fail(E_INVALIDARG);
   if (child->parent_) Fail(E_FAIL);

@@ -221,6 +221,13 @@ class XmlDocument {
   static constexpr std::uint32_t kMaxIndentTabs = 254;
   void AppendIndented(XmlElement* parent, XmlNode* child, std::uint32_t tabs);
   void SetIndentAfter(XmlNode* node, std::uint32_t tabs);
+  void ClearIndentAfter(XmlNode* node);
+
+  // Detaches `child` from `parent` and returns the node that came before it
+  // (null when it was the first). `previous` is the caller's guess of that
+  // node, taken when right; otherwise the children are walked. E_FAIL when
+  // `child` is not a child of `parent`.
+  XmlNode* RemoveChild(XmlElement* parent, XmlNode* child, XmlNode* previous);
 
   // Appends a detached processing instruction or element to the document.
   // E_FAIL for a node that is already attached, for a text node, for a second
