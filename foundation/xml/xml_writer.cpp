@@ -245,7 +245,7 @@ CFElementWriter* DiscardIfEmpty(CFElementWriter* child) {
   platform::XmlDocument& dom = child->document_->dom_;
   OnDom([&] {
     // Text given to the parent afterwards may have detached the element.
-    if (child->node_->Parent() != parent->node_) return;
+    if (!child->node_->IsAttached()) return;
     const bool was_last = parent->node_->LastChild() == child->node_;
     platform::XmlNode* previous = dom.RemoveChild(parent->node_, child->node_, child->previous_);
     if (was_last && previous && previous->Kind() == platform::XmlNodeKind::kElement)
