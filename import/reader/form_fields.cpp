@@ -208,6 +208,10 @@ void CFImport::WriteFormElementNumber(std::u16string_view element, int value) {
 }
 
 void CFImport::WriteFormFieldAttributes(int type) {
+  // A field whose begin carried no w:ffData has no properties of its own:
+  // those of an earlier form field are not taken over.
+  const FIELD_RECORD* field = InnermostField();
+  if (field == nullptr || (field->flags & kFieldFormData) == 0) ResetFormFieldProps(form_field_);
   const FORM_FIELD_PROPS& props = form_field_;
   if (!props.name.empty()) {
     // The field's name replaces a bookmark of the same name in this story.

@@ -352,6 +352,15 @@ TEST(FormFieldImport, CheckBoxTextInputAndDropDown) {
   }
 }
 
+TEST(FormFieldImport, AFieldWithoutFormDataTakesNoEarlierProperties) {
+  const Imported imported =
+      ReadBody(P(Complex("FORMCHECKBOX", "a", CheckBox()) + Complex("FORMCHECKBOX", "b")), kKeepFields);
+  ASSERT_EQ(imported.marks.size(), 2u);
+  EXPECT_EQ(imported.marks[0].strings[1], u"w:name w:val=\"Check1\"");
+  EXPECT_EQ(imported.marks[1].strings, (Strings{u"FORMCHECKBOX", u"w:enabled w:val=\"true\"",
+                                                u"w:calcOnExit w:val=\"false\"", u"w:sizeAuto w:val=\"true\"", u""}));
+}
+
 TEST(FormFieldImport, TheMarkDataReadsBackAsTheProperties) {
   const Imported imported = ReadBody(P(Complex("FORMCHECKBOX", "", CheckBox())), kKeepFields);
   ASSERT_EQ(imported.marks.size(), 1u);
