@@ -9,6 +9,7 @@
 #include "export/form_field_parser.h"
 #include "foundation/vocabulary/field_keywords.h"
 #include "import_run.h"
+#include "support/export_fixtures.h"
 
 namespace {
 
@@ -388,6 +389,50 @@ TEST(FormFieldImport, TheFieldNameReplacesABookmarkOfTheSameName) {
   EXPECT_EQ(imported.marks[1].kind, kMarkHostField);
   EXPECT_EQ(imported.marks[1].strings[1], u"w:name w:val=\"Check1\"");
   EXPECT_EQ(imported.text, u"x\n");
+}
+
+// ---- Round trip ----------------------------------------------------------------------------
+
+TEST(FieldImport, MarksOfAnExportedBlockComeBack) {
+  // A host block with a field, a hyperlink, a bookmark and a check box is
+  // exported; the import gives the same marks over the same text.
+  exportfx::TestBlock block;
+  const auto marked = [](std::u16string text, std::uint16_t id, std::uint8_t kind) {
+    exportfx::TestRun run{std::move(text)};
+    run.mark_id = id;
+    run.mark_kind = kind;
+    return run;
+  };
+  block.AddRuns({exportfx::TestRun{u"On "}, marked(u"1.2.2003", 1, kMarkHostField), exportfx::TestRun{u", "},
+                 marked(u"site", 2, kMarkHyperlink), exportfx::TestRun{u" "}, marked(u"here", 3, kMarkBookmark),
+                 exportfx::TestRun{u" "}, marked(u"X", 4, kMarkHostField)});
+  block.AddMark(1, kMarkHostField, 0, {u"DATE", u"\\@ \"d.M.yyyy\"", u""});
+  block.AddMark(2, kMarkHyperlink, 0, {u"http://example.com/a"});
+  block.AddMark(3, kMarkBookmark, 0, {u"Place"});
+  block.AddMark(4, kMarkHostField, 0, {u"FORMCHECKBOX", u"w:name w:val=\"Box\"", u"w:checked w:val=\"true\"", u""});
+  exportfx::TestDocument document;
+  document.AddBlock(block);
+  document.AddPageFormat();
+  const exportfx::ExportResult exported = exportfx::Export(document.Build());
+  ASSERT_EQ(exported.code, 0);
+
+  const Imported imported = Read(exported.package, kKeepFields | kLinkFields);
+  // A check box is written without its result: it comes back as a blank
+  // that carries the mark.
+  EXPECT_EQ(imported.text, u"On 1.2.2003, site here  \n");
+  ASSERT_EQ(imported.marks.size(), 4u);
+  EXPECT_EQ(imported.marks[0].strings, (Strings{u"DATE", u"\\@ \"d.M.yyyy\"", u""}));
+  EXPECT_EQ(imported.MarkedText(imported.marks[0].id), u"1.2.2003");
+  EXPECT_EQ(imported.marks[1].kind, kMarkHyperlink);
+  EXPECT_EQ(imported.marks[1].strings, (Strings{u"http://example.com/a"}));
+  EXPECT_EQ(imported.MarkedText(imported.marks[1].id), u"site");
+  EXPECT_EQ(imported.marks[2].kind, kMarkBookmark);
+  EXPECT_EQ(imported.marks[2].strings, (Strings{u"Place"}));
+  EXPECT_EQ(imported.marks[3].kind, kMarkHostField);
+  EXPECT_EQ(imported.marks[3].strings,
+            (Strings{u"FORMCHECKBOX", u"w:name w:val=\"Box\"", u"w:enabled w:val=\"true\"",
+                     u"w:calcOnExit w:val=\"false\"", u"w:checked w:val=\"true\"", u"w:sizeAuto w:val=\"true\"", u""}));
+  EXPECT_EQ(imported.MarkedText(imported.marks[3].id), u" ");
 }
 
 // ---- Hostile field markup ---------------------------------------------------------------------
