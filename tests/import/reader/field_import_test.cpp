@@ -305,6 +305,30 @@ TEST(BookmarkImport, MarksAtTheStartOnly) {
   }
 }
 
+TEST(BookmarkImport, MarksGoWithTheBlockThatHoldsThem) {
+  // A story of more than one text block: each mark is in the block of its
+  // runs, with ids from 1 in each block.
+  const std::string filler = P(R(std::string(999, 'x')));
+  std::string body = P("<w:bookmarkStart w:id=\"1\" w:name=\"First\"/>" + R("a"));
+  for (int i = 0; i < 40; ++i) body += filler;
+  body += P("<w:bookmarkStart w:id=\"2\" w:name=\"Late\"/>" + R("b") + "<w:bookmarkEnd w:id=\"1\"/>" +
+            Simple("DATE", "d"));
+  ImportCall call;
+  call.options = kKeepFields;
+  const auto document = ImportDocument(docxfx::Docx(body), call);
+  ASSERT_GE(document->blocks.size(), 2u);
+  const auto strings_of = [](const CFHostBlock& block) {
+    std::vector<Strings> all;
+    for (const MARK_ENTRY<const std::uint8_t> entry : block.Marks()) {
+      EXPECT_GE(entry.Id(), 1u);
+      all.push_back(ReadMarkStrings(entry));
+    }
+    return all;
+  };
+  EXPECT_EQ(strings_of(document->blocks.front()), (std::vector<Strings>{{u"First"}}));
+  EXPECT_EQ(strings_of(document->blocks.back()), (std::vector<Strings>{{u"Late"}, {u"DATE", u""}}));
+}
+
 // ---- Form fields ----------------------------------------------------------------------------
 
 std::string CheckBox() {
