@@ -835,6 +835,9 @@ void CFImport::HandleBookmarkStart() {
   }
   AddTextMark(*store_, mark, kMarkBookmark, record.name);
   ClearCurrentMark();
+  std::u16string folded = record.name;
+  MakeLowerAscii(folded);
+  ++marked_bookmark_names_[std::move(folded)];
 }
 
 void CFImport::HandleBookmarkEnd() {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "foundation/util/number_parsers.h"
+#include "foundation/util/string_helpers.h"
 #include "foundation/vocabulary/field_keywords.h"
 #include "import/reader/import_filter.h"
 
@@ -215,8 +216,12 @@ void CFImport::WriteFormFieldAttributes(int type) {
   const FORM_FIELD_PROPS& props = form_field_;
   if (!props.name.empty()) {
     // The field's name replaces a bookmark of the same name in this story.
-    const std::uint32_t id = store_->RemoveBookmarkByName(props.name);
+    std::u16string folded = props.name;
+    MakeLowerAscii(folded);
+    const auto marked = marked_bookmark_names_.find(folded);
+    const std::uint32_t id = marked != marked_bookmark_names_.end() ? store_->RemoveBookmarkByName(props.name) : 0;
     if (id != 0) {
+      if (--marked->second == 0) marked_bookmark_names_.erase(marked);
       if (id == current_mark_) ClearCurrentMark();
       if (id == mark_counter_ && mark_counter_ > mark_floor_) --mark_counter_;
     }

@@ -714,6 +714,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // and names, so that neither a duplicate test nor an end walks the list.
   std::unordered_map<int, std::size_t> bookmark_ids_;
   std::unordered_set<std::u16string> bookmark_names_;
+  // How many bookmark marks of the story carry each name, its letters A-Z
+  // folded to a-z, so that a form field's name looks for a bookmark to
+  // replace only where there is one.
+  std::unordered_map<std::u16string, int> marked_bookmark_names_;
 
   // 13. Theme fonts: majorAscii, majorBidi, majorEastAsia, majorHAnsi,
   // minorAscii, minorBidi, minorEastAsia, minorHAnsi.
