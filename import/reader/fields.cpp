@@ -701,6 +701,8 @@ void CFImport::InsertSymbolField(std::u16string_view arguments) {
     }
   }
   InsertSymbol(static_cast<char16_t>(character), font_index, half_points);
+  // The result shows the same symbol again: it is not imported.
+  InnermostField()->flags |= kFieldResultDropped;
 }
 
 // ---- Page numbers ------------------------------------------------------------------------------

@@ -202,7 +202,8 @@ TEST(FieldImport, NestedFields) {
 TEST(FieldImport, SymbolFieldsInsertTheirCharacter) {
   for (const char* instruction : {"SYMBOL 61548 \\f \"Wingdings\" \\s 10", "SYMBOL 0xF06C \\f Wingdings \\s 10"}) {
     ImportCall call;
-    const auto document = ImportDocument(docxfx::Docx(P(R("a") + Complex(instruction, "") + R("b"))), call);
+    // The result, which shows the symbol once more, is not imported.
+    const auto document = ImportDocument(docxfx::Docx(P(R("a") + Complex(instruction, "l") + R("b"))), call);
     const CFHostBlock& block = document->blocks.at(0);
     EXPECT_EQ(block.Text(), u"alb\n") << instruction;
     ASSERT_EQ(block.Count(kRunTable), 3u) << instruction;
@@ -211,8 +212,8 @@ TEST(FieldImport, SymbolFieldsInsertTheirCharacter) {
     const FONT_ENTRY font = block.Font(run.CharFormat() - 1u);
     EXPECT_EQ(font.Format().Height(), -200) << instruction;  // 20 half points
   }
-  // Without a character nothing is inserted.
-  EXPECT_EQ(ReadBody(P(R("a") + Complex("SYMBOL 0 \\f Arial", "") + Complex("SYMBOL x", "")), 0).text, u"a\n");
+  // Without a character nothing is inserted, and the result is the text.
+  EXPECT_EQ(ReadBody(P(R("a") + Complex("SYMBOL 0 \\f Arial", "r") + Complex("SYMBOL x", "s")), 0).text, u"ars\n");
 }
 
 // ---- Hyperlinks -----------------------------------------------------------------------------
