@@ -1,6 +1,9 @@
 // The field keyword table and the field-switch name tables.
 #include "foundation/vocabulary/field_keywords.h"
 
+#include <algorithm>
+#include <array>
+
 #include "foundation/util/sorted_search.h"
 #include "foundation/vocabulary/table_order.h"
 
@@ -188,4 +191,39 @@ static_assert(vocabulary_order::IsStrictlyAscendingByName(kGeneralFormatSwitches
 int GetFieldType(std::u16string_view keyword) {
   const int type = FindSortedStringByIndex(keyword, kFieldKeywords, kFieldKeywordOrder, kFieldKeywordCount);
   return type < 0 ? FT_NONE : type;
+}
+
+constexpr const char16_t* const kGeneralSwitchKeywords[kGeneralSwitchKeywordCount] = {
+    u"AIUEO",        u"ALPHABETIC",    u"ARABICABJAD",  u"ARABICALPHA",  u"Arabic",      u"ArabicDash",
+    u"BAHTTEXT",     u"Caps",          u"CardText",     u"CHARFORMAT",   u"CHINESENUM1", u"CHINESENUM2",
+    u"CHINESENUM3",  u"CHOSUNG",       u"CIRCLENUM",    u"DBCHAR",       u"DBNUM1",      u"DBNUM2",
+    u"DBNUM3",       u"DBNUM4",        u"DollarText",   u"FirstCap",     u"GANADA",      u"GB1",
+    u"GB2",          u"GB3",           u"GB4",          u"HEBREW1",      u"HEBREW2",     u"Hex",
+    u"HINDIARABIC",  u"HINDICARDTEXT", u"HINDILETTER1", u"HINDILETTER2", u"IROHA",       u"KANJINUM1",
+    u"KANJINUM2",    u"KANJINUM3",     u"Lower",        u"MERGEFORMAT",  u"OrdText",     u"Ordinal",
+    u"Roman",        u"SBCHAR",        u"THAIARABIC",   u"THAICARDTEXT", u"THAILETTER",  u"Upper",
+    u"VIETCARDTEXT", u"ZODIAC1",       u"ZODIAC2",      u"ZODIAC3",      u"alphabetic",  u"roman"};
+
+namespace {
+
+// The rows of kGeneralSwitchKeywords in code-unit order of their names,
+// sorted when the filter is compiled.
+constexpr std::array<int, kGeneralSwitchKeywordCount> SortedGeneralSwitchRows() {
+  std::array<int, kGeneralSwitchKeywordCount> rows{};
+  for (int i = 0; i < kGeneralSwitchKeywordCount; ++i) rows[static_cast<std::size_t>(i)] = i;
+  std::sort(rows.begin(), rows.end(), [](int a, int b) {
+    return vocabulary_order::UnitsLess(kGeneralSwitchKeywords[a], kGeneralSwitchKeywords[b]);
+  });
+  return rows;
+}
+
+constexpr std::array<int, kGeneralSwitchKeywordCount> kGeneralSwitchOrder = SortedGeneralSwitchRows();
+static_assert(vocabulary_order::IsStrictlyAscending(kGeneralSwitchOrder.data(), kGeneralSwitchOrder.size(),
+                                                    [](int row) { return kGeneralSwitchKeywords[row]; }));
+
+}  // namespace
+
+int FindGeneralSwitchKeyword(std::u16string_view keyword) {
+  return FindSortedStringByIndex(keyword, kGeneralSwitchKeywords, kGeneralSwitchOrder.data(),
+                                 kGeneralSwitchKeywordCount);
 }

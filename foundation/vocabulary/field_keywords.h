@@ -126,3 +126,11 @@ extern const NAMED_VALUE kNumberFormatSwitches[kNumberFormatSwitchCount];
 extern const NAMED_VALUE kCaseFormatSwitches[kCaseFormatSwitchCount];
 // Localised general-format switch names; the value is the host switch number.
 extern const NAMED_VALUE kGeneralFormatSwitches[kGeneralFormatSwitchCount];
+
+// The host's general field-switch keywords (the argument of \*), in the
+// order whose row numbers kGeneralFormatSwitches gives. The order is neither
+// code-unit nor case-folded order, so lookups go through a sorted index.
+inline constexpr int kGeneralSwitchKeywordCount = 54;
+extern const char16_t* const kGeneralSwitchKeywords[kGeneralSwitchKeywordCount];
+// The row of a general switch keyword (case-sensitive), -1 when it is not one.
+int FindGeneralSwitchKeyword(std::u16string_view keyword);

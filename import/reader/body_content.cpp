@@ -436,8 +436,13 @@ void CFImport::AppendRunCode(char16_t code) { AppendRunText(std::u16string_view(
 
 bool CFImport::IsTextWanted() {
   if ((run_.flags & kRunHidden) != 0) return false;
-  const FIELD_RECORD* field = InnermostField();
+  FIELD_RECORD* field = InnermostField();
   if (field == nullptr) return true;
+  if ((field->flags & kFieldPageNumberPending) != 0) {
+    // The page number's run is closed before its result: it stays a run of its own.
+    field->flags &= ~kFieldPageNumberPending;
+    FlushCharacterFormat(false);
+  }
   if (field->state == FIELD_INSTRUCTION) return false;
   return (field->flags & kFieldResultDropped) == 0;
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/hostblock/doc_info.h"
@@ -718,6 +719,14 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::u16string hyperlink_base_;  // from the extended properties
   CFLinkBases link_bases_;
   std::vector<BOOKMARK_RECORD> bookmarks_;
+  // Fields, bookmarks and hyperlinks: the bookmarks' ids (to their records)
+  // and names, so that neither a duplicate test nor an end walks the list.
+  std::unordered_map<int, std::size_t> bookmark_ids_;
+  std::unordered_set<std::u16string> bookmark_names_;
+  // How many bookmark marks of the story carry each name, its letters A-Z
+  // folded to a-z, so that a form field's name looks for a bookmark to
+  // replace only where there is one.
+  std::unordered_map<std::u16string, int> marked_bookmark_names_;
 
   // 13. Theme fonts: majorAscii, majorBidi, majorEastAsia, majorHAnsi,
   // minorAscii, minorBidi, minorEastAsia, minorHAnsi.

@@ -148,6 +148,15 @@ void CFTextStore::TakeMarkLists(CFMarkList* first, CFMarkList* second) {
   second_marks_.TakeFrom(second);
 }
 
+bool CFTextStore::MarkLastEmptyRun(std::uint32_t id, std::uint8_t kind) {
+  if (char_runs_.empty()) return false;
+  RUN_FORMAT& format = char_runs_.back().format;
+  if (char_runs_.back().length != 0 || format.mark_id != 0) return false;
+  format.mark_id = id;
+  format.mark_kind = kind;
+  return true;
+}
+
 std::uint32_t CFTextStore::FindRunByMark(std::uint32_t id) const {
   for (std::size_t i = 0; i < char_runs_.size(); ++i) {
     if (char_runs_[i].format.mark_id == id) return static_cast<std::uint32_t>(i + 1);

@@ -251,6 +251,9 @@ class CFTextStore {
   void CopyMarks(std::uint32_t id, CFMarkList* first, CFMarkList* second) const;
   // Both lists take over the given lists' entries, which are left empty.
   void TakeMarkLists(CFMarkList* first, CFMarkList* second);
+  // When the last character run is empty and carries no mark, it takes the
+  // mark `id` of `kind` and true is returned; otherwise nothing changes.
+  bool MarkLastEmptyRun(std::uint32_t id, std::uint8_t kind);
   // The 1-based index of the first run with the mark id, 0 when none.
   std::uint32_t FindRunByMark(std::uint32_t id) const;
   // Renumbers the story's marks from `first` in the order of their first

@@ -36,6 +36,7 @@ ImportResult Import(const Bytes& package, const ImportCall& call) {
   le::PutU16(result.params.data(), FilterParams::kHostVersion, call.params_version);
   le::PutU32(result.params.data(), FilterParams::kOptions, call.options);
   params.SetTitle(call.title);
+  le::PutPointer(result.params.data(), FilterParams::kFieldKeywords, call.field_keywords);
 
   std::uint8_t slot[8] = {};
   le::PutU16(slot, 0, call.slot_version);

@@ -27,6 +27,7 @@ struct ImportCall {
   std::uint32_t options = 0;
   HGLOBAL title = nullptr;         // the title field of the record before the call
   std::size_t file_offset = 0;     // junk bytes before the package; the file is positioned after them
+  const char16_t* field_keywords = nullptr;  // the host's field keyword list (option 0x80000)
 };
 
 struct ImportResult {
