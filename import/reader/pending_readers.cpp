@@ -30,8 +30,6 @@ void CFImport::HandleTableContent() {}        // children of w:tbl
 void CFImport::BeginCell() {}                 // w:tc
 void CFImport::HandleCellPropertiesChild() {}  // children of w:tcPr
 void CFImport::HandleFieldCharChild() {}      // w:ffData
-void CFImport::BeginPicture() {}              // w:pict
-void CFImport::BeginEmbeddedObject() {}       // w:object
 void CFImport::HandleBookmarkStart() {}       // w:bookmarkStart: no bookmark mark yet
 void CFImport::HandleBookmarkEnd() {}         // w:bookmarkEnd
 
