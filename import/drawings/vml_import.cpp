@@ -351,6 +351,10 @@ void CFImport::EndVmlContainer() {
   CutBack(anchored_pictures_, saved_counts_[2]);
   CutBack(text_box_story_, saved_counts_[3]);
   CutBack(shapes_, saved_counts_[1]);
+  // A shapetype read inside the container keeps no picture that went with it.
+  for (SHAPE_RECORD& shapetype : shapetypes_) {
+    if (static_cast<std::size_t>(shapetype.picture) > anchored_pictures_.size()) shapetype.picture = 0;
+  }
   if (static_cast<std::size_t>(current_shape_) > shapes_.size()) current_shape_ = 0;
   shape_cursor_ = current_shape_ > 0 ? static_cast<std::size_t>(current_shape_) - 1 : 0;
 }
