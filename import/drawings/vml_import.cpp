@@ -126,9 +126,9 @@ enum StyleName : int {
 static_assert(std::size(kStyleNames) == STYLE_NAME_COUNT);
 
 const char16_t* const kStyleValues[] = {
-    u"absolute", u"auto", u"bottom",  u"center", u"char",   u"hidden", u"inherit",
-    u"inside",   u"left", u"line",    u"margin", u"none",   u"outside", u"page",
-    u"relative", u"right", u"square", u"static", u"text",   u"top",    u"visible",
+    u"absolute", u"auto",  u"bottom", u"center", u"char", u"hidden",  u"inherit",
+    u"inside",   u"left",  u"line",   u"margin", u"none", u"outside", u"page",
+    u"relative", u"right", u"square", u"static", u"text", u"top",     u"visible",
 };
 enum StyleValue : int {
   VALUE_ABSOLUTE,
@@ -239,8 +239,8 @@ int ScaleLength(int value, std::int64_t numerator, std::int64_t denominator) {
     const int scaled = platform::MulDiv(value, static_cast<int>(numerator), static_cast<int>(denominator));
     if (scaled != -1) return scaled;
   }
-  const long double exact = static_cast<long double>(value) * static_cast<long double>(numerator) /
-                            static_cast<long double>(denominator);
+  const long double exact =
+      static_cast<long double>(value) * static_cast<long double>(numerator) / static_cast<long double>(denominator);
   if (exact >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   if (exact <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(exact < 0 ? exact - 0.5L : exact + 0.5L);
@@ -579,6 +579,8 @@ bool CFImport::ReadVmlShapeAttribute() {
       ReadVmlCoords();
       return true;
     case AT_id:
+      // r:id names a relationship, not the shape.
+      if (Attributes().namespace_id() == NS_r) return false;
       shape.name_id = static_cast<int>(object_names_.Add(value));
       return true;
     case AT_style:
@@ -901,7 +903,8 @@ void CFImport::HandleVmlTextbox(bool standalone) {
   while (NextAttribute()) {
     switch (Attributes().id()) {
       case AT_id:
-        CursorShape().name_id = static_cast<int>(object_names_.Add(Attributes().value()));
+        if (Attributes().namespace_id() != NS_r)
+          CursorShape().name_id = static_cast<int>(object_names_.Add(Attributes().value()));
         break;
       case AT_inset:
         ReadTextboxInset(Attributes().value());

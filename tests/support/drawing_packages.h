@@ -20,10 +20,9 @@ inline std::string ContentTypes(std::string_view defaults) {
       R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
       R"(<Default Extension="xml" ContentType="application/xml"/>)";
   xml.append(defaults);
-  xml.append(
-      R"(<Override PartName="/word/document.xml" )"
-      R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-      R"(</Types>)");
+  xml.append(R"(<Override PartName="/word/document.xml" )"
+             R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+             R"(</Types>)");
   return xml;
 }
 

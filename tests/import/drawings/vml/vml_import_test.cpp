@@ -57,7 +57,8 @@ constexpr std::string_view kVmlNamespaces =
 // main document of a package as the current part.
 class CFImportTestAccess {
  public:
-  CFImportTestAccess() : bytes_(VmlPackage()), import_(nullptr, INVALID_HANDLE_VALUE, nullptr, nullptr, nullptr, nullptr) {
+  CFImportTestAccess()
+      : bytes_(VmlPackage()), import_(nullptr, INVALID_HANDLE_VALUE, nullptr, nullptr, nullptr, nullptr) {
     import_.host_version_ = 1800;
     import_.feature_mask_ = CFImport::FeatureMaskForVersion(1800);
     import_.fields_.assign(kInitialFieldRecords, FIELD_RECORD{});
@@ -124,7 +125,7 @@ std::string Styled(std::string_view style, std::string_view children = "") {
 TEST(VmlShapes, APlacedPictureShapeKeepsItsPlaceSizeWrappingAndPicture) {
   CFImportTestAccess access;
   access.Pict(Shape(
-      "id=\"Picture 7\" o:allowincell=\"f\" style=\"position:absolute;margin-left:10pt;margin-top:1in;"
+      "id=\"Picture 7\" o:allowincell=\"f\" r:id=\"png\" style=\"position:absolute;margin-left:10pt;margin-top:1in;"
       "width:100pt;height:50pt;z-index:-251658240;mso-position-horizontal:center;"
       "mso-position-horizontal-relative:page;mso-position-vertical:bottom;mso-position-vertical-relative:line;"
       "mso-wrap-distance-left:12700;mso-wrap-distance-top:1pt;visibility:visible\"",
@@ -236,8 +237,8 @@ TEST(VmlShapes, ElementsOfTheContainerAndTheirShapeTypes) {
   const std::string unknown = "<v:shape" + style + " o:spt=\"500\"/>";
   const std::string text_box = "<v:shape" + style + " o:spt=\"202\"/>";
   const Case cases[] = {
-      {rect.c_str(), 1, 1},      {roundrect.c_str(), 0, 0}, {oval.c_str(), 0, 0},
-      {line.c_str(), 0, 0},      {unknown.c_str(), 1, 0},   {text_box.c_str(), 1, 202},
+      {rect.c_str(), 1, 1}, {roundrect.c_str(), 0, 0}, {oval.c_str(), 0, 0},
+      {line.c_str(), 0, 0}, {unknown.c_str(), 1, 0},   {text_box.c_str(), 1, 202},
   };
   for (const Case& c : cases) {
     CFImportTestAccess access;
@@ -267,8 +268,8 @@ TEST(VmlShapes, FillsStrokesAndOpacity) {
       // A colour that does not parse leaves the fill; a negative weight is passed over.
       {"fillcolor=\"nonsense\" strokeweight=\"-1pt\" opacity=\"x\" o:ole=\"\"", "", kDefaultFlags, 0x80000000, 15,
        0x10000},
-      {"o:ole=\"t\" filled=\"false\"", "<v:fill color=\"#00ff00\" opacity=\"32768f\"/>",
-       kDefaultFlags | kShapeOle, 0x00FF00, 15, 0x8000},
+      {"o:ole=\"t\" filled=\"false\"", "<v:fill color=\"#00ff00\" opacity=\"32768f\"/>", kDefaultFlags | kShapeOle,
+       0x00FF00, 15, 0x8000},
       {"fillcolor=\"blue\"", "<v:fill on=\"f\"/>", kShapeStroked, 0x80000000, 15, 0x10000},
       {"fillcolor=\"blue\"", "<v:fill color=\"junk\"/>", kDefaultFlags, 0x80000000, 15, 0x10000},
   };
@@ -301,8 +302,8 @@ TEST(VmlShapes, PicturesFromImageDataAndFillRelationshipsAndLinks) {
       {"<v:imagedata r:id=\"missing\"/>", 0, u"", u"", 0},
       {"<v:imagedata r:id=\"ole\"/><v:fill r:id=\"nothing\"/>", 0, u"", u"", 0},
       // The first picture stays.
-      {"<v:imagedata r:id=\"png\"/><v:imagedata r:id=\"file\"/><v:fill r:id=\"file\"/>", 1,
-       u"/word/media/image1.png", u"", 1},
+      {"<v:imagedata r:id=\"png\"/><v:imagedata r:id=\"file\"/><v:fill r:id=\"file\"/>", 1, u"/word/media/image1.png",
+       u"", 1},
   };
   for (const Case& c : cases) {
     CFImportTestAccess access;
@@ -372,6 +373,21 @@ TEST(VmlShapetypes, AShapeTakesTheShapetypeItNames) {
   EXPECT_EQ(plain.shape_type, 0);
   EXPECT_EQ(plain.picture, 0);
   EXPECT_EQ(plain.wrap_left, 180);
+}
+
+TEST(VmlShapetypes, AShapetypeKeepsNoPictureThatItsContainerTookBack) {
+  CFImportTestAccess access;
+  access.PlaceInlinePictures();
+  access.Pict("<v:shapetype id=\"t\"><v:imagedata r:id=\"png\"/></v:shapetype>" +
+              Shape("type=\"#t\" style=\"width:1in;height:1in\""));
+  ASSERT_EQ(access.Store().Pictures().size(), 1u);  // in line: the container is taken back
+  EXPECT_TRUE(access.Anchored().empty());
+  EXPECT_EQ(access.Shapetypes().at(0).picture, 0);
+  // A later shape of that type gets no picture of another container.
+  access.Pict(Styled(kPlaced, "<v:imagedata r:id=\"file\"/>") +
+              Shape(std::string("type=\"#t\" style=\"") + kPlaced + "\""));
+  ASSERT_EQ(access.Shapes().size(), 2u);
+  EXPECT_EQ(access.Shapes()[1].picture, 0);
 }
 
 TEST(VmlGroups, AGroupScalesItselfAndItsMembersFromItsCoordinateSpace) {
@@ -581,10 +597,10 @@ TEST(VmlObjects, AnEmbeddedObjectBecomesAnInLinePictureWithItsObjectRecord) {
   // saturation takes the object's original size.
   CFImportTestAccess first;
   first.PlaceInlinePictures();
-  first.Object("w:dxaOrig=\"2000\" w:dyaOrig=\"1000\"",
-               OleObject("Type=\"Embed\" ShapeID=\"s\" DrawAspect=\"Content\" r:id=\"ole\"") +
-                   Shape("id=\"s\" style=\"margin-left:99999999999in;width:1in;height:1in\"",
-                         "<v:imagedata r:id=\"png\"/>"));
+  first.Object(
+      "w:dxaOrig=\"2000\" w:dyaOrig=\"1000\"",
+      OleObject("Type=\"Embed\" ShapeID=\"s\" DrawAspect=\"Content\" r:id=\"ole\"") +
+          Shape("id=\"s\" style=\"margin-left:99999999999in;width:1in;height:1in\"", "<v:imagedata r:id=\"png\"/>"));
   ASSERT_EQ(first.Store().Pictures().size(), 1u);
   EXPECT_EQ(first.Store().Pictures()[0].ole_record, 1);
   EXPECT_EQ(first.Store().Pictures()[0].width, 2000);
@@ -606,8 +622,8 @@ TEST(VmlObjects, LinksIconsAndIncompleteObjectsGiveOnlyTheirPicture) {
   for (const char* attributes : cases) {
     CFImportTestAccess access;
     access.PlaceInlinePictures();
-    access.Object("", Shape("id=\"s\" style=\"width:1in;height:1in\"", "<v:imagedata r:id=\"png\"/>") +
-                          OleObject(attributes));
+    access.Object(
+        "", Shape("id=\"s\" style=\"width:1in;height:1in\"", "<v:imagedata r:id=\"png\"/>") + OleObject(attributes));
     EXPECT_TRUE(access.OleObjects().empty()) << attributes;
     ASSERT_EQ(access.Store().Pictures().size(), 1u) << attributes;
     EXPECT_EQ(access.Store().Pictures()[0].ole_record, 0) << attributes;
