@@ -368,6 +368,7 @@ SHAPE_RECORD& CFImport::CursorShape() {
 }
 
 void CFImport::HandleVmlShape(int context) {
+  if (context == kVmlImage) ResetPictureRecord(&current_picture_);
   NewShapeRecord(false);
   if (context == kVmlInContainer) {
     SHAPE_RECORD& shape = ShapeAt(shapes_, current_shape_);
@@ -382,10 +383,15 @@ void CFImport::HandleVmlShape(int context) {
       case AT_path:
         break;
       case AT_type:
-        if (context == kVmlInGroup) ApplyShapetypeReference(Attributes().value());
+        if (context != kVmlRect) ApplyShapetypeReference(Attributes().value());
         break;
       default:
-        if (Attributes().id() >= 0 && !ReadVmlShapeAttribute()) ReadVmlShapeAttribute2();
+        // v:image names its picture itself.
+        if (context == kVmlImage && Attributes().id() == AT_id && Attributes().namespace_id() == NS_r) {
+          LoadPictureByRelationship(PICTURE_SOURCE_EITHER);
+        } else if (Attributes().id() >= 0 && !ReadVmlShapeAttribute()) {
+          ReadVmlShapeAttribute2();
+        }
         break;
     }
   }
@@ -397,10 +403,16 @@ void CFImport::HandleVmlShape(int context) {
   if (story_kind_ == STORY_HEADER_FOOTER && std::int64_t{shape.bottom} - shape.top >= page_half_limit_)
     shape.flags |= kShapeDropped;
   if ((shape.flags & kShapeDropped) != 0) {
+    if (context == kVmlImage) ResetPictureRecord(&current_picture_);
     SetEndHandler(&CFImport::EndVmlShape);
     return;
   }
   if (context == kVmlRect) shape.shape_type = kShapeTypeRectangle;
+  if (context == kVmlImage) {
+    shape.shape_type = kShapeTypePictureFrame;
+    if (!current_picture_.part_name.empty() || !current_picture_.linked_file.empty()) AttachCurrentPicture();
+    ResetPictureRecord(&current_picture_);
+  }
   PushHandlers(&CFImport::HandleVmlShapeChild, &CFImport::EndVmlShape);
 }
 
@@ -514,14 +526,9 @@ void CFImport::EndVmlGroup() {
   shape_cursor_ = next > 0 ? static_cast<std::size_t>(next) - 1 : 0;
 }
 
-// v:image in a group: it makes no record of its own; its attributes go to
-// the group's record, and its children are read for it.
-void CFImport::HandleVmlImage() {
-  while (NextAttribute()) {
-    if (Attributes().id() >= 0 && !ReadVmlShapeAttribute()) ReadVmlShapeAttribute2();
-  }
-  if ((CursorShape().flags & kShapeDropped) == 0) PushChildHandler(&CFImport::HandleVmlShapeChild);
-}
+// v:image in a group: a picture shape of its own, which names its picture
+// with its r:id (its children are read as a shape's are).
+void CFImport::HandleVmlImage() { HandleVmlShape(kVmlImage); }
 
 // ---- Shapetypes -------------------------------------------------------------------------
 
@@ -873,6 +880,11 @@ void CFImport::HandleImageData() {
     }
     LinkPictureFile(href);
   }
+  AttachCurrentPicture();
+  ResetPictureRecord(&current_picture_);
+}
+
+void CFImport::AttachCurrentPicture() {
   SHAPE_RECORD& shape = CursorShape();
   if (current_picture_.ole_record == 0) current_picture_.ole_record = FindOleObjectByShapeId(shape.name_id);
   LoadPictureData(current_picture_);
@@ -885,7 +897,6 @@ void CFImport::HandleImageData() {
     std::u16string().swap(shape.captured_content);
     shape.flags &= ~kShapeCapturedContent;
   }
-  ResetPictureRecord(&current_picture_);
 }
 
 // ---- Text boxes ----------------------------------------------------------------------------

@@ -556,13 +556,15 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleVmlContainerChild();
   void HandleVmlGroupChild();
   // Where a VML shape element stands (vml_import.cpp).
-  enum VmlShapeContext : int { kVmlInContainer = 0, kVmlRect = 1, kVmlInGroup = 2 };
+  enum VmlShapeContext : int { kVmlInContainer = 0, kVmlRect = 1, kVmlInGroup = 2, kVmlImage = 3 };
   void HandleVmlShape(int context);
   void HandleVmlGroup();
   void HandleShapetype();
   void HandleVmlImage();
   void HandleVmlShapeChild();
   void HandleImageData();
+  // The current picture becomes the picture of the shape under the cursor.
+  void AttachCurrentPicture();
   void HandleVmlTextbox(bool standalone);
   void RequestTextBoxCapture();
   void HandleOleObject();

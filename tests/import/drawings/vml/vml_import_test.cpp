@@ -439,6 +439,31 @@ TEST(VmlGroups, AGroupScalesItselfAndItsMembersFromItsCoordinateSpace) {
   EXPECT_EQ(access.CurrentShape(), 0);
 }
 
+TEST(VmlGroups, AnImageInAGroupIsAPictureShapeOfItsOwn) {
+  CFImportTestAccess access;
+  access.Pict(
+      "<v:group style=\"position:absolute;left:1in;width:1in;height:1in\" coordsize=\"100,100\">"
+      "<v:image r:id=\"png\" id=\"img\" style=\"left:10;top:20;width:30;height:40\"/>"
+      "<v:image r:id=\"missing\" style=\"width:30;height:40\"><v:imagedata r:id=\"file\"/></v:image>"
+      "<v:image r:id=\"png\" style=\"width:0;height:40\"/></v:group>");
+  ASSERT_EQ(access.Shapes().size(), 3u);
+  const SHAPE_RECORD& group = access.Shapes()[0];
+  EXPECT_EQ(group.left, 1440 * 1440 / 100);  // the group keeps its own place
+  EXPECT_EQ(group.right, 2880 * 1440 / 100);
+  const SHAPE_RECORD& image = access.Shapes()[1];
+  EXPECT_EQ(image.level, 2);
+  EXPECT_EQ(image.kind, kShapeKindPicture);
+  EXPECT_EQ(image.shape_type, kShapeTypePictureFrame);
+  EXPECT_EQ(image.left, 144);
+  EXPECT_EQ(image.bottom, 864);
+  EXPECT_EQ(access.Name(image.name_id), u"img");
+  ASSERT_EQ(access.Anchored().size(), 2u);
+  EXPECT_EQ(image.picture, 1);
+  EXPECT_EQ(access.Anchored()[0].part_name, u"/word/media/image1.png");
+  EXPECT_EQ(access.Shapes()[2].picture, 2);
+  EXPECT_EQ(access.Anchored()[1].linked_file, u"C:\\My Pictures\\a.png");
+}
+
 TEST(VmlGroups, EmptyDroppedAndDiagramGroupsLeaveNothing) {
   const std::string member = "<v:shape style=\"width:10;height:10\"/>";
   for (const std::string& group :
