@@ -375,6 +375,22 @@ TEST(VmlShapetypes, AShapeTakesTheShapetypeItNames) {
   EXPECT_EQ(plain.wrap_left, 180);
 }
 
+TEST(VmlShapetypes, AShapetypesTextBoxGoesToTheShapesOfItsType) {
+  CFImportTestAccess access;
+  access.Pict(
+      "<v:group style=\"position:absolute;width:1in;height:1in\">"
+      "<v:shapetype id=\"boxed\" o:spt=\"202\"><v:textbox><w:txbxContent><w:p><w:r><w:t>Typed</w:t></w:r></w:p>"
+      "</w:txbxContent></v:textbox></v:shapetype>"
+      "<v:shape type=\"#boxed\" style=\"width:10;height:10\"/></v:group>");
+  ASSERT_EQ(access.Shapes().size(), 2u);
+  EXPECT_EQ(access.Shapes()[0].flags & kShapeCapturedContent, 0u);  // not the group's
+  EXPECT_NE(access.Shapetypes().at(0).captured_content.find(u"Typed"), std::u16string::npos);
+  const SHAPE_RECORD& shape = access.Shapes()[1];
+  EXPECT_NE(shape.flags & kShapeCapturedContent, 0u);
+  EXPECT_NE(shape.captured_content.find(u"Typed"), std::u16string::npos);
+  EXPECT_EQ(shape.shape_type, 202);
+}
+
 TEST(VmlShapetypes, AShapetypeKeepsNoPictureThatItsContainerTookBack) {
   CFImportTestAccess access;
   access.PlaceInlinePictures();
