@@ -276,6 +276,7 @@ void CFImport::BeginVmlContainer() {
   saved_counts_[1] = shapes_.size();
   saved_counts_[2] = anchored_pictures_.size();
   saved_counts_[3] = text_box_story_.size();
+  saved_shapetypes_ = shapetypes_.size();
   PushHandlers(&CFImport::HandleVmlContainerChild, &CFImport::EndVmlContainer);
 }
 
@@ -352,7 +353,8 @@ void CFImport::EndVmlContainer() {
   CutBack(text_box_story_, saved_counts_[3]);
   CutBack(shapes_, saved_counts_[1]);
   // A shapetype read inside the container keeps no picture that went with it.
-  for (SHAPE_RECORD& shapetype : shapetypes_) {
+  for (std::size_t i = saved_shapetypes_; i < shapetypes_.size(); ++i) {
+    SHAPE_RECORD& shapetype = shapetypes_[i];
     if (static_cast<std::size_t>(shapetype.picture) > anchored_pictures_.size()) shapetype.picture = 0;
   }
   if (static_cast<std::size_t>(current_shape_) > shapes_.size()) current_shape_ = 0;
@@ -550,6 +552,9 @@ void CFImport::HandleShapetype() {
 }
 
 void CFImport::EndShapetype() {
+  // Its name is final now (a text box inside may have given it one).
+  if (shape_cursor_ < shapetypes_.size() && shapetypes_[shape_cursor_].name_id != 0)
+    shapetype_by_name_.emplace(shapetypes_[shape_cursor_].name_id, shape_cursor_);
   shape_cursor_ = current_shape_ > 0 ? static_cast<std::size_t>(current_shape_) - 1 : 0;
   ClearStateFlags(kStateShapetype);
 }
@@ -557,11 +562,9 @@ void CFImport::EndShapetype() {
 void CFImport::ApplyShapetypeReference(std::u16string_view reference) {
   if (!reference.empty() && reference.front() == u'#') reference.remove_prefix(1);
   const int name_id = static_cast<int>(object_names_.Add(reference));
-  for (const SHAPE_RECORD& shapetype : shapetypes_) {
-    if (shapetype.name_id != name_id) continue;
-    ApplyShapeType(&CursorShape(), shapetype);
-    return;
-  }
+  const auto found = shapetype_by_name_.find(name_id);
+  if (found != shapetype_by_name_.end() && found->second < shapetypes_.size())
+    ApplyShapeType(&CursorShape(), shapetypes_[found->second]);
 }
 
 void CFImport::CheckIgnoredShapeName() {
@@ -1005,11 +1008,22 @@ void CFImport::HandleOleObject() {
       record.relationship_type != RT_oleObject || record.part_name.empty())
     return;
   const int shape_id = record.shape_id;
+  if (ole_indexed_ != ole_objects_.size()) {
+    ole_by_shape_id_.clear();
+    for (std::size_t i = 0; i < ole_objects_.size(); ++i)
+      ole_by_shape_id_.emplace(ole_objects_[i].shape_id, CountAsIndex(i + 1));
+  }
   ole_objects_.push_back(std::move(record));
-  const int shape = FindShapeByNameId(shape_id);
-  if (shape == 0) return;
-  const int picture = shapes_[static_cast<std::size_t>(shape) - 1].picture;
-  if (picture <= 0 || static_cast<std::size_t>(picture) > anchored_pictures_.size()) return;
-  PICTURE_RECORD& target = anchored_pictures_[static_cast<std::size_t>(picture) - 1];
-  if (target.ole_record == 0) target.ole_record = CountAsIndex(ole_objects_.size());
+  const int index = CountAsIndex(ole_objects_.size());
+  ole_by_shape_id_.emplace(shape_id, index);
+  ole_indexed_ = ole_objects_.size();
+  // The object's shape is one of its container.
+  for (std::size_t i = saved_counts_[1]; i < shapes_.size(); ++i) {
+    if (shapes_[i].name_id != shape_id) continue;
+    const int picture = shapes_[i].picture;
+    if (picture <= 0 || static_cast<std::size_t>(picture) > anchored_pictures_.size()) return;
+    PICTURE_RECORD& target = anchored_pictures_[static_cast<std::size_t>(picture) - 1];
+    if (target.ole_record == 0) target.ole_record = index;
+    return;
+  }
 }

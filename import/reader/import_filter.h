@@ -645,6 +645,12 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::vector<PARAGRAPH_RECORD> text_box_story_;
   std::vector<PICTURE_RECORD> anchored_pictures_;
   std::vector<OLE_OBJECT_RECORD> ole_objects_;
+  // Look-ups of the VML reader (vml_import.cpp): the first OLE object record
+  // of each ShapeID while the index covers the whole list (ole_indexed_
+  // records), and the first shapetype of each name.
+  std::unordered_map<int, int> ole_by_shape_id_;
+  std::size_t ole_indexed_ = 0;
+  std::unordered_map<int, std::size_t> shapetype_by_name_;
   PICTURE_RECORD current_picture_;
   DRAWING_STATE drawing_;
   // Whether in-line pictures are placed in their stories. Off until the text
@@ -655,6 +661,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   int dxa_orig_ = 0;
   int dya_orig_ = 0;
   std::size_t saved_counts_[4] = {};  // anchors, shapes, anchored pictures, paragraph records
+  std::size_t saved_shapetypes_ = 0;  // shapetypes when the current w:pict or w:object began
   HOST_CELL_FORMAT default_cell_format_;
   BORDER_SET working_borders_;
   RUN_PROPS working_run_;  // saved run properties (numbering, symbols)
