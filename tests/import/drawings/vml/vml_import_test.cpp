@@ -648,6 +648,19 @@ TEST(VmlObjects, AnEmbeddedObjectBecomesAnInLinePictureWithItsObjectRecord) {
   EXPECT_EQ(first.Store().Pictures()[0].height, 1440);
 }
 
+TEST(VmlObjects, AnObjectBelongsToTheShapeOfItsOwnContainer) {
+  CFImportTestAccess access;
+  access.PlaceInlinePictures();
+  access.Pict(Shape(std::string("id=\"s\" style=\"") + kPlaced + "\"", "<v:imagedata r:id=\"png\"/>"));
+  access.Object("", Shape("id=\"s\" style=\"width:1in;height:1in\"", "<v:imagedata r:id=\"file\"/>") +
+                        OleObject("Type=\"Embed\" ShapeID=\"s\" DrawAspect=\"Content\" r:id=\"ole\""));
+  ASSERT_EQ(access.Anchored().size(), 1u);
+  EXPECT_EQ(access.Anchored()[0].ole_record, 0);
+  ASSERT_EQ(access.Store().Pictures().size(), 1u);
+  EXPECT_EQ(access.Store().Pictures()[0].ole_record, 1);
+  EXPECT_EQ(access.Store().Pictures()[0].linked_file, u"C:\\My Pictures\\a.png");
+}
+
 TEST(VmlObjects, LinksIconsAndIncompleteObjectsGiveOnlyTheirPicture) {
   const char* cases[] = {
       "Type=\"Link\" ShapeID=\"s\" DrawAspect=\"Content\" r:id=\"ole\"",
