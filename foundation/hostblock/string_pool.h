@@ -1,12 +1,15 @@
 // CFStringPool: an interning pool of UTF-16 strings with 1-based ids. Id 0
-// stands for the empty string, which is never stored. An ordered index
-// (by code unit, a prefix before the longer string) makes a lookup
-// logarithmic.
+// stands for the empty string, which is never stored. A hash index makes a
+// lookup, and the addition of a new string, take constant time however
+// many strings the pool holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/util/byte_cursor.h"
@@ -30,7 +33,14 @@ class CFStringPool {
   void WriteStrings(CFByteWriter& out) const;
 
  private:
+  // Hashes a string and a view of one alike, so that a view is looked up
+  // without a copy.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+  };
+
   std::vector<std::u16string> strings_;
-  std::vector<std::uint32_t> index_;  // positions, ordered by their strings
+  std::unordered_map<std::u16string, std::uint32_t, Hash, std::equal_to<>> ids_;  // string -> id
   std::uint64_t total_bytes_ = 0;
 };

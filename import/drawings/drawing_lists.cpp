@@ -42,4 +42,10 @@ void CFImport::ClearDrawingLists() {
 
 int CFImport::FindShapeByNameId(int name_id) const { return ::FindShapeByNameId(shapes_, name_id); }
 
-int CFImport::FindOleObjectByShapeId(int name_id) const { return ::FindOleObjectByShapeId(ole_objects_, name_id); }
+int CFImport::FindOleObjectByShapeId(int name_id) const {
+  // The index answers while it covers the list (records are added by the
+  // VML reader only); otherwise the list is searched.
+  if (name_id == 0 || ole_indexed_ != ole_objects_.size()) return ::FindOleObjectByShapeId(ole_objects_, name_id);
+  const auto found = ole_by_shape_id_.find(name_id);
+  return found == ole_by_shape_id_.end() ? 0 : found->second;
+}

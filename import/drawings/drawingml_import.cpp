@@ -17,13 +17,18 @@
 #include "foundation/entry/error.h"
 #include "foundation/util/number_parsers.h"
 #include "foundation/util/object_names.h"
+#include "import/drawings/drawing_helpers.h"
 #include "import/drawings/drawing_values.h"
 #include "import/reader/import_filter.h"
 
 namespace {
 
-// The object character that stands for an in-line picture in the text.
-constexpr char16_t kObjectCode = 1;
+using drawing::CountAsIndex;
+using drawing::SaturatedSum;
+using drawing::SetFlag;
+using drawing::ShapeAt;
+
+using drawing::kObjectCode;
 // The mark kind of a hyperlink to a target.
 constexpr std::uint32_t kHyperlinkMarkKind = 1;
 
@@ -35,30 +40,6 @@ constexpr ELEMENT_KEY PicKey(ELEMENT_ID element) { return ElementKey(NS_pic, ele
 bool BoolValue(std::u16string_view value) {
   bool result = false;
   return ParseBool(value, &result) && result;
-}
-
-void SetFlag(std::uint32_t* flags, std::uint32_t bit, bool on) {
-  if (on) {
-    *flags |= bit;
-  } else {
-    *flags &= ~bit;
-  }
-}
-
-int SaturatedSum(int a, int b) {
-  return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{a} + b, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
-}
-
-// The shape of a 1-based index; the handlers run only while it exists.
-SHAPE_RECORD& ShapeAt(std::vector<SHAPE_RECORD>& shapes, int index) {
-  if (index <= 0 || static_cast<std::size_t>(index) > shapes.size()) ThrowFilterError(FILTER_INTERNAL);
-  return shapes[static_cast<std::size_t>(index) - 1];
-}
-
-int CountAsIndex(std::size_t count) {
-  if (count > static_cast<std::size_t>(std::numeric_limits<int>::max())) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<int>(count);
 }
 
 // noMove and noResize of the current element into the lock bits of a
@@ -298,8 +279,7 @@ void CFImport::EndAnchorDrawing() {
     shape.picture = CountAsIndex(anchored_pictures_.size());
     shape.kind = kShapeKindPicture;
     shape.shape_type = kShapeTypePictureFrame;
-    const int section = static_cast<int>(std::min<std::size_t>(section_index_, std::numeric_limits<int>::max()));
-    store_->Anchors().push_back(ANCHOR_ENTRY{0, section, shape.text_position, current_shape_, 0});
+    AddShapeAnchor(current_shape_);
   }
   current_shape_ = 0;
   ResetPictureRecord(&current_picture_);
@@ -493,29 +473,41 @@ bool CFImport::LoadPictureByRelationship(int which) {
     return image;
   }
   if (relationship->target_mode == TARGET_MODE_EXTERNAL && which != PICTURE_SOURCE_EMBED) {
-    current_picture_.linked_file = relationship->target;
-    if (current_picture_.linked_file == kUnknownPictureName) {
-      current_picture_.flags |= kPictureMissing;
-    } else {
-      current_picture_.flags &= ~kPictureMissing;
-      link_bases_.ResolveTarget(current_picture_.linked_file, kUriDropQuery);
-    }
+    LinkPictureFile(relationship->target);
     return !current_picture_.linked_file.empty();
   }
   return false;
 }
 
+void CFImport::LinkPictureFile(std::u16string_view target) {
+  current_picture_.linked_file.assign(target);
+  if (current_picture_.linked_file == kUnknownPictureName) {
+    current_picture_.flags |= kPictureMissing;
+  } else {
+    current_picture_.flags &= ~kPictureMissing;
+    link_bases_.ResolveTarget(current_picture_.linked_file, kUriDropQuery);
+  }
+}
+
 void CFImport::SetUnknownPictureName() { ::SetUnknownPictureName(&current_picture_); }
+
+void CFImport::AddShapeAnchor(int index) {
+  const int section = static_cast<int>(std::min<std::size_t>(section_index_, std::numeric_limits<int>::max()));
+  store_->Anchors().push_back(ANCHOR_ENTRY{0, section, ShapeAt(shapes_, index).text_position, index, 0});
+}
+
+bool CFImport::HasIgnoredName(const SHAPE_RECORD& shape) const {
+  return shape.name_id > 0 && (shape.flags & kShapeNameNormalised) == 0 &&
+         static_cast<std::uint32_t>(shape.name_id) <= object_names_.Count() &&
+         IsIgnoredObjectName(object_names_.String(static_cast<std::uint32_t>(shape.name_id)));
+}
 
 // ---- The end of a shape ----------------------------------------------------------------------
 
 void CFImport::FinishShape() {
   SHAPE_RECORD& shape = ShapeAt(shapes_, current_shape_);
   // A shape that this filter wrote for its own purposes is dropped.
-  if (shape.name_id > 0 && (shape.flags & kShapeNameNormalised) == 0 &&
-      static_cast<std::uint32_t>(shape.name_id) <= object_names_.Count() &&
-      IsIgnoredObjectName(object_names_.String(static_cast<std::uint32_t>(shape.name_id))))
-    shape.flags |= kShapeDropped;
+  if (HasIgnoredName(shape)) shape.flags |= kShapeDropped;
   // At the origin of the character and line it stands in, or a VML shape in
   // w:pict without wrapping: in line with the text.
   if ((shape.flags & kShapeInParentSpace) == 0 && shape.left == 0 && shape.top == 0 &&

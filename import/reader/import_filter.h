@@ -565,29 +565,44 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void BeginVmlContainer();
   void HandleVmlContainerChild();
   void HandleVmlGroupChild();
-  void HandleVmlShape();
+  // Where a VML shape element stands (vml_import.cpp).
+  enum VmlShapeContext : int { kVmlInContainer = 0, kVmlRect = 1, kVmlInGroup = 2, kVmlImage = 3 };
+  void HandleVmlShape(int context);
   void HandleVmlGroup();
   void HandleShapetype();
   void HandleVmlImage();
   void HandleVmlShapeChild();
   void HandleImageData();
-  void HandleVmlTextbox();
-  void HandleVmlTextboxChild();
+  // The current picture becomes the picture of the shape under the cursor.
+  void AttachCurrentPicture();
+  void HandleVmlTextbox(bool standalone);
   void RequestTextBoxCapture();
   void HandleOleObject();
   void EndVmlShape();
   void EndVmlGroup();
   void EndShapetype();
   void EndVmlContainer();
-  void ReadVmlShapeAttribute();
+  // The attribute readers work on the current attribute and the shape under
+  // the cursor; the first two say whether they took the attribute.
+  bool ReadVmlShapeAttribute();
   void ReadVmlShapeAttribute2();
-  void ReadVmlFillAttribute();
+  bool ReadVmlFillAttribute();
   void ReadVmlCoords();
   void ParseVmlStyle(std::u16string_view style);
   void ReadTextboxInset(std::u16string_view inset);
   void ApplyShapetypeReference(std::u16string_view reference);
-  bool CheckIgnoredShapeName(std::u16string_view name);
-  SHAPE_RECORD* CursorShape();
+  void CheckIgnoredShapeName();
+  // Whether the shape's name, not yet normalised, is one this filter wrote
+  // for its own purposes (such a shape is dropped).
+  bool HasIgnoredName(const SHAPE_RECORD& shape) const;
+  // Files the anchor of the shape of a 1-based index in the current store.
+  void AddShapeAnchor(int index);
+  // The shape under the cursor: in the shapetype list while a v:shapetype
+  // is read, else in the shape list (CFError 9 when there is none).
+  SHAPE_RECORD& CursorShape();
+  // The current picture linked to the external file `target`: "Unknown
+  // Format" marks it as having no picture, any other target is resolved.
+  void LinkPictureFile(std::u16string_view target);
   // Picture data and object records.
   void LoadPictureData(PICTURE_RECORD& picture);
   std::uint32_t SizeHostObjectTable(std::size_t first, std::size_t last, bool* named, bool long_prefix);
@@ -640,6 +655,12 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::vector<PARAGRAPH_RECORD> text_box_story_;
   std::vector<PICTURE_RECORD> anchored_pictures_;
   std::vector<OLE_OBJECT_RECORD> ole_objects_;
+  // Look-ups of the VML reader (vml_import.cpp): the first OLE object record
+  // of each ShapeID while the index covers the whole list (ole_indexed_
+  // records), and the first shapetype of each name.
+  std::unordered_map<int, int> ole_by_shape_id_;
+  std::size_t ole_indexed_ = 0;
+  std::unordered_map<int, std::size_t> shapetype_by_name_;
   PICTURE_RECORD current_picture_;
   DRAWING_STATE drawing_;
   // Whether in-line pictures are placed in their stories. Off until the text
@@ -650,6 +671,7 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   int dxa_orig_ = 0;
   int dya_orig_ = 0;
   std::size_t saved_counts_[4] = {};  // anchors, shapes, anchored pictures, paragraph records
+  std::size_t saved_shapetypes_ = 0;  // shapetypes when the current w:pict or w:object began
   HOST_CELL_FORMAT default_cell_format_;
   BORDER_SET working_borders_;
   RUN_PROPS working_run_;  // saved run properties (numbering, symbols)

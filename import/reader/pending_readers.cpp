@@ -23,8 +23,6 @@ void CFImport::BeginTable() {}                // w:tbl in the content pass
 void CFImport::HandleTableContent() {}        // children of w:tbl
 void CFImport::BeginCell() {}                 // w:tc
 void CFImport::HandleCellPropertiesChild() {}  // children of w:tcPr
-void CFImport::BeginPicture() {}              // w:pict
-void CFImport::BeginEmbeddedObject() {}       // w:object
 
 // No table is read, so no paragraph lies in a cell.
 bool CFImport::IsLastParagraphOfCell() const { return false; }

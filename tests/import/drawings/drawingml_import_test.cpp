@@ -12,25 +12,13 @@
 #include "import/reader/import_filter.h"
 #include "platform/unicode.h"
 #include "support/docx_packages.h"
+#include "support/drawing_packages.h"
 
 namespace {
 
-constexpr std::string_view kContentTypes =
-    R"(<?xml version="1.0" encoding="UTF-8"?>)"
-    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+constexpr std::string_view kImageDefaults =
     R"(<Default Extension="png" ContentType="image/png"/>)"
-    R"(<Default Extension="wmf" ContentType="image/x-wmf"/>)"
-    R"(<Override PartName="/word/document.xml" )"
-    R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-    R"(</Types>)";
-
-constexpr std::string_view kPackageRelationships =
-    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-    R"(<Relationship Id="rId1" )"
-    R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
-    R"(Target="word/document.xml"/></Relationships>)";
+    R"(<Default Extension="wmf" ContentType="image/x-wmf"/>)";
 
 // The main document's relationships: pictures inside and outside the
 // package, a picture part that is missing, one of no image type, and
@@ -56,13 +44,10 @@ constexpr std::string_view kDocumentRelationships =
     R"(</Relationships>)";
 
 docxfx::Bytes PicturePackage() {
-  return docxfx::ZipOf({{"[Content_Types].xml", std::string(kContentTypes)},
-                        {"_rels/.rels", std::string(kPackageRelationships)},
-                        {"word/document.xml", docxfx::DocumentXml("<w:p/>")},
-                        {"word/_rels/document.xml.rels", std::string(kDocumentRelationships)},
-                        {"word/media/image1.png", std::string(300, 'p')},
-                        {"word/media/data.bin", "data"},
-                        {"word/media/empty.png", ""}});
+  return drawingfx::DrawingPackage(kImageDefaults, kDocumentRelationships,
+                                   {{"word/media/image1.png", std::string(300, 'p')},
+                                    {"word/media/data.bin", "data"},
+                                    {"word/media/empty.png", ""}});
 }
 
 constexpr std::string_view kDrawingNamespaces =
