@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -580,10 +581,14 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   SHAPE_RECORD* CursorShape();
   // Picture data and object records.
   void LoadPictureData(PICTURE_RECORD& picture);
-  std::uint32_t SizeHostObjectTable(std::size_t first, std::size_t last, bool* named, bool long_prefix);
-  std::uint32_t WriteHostObjectTable(std::uint8_t* out, std::size_t first, std::size_t last, bool long_prefix);
-  std::uint8_t* SetHostObjectNameIds(std::uint8_t* out, std::size_t first, std::size_t last);
-  void PoolPictureNames(std::size_t first, std::size_t last, CFStringPool& pool);
+  std::uint32_t SizeHostObjectTable(std::span<PICTURE_RECORD> pictures, bool* named, bool long_prefix) override;
+  std::uint32_t WriteHostObjectTable(CFByteWriter& out, std::span<PICTURE_RECORD> pictures, bool long_prefix) override;
+  void SetHostObjectNameIds(CFByteWriter& out, std::span<const PICTURE_RECORD> pictures) override;
+  void PoolPictureNames(std::span<PICTURE_RECORD> pictures, CFStringPool& pool) override;
+  std::uint64_t LinkedNameBytes(const std::u16string& name) const;
+  void CheckDeclaredPictureSize(const PICTURE_RECORD& picture) const;
+  void WritePictureBytes(CFByteWriter& out, PICTURE_RECORD& picture, std::uint8_t* sub_header);
+  // The OLE rebuild; a stand-in in pending_ole_steps.cpp until it lands.
   std::uint32_t RebuildOleObject(PICTURE_RECORD& picture);
   // Layout and commit of anchored objects.
   std::uint32_t CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first, std::size_t last);
@@ -632,10 +637,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::vector<OLE_OBJECT_RECORD> ole_objects_;
   PICTURE_RECORD current_picture_;
   DRAWING_STATE drawing_;
-  // Whether in-line pictures are placed in their stories. Off until the text
-  // blocks carry object records (the picture writer), so that the text
-  // around a picture imports meanwhile; the reader's tests turn it on.
-  bool place_inline_pictures_ = false;
+  // Whether in-line pictures are placed in their stories (always, but for
+  // tests of the reader that look at the drawing records alone).
+  bool place_inline_pictures_ = true;
   int object_number_ = 0;
   int dxa_orig_ = 0;
   int dya_orig_ = 0;
