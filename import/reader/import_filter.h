@@ -592,16 +592,28 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::uint32_t RebuildOleObject(PICTURE_RECORD& picture);
   // Layout and commit of anchored objects.
   std::uint32_t CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first, std::size_t last);
-  void NormalizeZOrder(std::size_t first, std::size_t last, const std::vector<PARAGRAPH_RECORD>* extra);
+  void NormalizeZOrder(std::span<PARAGRAPH_RECORD> records, std::span<PARAGRAPH_RECORD> extra);
   void CommitParagraphObjects(PARAGRAPH_RECORD& record);
   void LayoutParagraphObjects(PARAGRAPH_RECORD& record);
-  void ComputeGroupBounds(std::size_t group, std::size_t end, std::size_t* first_with_content, int rectangle[4],
-                          bool keep_distances);
+  // Groups: `group` is a 0-based index into the shapes; its members follow
+  // it, one level deeper.
+  void ComputeGroupBounds(std::size_t group, std::size_t* first_with_content, int rectangle[4], bool keep_distances);
   void ShiftGroupMembers(std::size_t group, int delta);
-  int CommitGroupShape(std::size_t group, std::size_t end, PARAGRAPH_RECORD& record);
+  int CommitGroupShape(std::size_t group, PARAGRAPH_RECORD& record);
   bool CommitTextFrame(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record);
   bool CommitPictureObject(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record);
   void FitFrameToContent(SHAPE_RECORD& shape);
+  std::uint16_t WrapModeOf(SHAPE_RECORD& shape) const;
+  void WriteAnchoredPrefix(std::uint8_t* at, SHAPE_RECORD& shape, std::uint16_t kind, std::uint32_t name_id,
+                           std::uint32_t data_size) const;
+  // The block-local id of an object name (0 none), added to the block.
+  std::uint32_t AddObjectName(PARAGRAPH_RECORD& record, int name_id);
+  // A new zero-filled in-text object record of `size` bytes behind a new
+  // object character at `position`; returns its offset in the block.
+  std::size_t InsertInlineObject(PARAGRAPH_RECORD& record, std::uint32_t size, std::int32_t position,
+                                 std::uint32_t name_id, std::uint32_t opacity);
+  static void ShiftTableCellPositions(std::uint8_t* tables, std::uint32_t count, std::uint32_t position);
+  static std::uint8_t* WriteFrameDocInfo(const HOST_DOC_INFO_RECORD& info, std::uint8_t* out);
 
   // ==== Members, in the order of their roles ================================
 

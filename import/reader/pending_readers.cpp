@@ -61,13 +61,3 @@ void CFImport::HandOverStory() {
   if (story_kind_ != STORY_MAIN) ThrowFilterError(FILTER_INTERNAL);
   store_->HandOver(&main_story_);
 }
-
-// No drawing is read, so no text block carries anchored objects: committing
-// a story's objects leaves its blocks as they are, and their sizes are summed.
-std::uint32_t CFImport::CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first,
-                                           std::size_t last) {
-  std::uint64_t total = 0;
-  for (std::size_t i = first; i < last && i < blocks.size(); ++i) total += blocks[i].block.Size();
-  if (total > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<std::uint32_t>(total);
-}
