@@ -1,0 +1,273 @@
+// The layout and commit of anchored objects: shapes anchored in a finished
+// text block are laid out against the section's page and written into the
+// block as anchored or in-text object records, read back with the host
+// block cursor.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drawing_test_access.h"
+#include "foundation/hostblock/host_block.h"
+#include "foundation/hostblock/object_records.h"
+#include "foundation/hostblock/text_block_builder.h"
+#include "platform/window_messages.h"
+
+namespace {
+
+// A block of the paragraphs "One", "Two", "Three" (positions 1-4, 5-8,
+// 9-14), the first two with a left indent of 300 and a right one of 200.
+CFByteBuffer ThreeParagraphs() {
+  CFTextBlockBuilder builder;
+  builder.SetText(u"One\nTwo\nThree\n");
+  auto run = builder.Add<HOST_RUN>(kRunTable);
+  run.SetCharFormat(1);
+  run.SetStart(1);
+  run.SetLength(14);
+  builder.AddToTable(kCharFormatTable, HOST_CHAR_FORMAT<std::uint8_t>::kSize);
+  const std::uint16_t bounds[3][2] = {{1, 4}, {5, 8}, {9, 14}};
+  for (const auto& b : bounds) {
+    auto paragraph = builder.Add<HOST_PARAGRAPH>(kParagraphTable);
+    paragraph.SetParaFormat(b[0] == 9 ? 2 : 1);
+    paragraph.SetStart(b[0]);
+    paragraph.SetEnd(b[1]);
+  }
+  auto indented = builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
+  indented.SetLeftIndent(300);
+  indented.SetRightIndent(200);
+  builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
+  const std::vector<std::uint8_t> bytes = builder.Build();
+  CFByteBuffer block;
+  std::memcpy(block.Resize(static_cast<std::uint32_t>(bytes.size())), bytes.data(), bytes.size());
+  return block;
+}
+
+// A page 11880 wide (text width 9000 between margins of 1440).
+SECTION_RECORD Page() {
+  SECTION_RECORD section;
+  section.page_width = 11880;
+  return section;
+}
+
+// A picture shape of 2000 x 1000 at (left, top), without wrap distances,
+// showing a picture linked to "a.png".
+SHAPE_RECORD PictureShape(CFImportTestAccess& access, int left, int top) {
+  PICTURE_RECORD picture;
+  picture.linked_file = u"a.png";
+  access.MutableAnchored().push_back(picture);
+  SHAPE_RECORD shape;
+  shape.level = 1;
+  shape.flags |= kShapeTopLevel;
+  shape.picture = static_cast<int>(access.MutableAnchored().size());
+  shape.left = left;
+  shape.top = top;
+  shape.right = left + 2000;
+  shape.bottom = top + 1000;
+  shape.wrap_left = shape.wrap_top = shape.wrap_right = shape.wrap_bottom = 0;
+  return shape;
+}
+
+int AddShape(CFImportTestAccess& access, const SHAPE_RECORD& shape) {
+  access.MutableShapes().push_back(shape);
+  return static_cast<int>(access.MutableShapes().size());
+}
+
+// One paragraph record of ThreeParagraphs with anchors at `positions` for
+// the shapes 1, 2, ...
+std::vector<PARAGRAPH_RECORD> AnchoredIn(const std::vector<int>& positions) {
+  std::vector<PARAGRAPH_RECORD> blocks(1);
+  blocks[0].block = ThreeParagraphs();
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    blocks[0].anchors.push_back(ANCHOR_ENTRY{0, 0, positions[i], static_cast<int>(i + 1), 0});
+  }
+  return blocks;
+}
+
+std::vector<HOST_ANCHORED_OBJECT<const std::uint8_t>> AnchoredObjects(const CFHostBlock& block) {
+  std::vector<HOST_ANCHORED_OBJECT<const std::uint8_t>> out;
+  for (const auto object : block.AnchoredObjects()) out.push_back(object);
+  return out;
+}
+
+TEST(ObjectLayout, HorizontalPositionsFollowAlignmentAndReference) {
+  struct Case {
+    int relative_to, alignment, left;
+    int x;
+    std::uint16_t flags;
+  };
+  // Text width 9000, shape width 2000, anchored in the third paragraph (no
+  // indents), wrap distances 0.
+  const Case cases[] = {
+      {0, 2, 0, 3500, 0},                      // centred against the margins
+      {0, 0, 500, 500, 0},                     // offset from the margin
+      {0, 3, 0, 7000, 0},                      // right margin
+      {1, 0, 2000, 560, 0},                    // offset from the page edge
+      {1, 3, 0, 11880 - 2000 - 1440, 0},       // right page edge
+      {2, 1, 0, 0, kObjectAlignLeft},          // column left
+      {2, 2, 0, 3500, kObjectAlignCentre},     // column centre
+      {2, 3, 0, 7000, kObjectAlignRight},      // column right
+      {3, 2, 400, 0, 0},                       // character: the indent
+  };
+  for (const Case& c : cases) {
+    CFImportTestAccess access;
+    access.Sections() = {Page()};
+    SHAPE_RECORD shape = PictureShape(access, c.left, 0);
+    shape.horizontal_relative_to = c.relative_to;
+    shape.horizontal_alignment = c.alignment;
+    AddShape(access, shape);
+    std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({11});
+    const std::uint32_t size = access.Commit(blocks);
+    EXPECT_EQ(size, blocks[0].block.Size());
+    CFHostBlock block;
+    block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+    const auto objects = AnchoredObjects(block);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].X(), c.x) << c.relative_to << " " << c.alignment;
+    EXPECT_EQ(objects[0].Flags(), c.flags) << c.relative_to << " " << c.alignment;
+    // The anchor moves to the start of its paragraph.
+    EXPECT_EQ(objects[0].AnchorPosition(), 9);
+    EXPECT_TRUE(blocks[0].anchors.empty());
+  }
+}
+
+TEST(ObjectLayout, ColumnAlignmentTakesTheParagraphIndents) {
+  CFImportTestAccess access;
+  access.Sections() = {Page()};
+  SHAPE_RECORD shape = PictureShape(access, 0, 0);
+  shape.horizontal_relative_to = 2;
+  shape.horizontal_alignment = 3;
+  AddShape(access, shape);
+  std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({6});
+  access.Commit(blocks);
+  CFHostBlock block;
+  block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+  const auto objects = AnchoredObjects(block);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0].X(), 9000 - 2000 - 200);
+  EXPECT_EQ(objects[0].AnchorPosition(), 5);
+}
+
+TEST(ObjectLayout, ObjectsAnchoredAtOneCharacterKeepTheirPageDistances) {
+  for (const bool reversed : {false, true}) {
+    CFImportTestAccess access;
+    access.Sections() = {Page()};
+    for (const int top : reversed ? std::vector<int>{3000, 1000} : std::vector<int>{1000, 3000}) {
+      SHAPE_RECORD shape = PictureShape(access, 0, top);
+      shape.vertical_relative_to = 1;
+      shape.vertical_alignment = 0;
+      AddShape(access, shape);
+    }
+    std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({2, 2});
+    access.Commit(blocks);
+    CFHostBlock block;
+    block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+    const auto objects = AnchoredObjects(block);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].Y(), reversed ? 2000 : 0);
+    EXPECT_EQ(objects[1].Y(), reversed ? 0 : 2000);
+  }
+}
+
+TEST(ObjectLayout, ZOrderIsRenumberedWithTheHostFeature) {
+  struct Shape {
+    int z;
+    bool behind;
+    int wrap;
+  };
+  struct Case {
+    std::uint32_t features;
+    std::vector<Shape> shapes;
+    std::vector<int> z;
+    std::vector<std::uint16_t> wrap_modes;
+  };
+  const std::uint32_t all = CFImport::FeatureMaskForVersion(1800);
+  const std::uint32_t without = all & ~kFeatureZOrder;
+  const std::vector<Case> cases = {
+      {all, {{5, false, WRAP_SQUARE}, {1, false, WRAP_SQUARE}, {9, false, WRAP_SQUARE}}, {2, 1, 3}, {3, 3, 3}},
+      {all, {{7, true, WRAP_NONE}}, {-1}, {kWrapNone}},
+      {all, {{7, true, WRAP_SQUARE}}, {1}, {kWrapAround}},
+      // A marked behind shape comes first; the front ones after it.
+      {all, {{4, false, WRAP_NONE}, {8, true, WRAP_TOP_AND_BOTTOM}}, {2, 1}, {kWrapNone, kWrapTopBottom}},
+      // Without the feature the values stay and unwrapped shapes wrap
+      // around with no distances.
+      {without, {{5, false, WRAP_NONE}, {1, true, WRAP_NONE}}, {5, 1}, {kWrapAround, kWrapAround}},
+  };
+  for (const Case& c : cases) {
+    CFImportTestAccess access;
+    access.SetFeatures(c.features);
+    std::vector<int> positions;
+    for (const Shape& s : c.shapes) {
+      SHAPE_RECORD shape = PictureShape(access, 0, 0);
+      shape.z_order = s.z;
+      shape.wrap_type = s.wrap;
+      shape.wrap_left = 90;
+      if (s.behind) shape.flags |= kShapeBehindText;
+      AddShape(access, shape);
+      positions.push_back(1);
+    }
+    std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn(positions);
+    access.Commit(blocks);
+    CFHostBlock block;
+    block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+    const auto objects = AnchoredObjects(block);
+    ASSERT_EQ(objects.size(), c.z.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      EXPECT_EQ(objects[i].ZOrder(), c.z[i]) << i;
+      EXPECT_EQ(objects[i].WrapMode(), c.wrap_modes[i]) << i;
+      const bool cleared = c.features == without && c.shapes[i].wrap == WRAP_NONE;
+      EXPECT_EQ(objects[i].WrapLeft(), cleared ? 0 : 90) << i;
+    }
+  }
+}
+
+TEST(ObjectCommit, AnAnchoredPictureIsWrittenWithItsDataAndName) {
+  CFImportTestAccess access;
+  PICTURE_RECORD picture;
+  picture.part_name = u"/word/media/image1.png";
+  picture.format = CT_png;
+  picture.data_size = 300;
+  picture.flags = kPictureMoveLocked;
+  access.MutableAnchored().push_back(picture);
+  SHAPE_RECORD shape = PictureShape(access, 100, 0);
+  access.MutableAnchored().pop_back();
+  shape.picture = 1;
+  shape.horizontal_relative_to = 0;
+  shape.wrap_type = WRAP_TOP_AND_BOTTOM;
+  shape.wrap_left = 50;
+  shape.name_id = static_cast<int>(access.MutableNames().Add(u"Picture 3"));
+  shape.z_order = 12;
+  AddShape(access, shape);
+  std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({1});
+  access.Commit(blocks);
+
+  CFHostBlock block;
+  block.Attach(blocks[0].block.Data(), blocks[0].block.Size(), CFHostBlock::kCollectStrings);
+  EXPECT_EQ(block.Text(), u"One\nTwo\nThree\n");
+  ASSERT_EQ(block.Strings(), std::vector<std::u16string>{u"Picture 3"});
+  const auto objects = AnchoredObjects(block);
+  ASSERT_EQ(objects.size(), 1u);
+  const auto object = objects[0];
+  EXPECT_EQ(object.Kind(), kObjectPicture);
+  EXPECT_EQ(object.WrapMode(), kWrapTopBottom);
+  EXPECT_EQ(object.AnchorPosition(), 1);
+  EXPECT_EQ(object.X(), 100 - 50);  // from the margin, less the left wrap distance
+  EXPECT_EQ(object.Width(), 2000);
+  EXPECT_EQ(object.Height(), 1000);
+  EXPECT_EQ(object.ScaleX(), 100);
+  EXPECT_EQ(object.Flags(), kObjectMoveLocked);
+  EXPECT_EQ(object.NameId(), 1);
+  EXPECT_EQ(object.ZOrder(), 1);
+  EXPECT_EQ(object.Transparency(), 0);
+  ASSERT_EQ(object.DataSize(), 300u + 26u);
+  const HOST_PICTURE_HEADER<const std::uint8_t> header(object.Data());
+  EXPECT_EQ(header.Marker(), 220);
+  EXPECT_EQ(header.DataSize(), 326u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.Type()), 3), "png");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(object.Data()) + 26, 300), std::string(300, 'p'));
+  // The picture record is spent.
+  EXPECT_TRUE(access.MutableAnchored()[0].part_name.empty());
+}
+
+}  // namespace
