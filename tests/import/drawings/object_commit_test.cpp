@@ -271,3 +271,231 @@ TEST(ObjectCommit, AnAnchoredPictureIsWrittenWithItsDataAndName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window system with one window that answers the frame-size request and
+// reports a minimum tracking size.
+class FakeHost : public platform::WindowMessages {
+ public:
+  explicit FakeHost(int min_x, int min_y, bool answer = true) : min_x_(min_x), min_y_(min_y), answer_(answer) {
+    previous_ = platform::SetWindowMessages(this);
+  }
+  ~FakeHost() override { platform::SetWindowMessages(previous_); }
+  bool IsWindow(HWND window) override { return window == Window(); }
+  std::intptr_t SendMessage(HWND, unsigned message, std::uintptr_t, std::intptr_t lparam) override {
+    if (message == 0x800) {
+      const auto* request = reinterpret_cast<const std::uint8_t*>(lparam);
+      requests.emplace_back(request, request + 72);
+      return answer_ ? 1 : 0;
+    }
+    if (message == platform::kWmGetMinMaxInfo) {
+      auto* info = reinterpret_cast<platform::MINMAXINFO*>(lparam);
+      info->ptMinTrackSize.x = min_x_;
+      info->ptMinTrackSize.y = min_y_;
+    }
+    return 0;
+  }
+  HWND Window() { return &window_; }
+  std::vector<std::vector<std::uint8_t>> requests;
+
+ private:
+  int window_ = 0;
+  int min_x_, min_y_;
+  bool answer_;
+  platform::WindowMessages* previous_;
+};
+
+// A text frame 1440 x 1440 with insets of 144, not stroked, whose story is
+// the text-box block 1.
+SHAPE_RECORD FrameShape(CFImportTestAccess& access) {
+  PARAGRAPH_RECORD story;
+  story.block = ThreeParagraphs();
+  access.TextBoxStory().push_back(story);
+  SHAPE_RECORD shape;
+  shape.level = 1;
+  shape.flags = kShapeTopLevel | kShapeFilled;
+  shape.story_first = static_cast<int>(access.TextBoxStory().size());
+  shape.story_count = 1;
+  shape.right = 1440;
+  shape.bottom = 1440;
+  shape.inset_left = shape.inset_right = shape.inset_top = shape.inset_bottom = 144;
+  shape.wrap_right = 180;
+  return shape;
+}
+
+TEST(TextFrames, FramesGrowToTheContentSizeTheHostReports) {
+  struct Case {
+    bool window;
+    bool answer;
+    int min_x;
+    int right, wrap_right;
+  };
+  // 96 dpi: c = 30, 1122 twips of content width; 100 pixels are 1515 twips.
+  const Case cases[] = {
+      {true, true, 100, 1440 + 394, 0},
+      {true, true, 50, 1440, 180},     // the content fits
+      {true, false, 100, 1440, 180},   // no answer to the request
+      {false, true, 100, 1440, 180},   // no host window
+  };
+  for (const Case& c : cases) {
+    FakeHost host(c.min_x, 0, c.answer);
+    CFImportTestAccess access;
+    SHAPE_RECORD shape = FrameShape(access);
+    if (c.window) access.SetHostWindow(host.Window());
+    access.FrameBlock().Alloc(16, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    access.FrameBlock().Lock();
+    access.FitFrame(shape);
+    access.FrameBlock().Unlock();
+    access.FrameBlock().Free();
+    EXPECT_EQ(shape.right, c.right) << c.min_x;
+    EXPECT_EQ(shape.wrap_right, c.wrap_right) << c.min_x;
+    EXPECT_EQ(shape.bottom, 1440);
+    ASSERT_EQ(host.requests.size(), c.window ? 1u : 0u);
+    if (c.window) {
+      EXPECT_EQ(le::U16(host.requests[0].data(), 0), 1800);
+      EXPECT_EQ(le::U16(host.requests[0].data(), 34), 10);
+      EXPECT_EQ(host.requests[0][2], 0xFF);
+      EXPECT_EQ(host.requests[0][10], 0);
+    }
+  }
+}
+
+TEST(TextFrames, AnAnchoredFrameHoldsItsStoryAsAnEmbeddedBlock) {
+  CFImportTestAccess access;
+  SHAPE_RECORD shape = FrameShape(access);
+  shape.flags |= kShapeStroked;
+  shape.stroke_weight = 20;
+  shape.fill_color = 0x00FF00;
+  AddShape(access, shape);
+  const std::uint32_t story_bytes = access.TextBoxStory()[0].block.Size();
+  std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({3});
+  access.Commit(blocks);
+
+  CFHostBlock block;
+  block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+  const auto objects = AnchoredObjects(block);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0].Kind(), kObjectTextFrame);
+  // The stroke widens the frame by half its weight on each side.
+  EXPECT_EQ(objects[0].Width(), 1440 + 20);
+  ASSERT_EQ(objects[0].DataSize(), story_bytes + 72);
+  const std::uint8_t* frame = objects[0].Data();
+  EXPECT_EQ(le::U16(frame, 0), 1800);
+  EXPECT_EQ(le::U16(frame, 2), 1);
+  EXPECT_EQ(le::U32(frame, 4), 14u);
+  CFHostBlock inner;
+  inner.Attach(frame + 14, story_bytes);
+  EXPECT_EQ(inner.Text(), u"One\nTwo\nThree\n");
+  const std::uint8_t* info = frame + 14 + story_bytes + 4;
+  EXPECT_EQ(le::U32(info, 0), 48u);
+  const HOST_DOC_INFO<const std::uint8_t> header(info + 4);
+  EXPECT_EQ(header.HeaderSize(), 48);
+  EXPECT_EQ(header.LeftMargin(), 144);
+  EXPECT_EQ(header.Background(), 0x00FF00u);
+  EXPECT_EQ(header.FrameStrokeWeight(), 20);
+  // The story is spent: committing it again writes nothing.
+  EXPECT_EQ(access.TextBoxStory()[0].block.Size(), 0u);
+}
+
+TEST(TextFrames, AFrameInLineBecomesAnObjectCharacterWithItsRecord) {
+  CFImportTestAccess access;
+  SHAPE_RECORD shape = FrameShape(access);
+  shape.flags |= kShapeInline;
+  shape.name_id = static_cast<int>(access.MutableNames().Add(u"Frame"));
+  AddShape(access, shape);
+  // A picture anchored after the frame moves with the text.
+  AddShape(access, PictureShape(access, 0, 0));
+  const std::uint32_t story_bytes = access.TextBoxStory()[0].block.Size();
+  std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({6, 11});
+  access.Commit(blocks);
+
+  CFHostBlock block;
+  block.Attach(blocks[0].block.Data(), blocks[0].block.Size(), CFHostBlock::kCollectStrings);
+  EXPECT_EQ(block.Text(), u"One\nT\x1wo\nThree\n");
+  EXPECT_EQ(block.Run(0).Length(), 15);
+  EXPECT_EQ(block.Paragraph(0).End(), 4);
+  EXPECT_EQ(block.Paragraph(1).Start(), 5);
+  EXPECT_EQ(block.Paragraph(1).End(), 9);
+  EXPECT_EQ(block.Paragraph(2).Start(), 10);
+  EXPECT_EQ(block.Paragraph(2).End(), 15);
+  ASSERT_EQ(block.Count(kObjectTable), 1u);
+  const auto object = *block.Objects().begin();
+  EXPECT_EQ(object.Kind(), kObjectTextFrame);
+  EXPECT_EQ(object.Width(), 1440);
+  EXPECT_EQ(object.DataSize(), story_bytes + 72);
+  ASSERT_TRUE(block.HasSection(kSectionObjectExtensions));
+  EXPECT_EQ(block.ObjectExtension(0).NameId(), 1);
+  EXPECT_EQ(block.Strings(), std::vector<std::u16string>{u"Frame"});
+  // The picture's anchor moved to its paragraph's new start.
+  const auto anchored = AnchoredObjects(block);
+  ASSERT_EQ(anchored.size(), 1u);
+  EXPECT_EQ(anchored[0].AnchorPosition(), 10);
+}
+
+TEST(ObjectCommit, GroupsAreWrittenAsTheirMembers) {
+  CFImportTestAccess access;
+  access.Sections() = {Page()};
+  SHAPE_RECORD group;
+  group.level = 1;
+  group.flags = kShapeTopLevel | kShapeGroup;
+  group.left = 1000;
+  group.top = 0;
+  group.right = 5000;
+  group.bottom = 2000;
+  group.group_origin_x = 0;
+  group.group_origin_y = 0;
+  group.wrap_left = group.wrap_top = group.wrap_right = group.wrap_bottom = 0;
+  group.horizontal_relative_to = 0;
+  AddShape(access, group);
+  for (const int left : {0, 2000}) {
+    SHAPE_RECORD member = PictureShape(access, left, 500);
+    member.level = 2;
+    member.flags = kShapeInParentSpace;
+    AddShape(access, member);
+  }
+  // A dropped member is not written.
+  SHAPE_RECORD dropped = PictureShape(access, 0, 0);
+  dropped.level = 2;
+  dropped.flags = kShapeDropped;
+  AddShape(access, dropped);
+  std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({1});
+  access.Commit(blocks);
+
+  CFHostBlock block;
+  block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+  const auto objects = AnchoredObjects(block);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0].X(), 1000);
+  EXPECT_EQ(objects[1].X(), 3000);
+  EXPECT_EQ(objects[0].Y(), 500);
+  EXPECT_EQ(objects[1].Width(), 2000);
+}
+
+TEST(ObjectCommit, BrokenReferencesWriteNothing) {
+  CFImportTestAccess access;
+  SHAPE_RECORD no_picture = PictureShape(access, 0, 0);
+  no_picture.picture = 99;
+  AddShape(access, no_picture);
+  SHAPE_RECORD no_story = FrameShape(access);
+  no_story.story_first = 50;
+  AddShape(access, no_story);
+  SHAPE_RECORD empty = PictureShape(access, 0, 0);
+  empty.right = empty.left;
+  empty.bottom = empty.top - 5;  // a negative height is written as it is
+  AddShape(access, empty);
+  std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({1, 1, 14});
+  blocks[0].anchors.push_back(ANCHOR_ENTRY{0, 7, 1, 1000, 0});  // no such shape
+  blocks[0].anchors.push_back(ANCHOR_ENTRY{0, -3, -8, 0, 0});   // no shape at all
+  const std::vector<std::uint8_t> before(blocks[0].block.Data(), blocks[0].block.Data() + blocks[0].block.Size());
+  access.Commit(blocks);
+  CFHostBlock block;
+  block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+  const auto objects = AnchoredObjects(block);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0].Width(), 0);
+  EXPECT_EQ(objects[0].Height(), -5);
+  EXPECT_EQ(objects[0].AnchorPosition(), 9);
+}
+
+}  // namespace
