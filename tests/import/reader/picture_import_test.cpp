@@ -239,3 +239,58 @@ TEST(PictureImport, PictureSizesThatThePartCannotHoldFailTheImport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paragraphs "One", "Two" and "Three" with an anchored picture of 2000 x
+// 1000 twips after "Th", centred between the margins and 1000 twips below
+// the top of the page.
+docxfx::Bytes AnchoredPackage() {
+  const std::string anchor =
+      "<w:r><w:drawing xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" relativeHeight=\"7\" behindDoc=\"0\">"
+      "<wp:simplePos x=\"0\" y=\"0\"/>"
+      "<wp:positionH relativeFrom=\"margin\"><wp:align>center</wp:align></wp:positionH>"
+      "<wp:positionV relativeFrom=\"page\"><wp:posOffset>635000</wp:posOffset></wp:positionV>"
+      "<wp:extent cx=\"1270000\" cy=\"635000\"/><wp:wrapSquare wrapText=\"bothSides\"/>"
+      "<wp:docPr id=\"4\" name=\"Logo\"/>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:pic><pic:blipFill><a:blip r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+      "</wp:anchor></w:drawing></w:r>";
+  const std::string body = "<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t>Two</w:t></w:r></w:p>"
+                           "<w:p><w:r><w:t>Th</w:t></w:r>" + anchor + "<w:r><w:t>ree</w:t></w:r></w:p>";
+  const std::string relationships =
+      std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
+      "<Relationship Id=\"img\" Type=\"" + kImageType + "\" Target=\"media/a.png\"/></Relationships>";
+  return docxfx::ZipOf({{"[Content_Types].xml", kContentTypes},
+                        {"_rels/.rels", kPackageRelationships},
+                        {"word/document.xml", docxfx::DocumentXml(body)},
+                        {"word/_rels/document.xml.rels", relationships},
+                        {"word/media/a.png", kPng}});
+}
+
+TEST(PictureImport, AnAnchoredPictureIsLaidOutAndWrittenIntoItsParagraphsBlock) {
+  const auto document = importfx::ImportDocument(AnchoredPackage());
+  ASSERT_EQ(document->blocks.size(), 1u);
+  const CFHostBlock& block = document->blocks[0];
+  EXPECT_EQ(block.Text(), u"One\nTwo\nThree\n");
+  EXPECT_EQ(block.Count(kObjectTable), 0u);
+  ASSERT_EQ(block.AnchoredObjects().size(), 1u);
+  const auto object = *block.AnchoredObjects().begin();
+  EXPECT_EQ(object.Kind(), kObjectPicture);
+  EXPECT_EQ(object.WrapMode(), kWrapAround);
+  // The first character of the third paragraph.
+  EXPECT_EQ(object.AnchorPosition(), 9);
+  // A letter-size page has 12240 - 2 x 1440 twips between its margins.
+  EXPECT_EQ(object.X(), (12240 - 2 * 1440 - 2000) / 2);
+  EXPECT_EQ(object.Y(), 0);
+  EXPECT_EQ(object.Width(), 2000);
+  EXPECT_EQ(object.Height(), 1000);
+  EXPECT_EQ(object.ZOrder(), 1);
+  ASSERT_EQ(object.DataSize(), kPng.size() + 26);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(object.Data()) + 26, kPng.size()), kPng);
+}
+
+}  // namespace
