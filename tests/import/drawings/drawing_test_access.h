@@ -141,6 +141,9 @@ class CFImportTestAccess {
   void FitFrame(SHAPE_RECORD& shape) { import_.FitFrameToContent(shape); }
   void SetHostWindow(HWND window) { import_.host_window_ = window; }
   CFGlobalBlock& FrameBlock() { return import_.frame_block_; }
+  std::uint32_t WriteObjects(CFByteWriter& out, std::span<PICTURE_RECORD> pictures, bool long_prefix) {
+    return import_.WriteHostObjectTable(out, pictures, long_prefix);
+  }
   std::size_t InsertInline(PARAGRAPH_RECORD& record, std::uint32_t size, std::int32_t position, std::uint32_t name,
                            std::uint32_t opacity) {
     return import_.InsertInlineObject(record, size, position, name, opacity);

@@ -499,3 +499,113 @@ TEST(ObjectCommit, BrokenReferencesWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block of "ab\ncd\n" whose second paragraph is the second cell of a
+// one-row table: left edge 3000, width 4000, borders 10, distances 100 at
+// the sides and 50 at the top.
+CFByteBuffer CellBlock() {
+  CFTextBlockBuilder builder;
+  builder.SetText(u"ab\ncd\n");
+  auto run = builder.Add<HOST_RUN>(kRunTable);
+  run.SetCharFormat(1);
+  run.SetStart(1);
+  run.SetLength(6);
+  builder.AddToTable(kCharFormatTable, HOST_CHAR_FORMAT<std::uint8_t>::kSize);
+  for (const std::uint16_t b : {1, 4}) {
+    auto paragraph = builder.Add<HOST_PARAGRAPH>(kParagraphTable);
+    paragraph.SetParaFormat(1);
+    paragraph.SetStart(b);
+    paragraph.SetEnd(static_cast<std::uint16_t>(b + 2));
+  }
+  builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
+  HOST_TABLE table(builder.AddToTable(kTableTable, HOST_TABLE<std::uint8_t>::SizeFor(1, 2)));
+  table.SetRows(1);
+  table.SetColumns(2);
+  const std::int32_t edges[2] = {0, 3000};
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    auto cell = table.Cell(i);
+    cell.SetTextStart(static_cast<std::uint16_t>(1 + 3 * i));
+    cell.SetTextEnd(static_cast<std::uint16_t>(3 + 3 * i));
+    cell.SetLeftEdge(edges[i]);
+    cell.SetWidth(i == 0 ? 3000 : 4000);
+    cell.SetCellFormat(1);
+  }
+  std::uint8_t* format = builder.AddToTable(kCellFormatTable, HOST_CELL_FORMAT::kPrefixSize);
+  for (unsigned side = 0; side < 4; ++side) {
+    le::PutU16(format, 2 * side, 10);
+    le::PutI16(format, 8 + 2 * side, side == kSideTop ? 50 : 100);
+  }
+  const std::vector<std::uint8_t> bytes = builder.Build();
+  CFByteBuffer block;
+  std::memcpy(block.Resize(static_cast<std::uint32_t>(bytes.size())), bytes.data(), bytes.size());
+  return block;
+}
+
+TEST(ObjectLayout, ShapesInTableCellsArePlacedAgainstTheirCell) {
+  struct Case {
+    std::uint32_t flags;
+    int alignment;  // against the margin
+    int position;   // of the anchor
+    int x, y;
+  };
+  // Cl = 10 + 3000 + 100; inside the cell F = 4000 - 2000 - 2 x 100 - 2 x 10.
+  const Case cases[] = {
+      {kShapeInTable, 0, 5, 200 - 3110, 0},
+      {kShapeInTable | kShapeLayoutInCell, 0, 4, 200, 500 - 50},    // first in its cell
+      {kShapeInTable | kShapeLayoutInCell, 2, 6, 1780 / 2, 0},      // not first: stacked
+      {kShapeInTable | kShapeLayoutInCell, 3, 6, 1780, 0},
+  };
+  for (const Case& c : cases) {
+    CFImportTestAccess access;
+    SHAPE_RECORD shape = PictureShape(access, 200, 500);
+    shape.flags |= c.flags;
+    shape.horizontal_relative_to = 0;
+    shape.horizontal_alignment = c.alignment;
+    shape.vertical_relative_to = 1;
+    AddShape(access, shape);
+    std::vector<PARAGRAPH_RECORD> blocks(1);
+    blocks[0].block = CellBlock();
+    blocks[0].anchors.push_back(ANCHOR_ENTRY{0, 0, c.position, 1, 0});
+    access.Commit(blocks);
+    CFHostBlock block;
+    block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+    const auto objects = AnchoredObjects(block);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].X(), c.x) << c.flags << " " << c.alignment;
+    EXPECT_EQ(objects[0].Y(), c.y) << c.flags << " " << c.alignment;
+  }
+}
+
+TEST(ObjectCommit, OleObjectsAreNumberedInTheOrderTheyAreWritten) {
+  CFImportTestAccess access;
+  std::vector<PICTURE_RECORD> pictures(2);
+  for (PICTURE_RECORD& picture : pictures) {
+    picture.kind = kPictureKindOleStorage;
+    std::memset(picture.data.Resize(10), 0xAB, 10);
+    picture.width = 1440;
+    picture.height = 720;
+    picture.flags = kPictureMoveLocked;
+  }
+  std::vector<std::uint8_t> bytes(2 * (20 + 10 + 58));
+  CFByteWriter out(bytes.data(), bytes.size());
+  EXPECT_EQ(access.WriteObjects(out, pictures, false), bytes.size());
+  out.Finish();
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    const std::uint8_t* record = bytes.data() + i * (20 + 68);
+    const HOST_INLINE_OBJECT<const std::uint8_t> prefix(record);
+    EXPECT_EQ(prefix.Kind(), kObjectOle);
+    EXPECT_EQ(prefix.Flags(), kObjectIsOle);
+    EXPECT_EQ(prefix.DataSize(), 68u);
+    const HOST_OLE_HEADER<const std::uint8_t> header(prefix.Data());
+    EXPECT_EQ(header.ObjectNumber(), i + 1);
+    EXPECT_EQ(header.StorageSize(), 10u);
+    EXPECT_EQ(OleStorageOf({prefix.Data(), 68}).size(), 10u);
+    EXPECT_EQ(le::U32(prefix.Data(), 42 + 10 + 8), 96u);  // pixels at 96 dpi
+    EXPECT_EQ(le::U32(prefix.Data(), 42 + 10 + 12), 48u);
+    EXPECT_EQ(pictures[i].data.Size(), 0u);
+  }
+}
+
+}  // namespace
