@@ -4,6 +4,7 @@
 // block cursor.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,31 +18,41 @@
 
 namespace {
 
-// A block of the paragraphs "One", "Two", "Three" (positions 1-4, 5-8,
-// 9-14), the first two with a left indent of 300 and a right one of 200.
-CFByteBuffer ThreeParagraphs() {
+// A builder of a block of `text` (and its terminator) in one run of the
+// first character format, with paragraphs {format, start, end}.
+CFTextBlockBuilder TextBuilder(std::u16string_view text, std::initializer_list<std::array<std::uint16_t, 3>> paragraphs) {
   CFTextBlockBuilder builder;
-  builder.SetText(u"One\nTwo\nThree\n");
+  builder.SetText(text);
   auto run = builder.Add<HOST_RUN>(kRunTable);
   run.SetCharFormat(1);
   run.SetStart(1);
-  run.SetLength(14);
+  run.SetLength(static_cast<std::uint16_t>(text.size()));
   builder.AddToTable(kCharFormatTable, HOST_CHAR_FORMAT<std::uint8_t>::kSize);
-  const std::uint16_t bounds[3][2] = {{1, 4}, {5, 8}, {9, 14}};
-  for (const auto& b : bounds) {
+  for (const auto& p : paragraphs) {
     auto paragraph = builder.Add<HOST_PARAGRAPH>(kParagraphTable);
-    paragraph.SetParaFormat(b[0] == 9 ? 2 : 1);
-    paragraph.SetStart(b[0]);
-    paragraph.SetEnd(b[1]);
+    paragraph.SetParaFormat(p[0]);
+    paragraph.SetStart(p[1]);
+    paragraph.SetEnd(p[2]);
   }
-  auto indented = builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
-  indented.SetLeftIndent(300);
-  indented.SetRightIndent(200);
-  builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
+  return builder;
+}
+
+CFByteBuffer BufferOf(const CFTextBlockBuilder& builder) {
   const std::vector<std::uint8_t> bytes = builder.Build();
   CFByteBuffer block;
   std::memcpy(block.Resize(static_cast<std::uint32_t>(bytes.size())), bytes.data(), bytes.size());
   return block;
+}
+
+// A block of the paragraphs "One", "Two", "Three" (positions 1-4, 5-8,
+// 9-14), the first two with a left indent of 300 and a right one of 200.
+CFByteBuffer ThreeParagraphs() {
+  CFTextBlockBuilder builder = TextBuilder(u"One\nTwo\nThree\n", {{1, 1, 4}, {1, 5, 8}, {2, 9, 14}});
+  auto indented = builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
+  indented.SetLeftIndent(300);
+  indented.SetRightIndent(200);
+  builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
+  return BufferOf(builder);
 }
 
 // A page 11880 wide (text width 9000 between margins of 1440).
@@ -506,19 +517,7 @@ namespace {
 // one-row table: left edge 3000, width 4000, borders 10, distances 100 at
 // the sides and 50 at the top.
 CFByteBuffer CellBlock() {
-  CFTextBlockBuilder builder;
-  builder.SetText(u"ab\ncd\n");
-  auto run = builder.Add<HOST_RUN>(kRunTable);
-  run.SetCharFormat(1);
-  run.SetStart(1);
-  run.SetLength(6);
-  builder.AddToTable(kCharFormatTable, HOST_CHAR_FORMAT<std::uint8_t>::kSize);
-  for (const std::uint16_t b : {1, 4}) {
-    auto paragraph = builder.Add<HOST_PARAGRAPH>(kParagraphTable);
-    paragraph.SetParaFormat(1);
-    paragraph.SetStart(b);
-    paragraph.SetEnd(static_cast<std::uint16_t>(b + 2));
-  }
+  CFTextBlockBuilder builder = TextBuilder(u"ab\ncd\n", {{1, 1, 3}, {1, 4, 6}});
   builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
   HOST_TABLE table(builder.AddToTable(kTableTable, HOST_TABLE<std::uint8_t>::SizeFor(1, 2)));
   table.SetRows(1);
@@ -537,10 +536,7 @@ CFByteBuffer CellBlock() {
     le::PutU16(format, 2 * side, 10);
     le::PutI16(format, 8 + 2 * side, side == kSideTop ? 50 : 100);
   }
-  const std::vector<std::uint8_t> bytes = builder.Build();
-  CFByteBuffer block;
-  std::memcpy(block.Resize(static_cast<std::uint32_t>(bytes.size())), bytes.data(), bytes.size());
-  return block;
+  return BufferOf(builder);
 }
 
 TEST(ObjectLayout, ShapesInTableCellsArePlacedAgainstTheirCell) {
