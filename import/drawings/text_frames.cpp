@@ -106,14 +106,15 @@ void CFImport::FitFrameToContent(SHAPE_RECORD& shape) {
       if (platform::SendMessageA(host_window_, kFrameSizeMessage, 0, reinterpret_cast<std::intptr_t>(request)) != 0) {
         platform::MINMAXINFO info{};
         platform::SendMessageA(host_window_, platform::kWmGetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&info));
-        if (info.ptMinTrackSize.x > 0 && dpi_x_ > 0) {
-          const std::int64_t cw = platform::MulDiv(info.ptMinTrackSize.x + 1, 1440, dpi_x_);
-          if (cw >= a) gx += cw - a + 1;
-        }
-        if (info.ptMinTrackSize.y > 0 && dpi_y_ > 0) {
-          const std::int64_t ch = platform::MulDiv(info.ptMinTrackSize.y + 1, 1440, dpi_y_);
-          if (ch >= b) gy += ch - b + 1;
-        }
+        // The content's size in pixels, one more, in twips.
+        const auto twips = [](std::int32_t pixels, int dpi) -> std::int64_t {
+          if (pixels <= 0 || pixels == std::numeric_limits<std::int32_t>::max() || dpi <= 0) return -1;
+          return platform::MulDiv(pixels + 1, 1440, dpi);
+        };
+        const std::int64_t cw = twips(info.ptMinTrackSize.x, dpi_x_);
+        if (cw >= 0 && cw >= a) gx += cw - a + 1;
+        const std::int64_t ch = twips(info.ptMinTrackSize.y, dpi_y_);
+        if (ch >= 0 && ch >= b) gy += ch - b + 1;
       }
     }
   } catch (...) {

@@ -18,15 +18,17 @@
 
 namespace {
 
-// A builder of a block of `text` (and its terminator) in one run of the
-// first character format, with paragraphs {format, start, end}.
-CFTextBlockBuilder TextBuilder(std::u16string_view text, std::initializer_list<std::array<std::uint16_t, 3>> paragraphs) {
+// A builder of a block of `text` (and its terminator) whose first run, of
+// the first character format, covers `run_length` characters (0: all), with
+// paragraphs {format, start, end}.
+CFTextBlockBuilder TextBuilder(std::u16string_view text, std::initializer_list<std::array<std::uint16_t, 3>> paragraphs,
+                               std::uint16_t run_length = 0) {
   CFTextBlockBuilder builder;
   builder.SetText(text);
   auto run = builder.Add<HOST_RUN>(kRunTable);
   run.SetCharFormat(1);
   run.SetStart(1);
-  run.SetLength(static_cast<std::uint16_t>(text.size()));
+  run.SetLength(run_length != 0 ? run_length : static_cast<std::uint16_t>(text.size()));
   builder.AddToTable(kCharFormatTable, HOST_CHAR_FORMAT<std::uint8_t>::kSize);
   for (const auto& p : paragraphs) {
     auto paragraph = builder.Add<HOST_PARAGRAPH>(kParagraphTable);
@@ -601,6 +603,58 @@ TEST(ObjectCommit, OleObjectsAreNumberedInTheOrderTheyAreWritten) {
     EXPECT_EQ(le::U32(prefix.Data(), 42 + 10 + 8), 96u);  // pixels at 96 dpi
     EXPECT_EQ(le::U32(prefix.Data(), 42 + 10 + 12), 48u);
     EXPECT_EQ(pictures[i].data.Size(), 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// "ab\n" in two runs, the second carrying mark 5, with run extensions
+// (styles 1 and 2) and one section break over the whole text.
+CFByteBuffer MarkedBlock() {
+  CFTextBlockBuilder builder = TextBuilder(u"ab\n", {{1, 1, 3}}, 2);
+  auto marked = builder.Add<HOST_RUN>(kRunTable);
+  marked.SetCharFormat(1);
+  marked.SetStart(3);
+  marked.SetLength(1);
+  marked.SetMarkId(5);
+  marked.SetMarkKind(1);
+  builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
+  for (const std::uint16_t style : {1, 2}) le::PutU16(builder.AddToSection(kSectionRunExtensions, 18), 0, style);
+  HOST_SECTION_BREAK<std::uint8_t> section(builder.AddToSection(kSectionBreaks, 22, 1));
+  section.SetPageFormat(1);
+  section.SetFirst(1);
+  section.SetLast(4);
+  return BufferOf(builder);
+}
+
+TEST(TextFrames, AnObjectInsertedAtTheEndOfAMarkedRunGetsARunOfItsOwn) {
+  for (const std::uint32_t opacity : {0x10000u, 0x8000u}) {
+    CFImportTestAccess access;
+    PARAGRAPH_RECORD record;
+    record.block = MarkedBlock();
+    const std::size_t at = access.InsertInline(record, 20 + 8, 99, 0, opacity);
+    CFHostBlock block;
+    block.Attach(record.block.Data(), record.block.Size());
+    EXPECT_EQ(block.Text(), u"ab\n\x1");
+    ASSERT_EQ(block.Count(kRunTable), 3u);
+    EXPECT_EQ(block.Run(1).MarkId(), 5);
+    EXPECT_EQ(block.Run(2).Start(), 4);
+    EXPECT_EQ(block.Run(2).Length(), 1);
+    EXPECT_EQ(block.Run(2).MarkId(), 0);
+    EXPECT_EQ(block.Run(2).MarkKind(), 0);
+    EXPECT_EQ(block.RunExtension(2).CharStyle(), 2);
+    EXPECT_EQ(block.Paragraph(0).End(), 4);
+    EXPECT_EQ(block.SectionBreak(0).Last(), 5);
+    ASSERT_EQ(block.Count(kObjectTable), 1u);
+    const auto object = *block.Objects().begin();
+    EXPECT_EQ(object.RecordBytes(), record.block.Data() + at);
+    EXPECT_EQ(object.DataSize(), 8u);
+    EXPECT_EQ(block.HasSection(kSectionObjectExtensions), opacity != 0x10000);
+    if (opacity != 0x10000) {
+      EXPECT_EQ(block.ObjectExtension(0).Transparency(), 128);
+    }
   }
 }
 
