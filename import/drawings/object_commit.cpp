@@ -38,6 +38,7 @@ std::uint32_t CFImport::CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks
   if (feature_mask_ & kFeatureZOrder) NormalizeZOrder(range, {});
   std::uint64_t total = 0;
   for (PARAGRAPH_RECORD& record : range) {
+    if (record.block.Size() == 0) record.anchors.clear();  // an emptied block holds no objects
     if (!record.anchors.empty()) CommitParagraphObjects(record);
     total += record.block.Size();
   }

@@ -251,9 +251,19 @@ void CFImport::LayoutParagraphObjects(PARAGRAPH_RECORD& record) {
     const std::int32_t filed = entry.text_position;
     shape.text_position = filed;
     std::int64_t indent_left = 0, indent_right = 0;
-    for (std::uint32_t p = 0; p < block.Count(kParagraphTable); ++p) {
-      const auto paragraph = block.Paragraph(p);
-      if (static_cast<std::int64_t>(paragraph.End()) < filed) continue;
+    // The paragraphs follow each other: the first that ends at or after the
+    // anchor is found by halving.
+    std::uint32_t low = 0, high = block.Count(kParagraphTable);
+    while (low < high) {
+      const std::uint32_t middle = low + (high - low) / 2;
+      if (static_cast<std::int64_t>(block.Paragraph(middle).End()) < filed) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    if (low < block.Count(kParagraphTable)) {
+      const auto paragraph = block.Paragraph(low);
       const std::uint16_t format = paragraph.ParaFormat();
       if (format != 0 && format <= block.Count(kParaFormatTable)) {
         const auto para_format = block.ParaFormat(format - 1u);
@@ -261,7 +271,6 @@ void CFImport::LayoutParagraphObjects(PARAGRAPH_RECORD& record) {
         indent_right = para_format.RightIndent();
       }
       if (!IsInlineTopLevelFrame(shape)) entry.text_position = shape.text_position = paragraph.Start();
-      break;
     }
 
     CELL_AREA cell;
