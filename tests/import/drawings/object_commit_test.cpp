@@ -659,3 +659,30 @@ TEST(TextFrames, AnObjectInsertedAtTheEndOfAMarkedRunGetsARunOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextFrames, InsertedObjectsMoveTheCellsAfterThem) {
+  struct Case {
+    std::int32_t position;
+    std::uint16_t cells[2][2];
+  };
+  // The cells hold 1-3 and 4-6.
+  for (const Case& c : {Case{5, {{1, 3}, {4, 7}}}, Case{1, {{1, 4}, {5, 7}}}, Case{7, {{1, 3}, {4, 6}}}}) {
+    CFImportTestAccess access;
+    PARAGRAPH_RECORD record;
+    record.block = CellBlock();
+    access.InsertInline(record, 20, c.position, 0, 0x10000);
+    CFHostBlock block;
+    block.Attach(record.block.Data(), record.block.Size());
+    ASSERT_EQ(block.Tables().size(), 1u);
+    const auto table = *block.Tables().begin();
+    for (std::uint32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(table.Cell(i).TextStart(), c.cells[i][0]) << c.position << " " << i;
+      EXPECT_EQ(table.Cell(i).TextEnd(), c.cells[i][1]) << c.position << " " << i;
+    }
+    EXPECT_EQ(block.Text()[static_cast<std::size_t>(c.position) - 1], u'\x1');
+  }
+}
+
+}  // namespace
