@@ -98,6 +98,14 @@ std::vector<PARAGRAPH_RECORD> AnchoredIn(const std::vector<int>& positions) {
   return blocks;
 }
 
+// Commits the anchored objects of `blocks` and reads the first block back.
+CFHostBlock CommitAndAttach(CFImportTestAccess& access, std::vector<PARAGRAPH_RECORD>& blocks, unsigned options = 0) {
+  access.Commit(blocks);
+  CFHostBlock block;
+  block.Attach(blocks[0].block.Data(), blocks[0].block.Size(), options);
+  return block;
+}
+
 std::vector<HOST_ANCHORED_OBJECT<const std::uint8_t>> AnchoredObjects(const CFHostBlock& block) {
   std::vector<HOST_ANCHORED_OBJECT<const std::uint8_t>> out;
   for (const auto object : block.AnchoredObjects()) out.push_back(object);
@@ -153,9 +161,7 @@ TEST(ObjectLayout, ColumnAlignmentTakesTheParagraphIndents) {
   shape.horizontal_alignment = 3;
   AddShape(access, shape);
   std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({6});
-  access.Commit(blocks);
-  CFHostBlock block;
-  block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+  const CFHostBlock block = CommitAndAttach(access, blocks);
   const auto objects = AnchoredObjects(block);
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0].X(), 9000 - 2000 - 200);
@@ -173,9 +179,7 @@ TEST(ObjectLayout, ObjectsAnchoredAtOneCharacterKeepTheirPageDistances) {
       AddShape(access, shape);
     }
     std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({2, 2});
-    access.Commit(blocks);
-    CFHostBlock block;
-    block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+    const CFHostBlock block = CommitAndAttach(access, blocks);
     const auto objects = AnchoredObjects(block);
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].Y(), reversed ? 2000 : 0);
@@ -221,9 +225,7 @@ TEST(ObjectLayout, ZOrderIsRenumberedWithTheHostFeature) {
       positions.push_back(1);
     }
     std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn(positions);
-    access.Commit(blocks);
-    CFHostBlock block;
-    block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+    const CFHostBlock block = CommitAndAttach(access, blocks);
     const auto objects = AnchoredObjects(block);
     ASSERT_EQ(objects.size(), c.z.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -383,10 +385,7 @@ TEST(TextFrames, AnAnchoredFrameHoldsItsStoryAsAnEmbeddedBlock) {
   AddShape(access, shape);
   const std::uint32_t story_bytes = access.TextBoxStory()[0].block.Size();
   std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({3});
-  access.Commit(blocks);
-
-  CFHostBlock block;
-  block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+  const CFHostBlock block = CommitAndAttach(access, blocks);
   const auto objects = AnchoredObjects(block);
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0].Kind(), kObjectTextFrame);
@@ -473,10 +472,7 @@ TEST(ObjectCommit, GroupsAreWrittenAsTheirMembers) {
   dropped.flags = kShapeDropped;
   AddShape(access, dropped);
   std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({1});
-  access.Commit(blocks);
-
-  CFHostBlock block;
-  block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+  const CFHostBlock block = CommitAndAttach(access, blocks);
   const auto objects = AnchoredObjects(block);
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0].X(), 1000);
@@ -501,9 +497,7 @@ TEST(ObjectCommit, BrokenReferencesWriteNothing) {
   blocks[0].anchors.push_back(ANCHOR_ENTRY{0, 7, 1, 1000, 0});  // no such shape
   blocks[0].anchors.push_back(ANCHOR_ENTRY{0, -3, -8, 0, 0});   // no shape at all
   const std::vector<std::uint8_t> before(blocks[0].block.Data(), blocks[0].block.Data() + blocks[0].block.Size());
-  access.Commit(blocks);
-  CFHostBlock block;
-  block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+  const CFHostBlock block = CommitAndAttach(access, blocks);
   const auto objects = AnchoredObjects(block);
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0].Width(), 0);
@@ -566,9 +560,7 @@ TEST(ObjectLayout, ShapesInTableCellsArePlacedAgainstTheirCell) {
     std::vector<PARAGRAPH_RECORD> blocks(1);
     blocks[0].block = CellBlock();
     blocks[0].anchors.push_back(ANCHOR_ENTRY{0, 0, c.position, 1, 0});
-    access.Commit(blocks);
-    CFHostBlock block;
-    block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+    const CFHostBlock block = CommitAndAttach(access, blocks);
     const auto objects = AnchoredObjects(block);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].X(), c.x) << c.flags << " " << c.alignment;
