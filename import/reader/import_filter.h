@@ -309,7 +309,16 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleHeaderFooterRoot();
   void HandleTextBoxRoot();
   void HandleStoryContent();
+  // An accepted story root: the story's handlers for the pass.
+  void AcceptStoryRoot();
   void InsertTextBoxes(int kind, std::size_t first, std::size_t end);
+  // Reads the part named in the current section's `slot` as its story;
+  // false when no story came of it (the part is missing or its root does
+  // not fit the slot).
+  bool ReadStoryPart(int slot);
+  // Reads the captured content of shape `at` (0-based) as its text-box
+  // story, and discards it.
+  void ReadTextBox(std::size_t at);
 
   // ==== Run properties and the character format (run_format.cpp) ===========
   void HandleRunPropertiesChild();
@@ -588,7 +597,6 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::uint64_t LinkedNameBytes(const std::u16string& name) const;
   void CheckDeclaredPictureSize(const PICTURE_RECORD& picture) const;
   void WritePictureBytes(CFByteWriter& out, PICTURE_RECORD& picture, std::uint8_t* sub_header);
-  // The OLE rebuild; a stand-in in pending_ole_steps.cpp until it lands.
   std::uint32_t RebuildOleObject(PICTURE_RECORD& picture);
   // Layout and commit of anchored objects.
   std::uint32_t CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first, std::size_t last);

@@ -17,9 +17,6 @@ void CFImport::ReadStyles() {
   block_flags_ &= static_cast<std::uint16_t>(~(0x8 | 0x10));
 }
 
-// Headers and footers of the sections.
-void CFImport::ReadHeadersFooters() {}
-
 // The host's list of field keywords (kept fields).
 void CFImport::ReadHostFieldKeywords() {}
 
@@ -49,15 +46,3 @@ bool CFImport::ApplyCellTextDefaults() { return false; }
 // ---- Bookmarks: none are made yet ---------------------------------------------------
 
 void CFImport::CloseAllBookmarks() {}
-
-// ---- Stories and objects ----------------------------------------------------------
-
-// No text box is captured, so none is inserted.
-void CFImport::InsertTextBoxes(int, std::size_t, std::size_t) {}
-
-// Only the main story is read: its blocks go to the main list. Header,
-// footer and text-box stories are filed by their readers.
-void CFImport::HandOverStory() {
-  if (story_kind_ != STORY_MAIN) ThrowFilterError(FILTER_INTERNAL);
-  store_->HandOver(&main_story_);
-}
