@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/system_colors.h"
 #include "platform/virtual_memory.h"
+#include "platform/window_messages.h"
 
 namespace {
 
@@ -110,9 +111,7 @@ void CFImport::ReadFilterParams() {
   }
   const FilterParams params(params_);
   host_version_ = params.HostVersion();
-  // There is no window system to ask whether the handle names a window: a
-  // handle that is not null is kept.
-  if (HWND window = params.HostWindow()) host_window_ = window;
+  if (HWND window = params.HostWindow(); platform::IsWindow(window)) host_window_ = window;
   ReadHostLinkPaths(params, &host_paths_);
   host_options_ = params.Options();
   ReadHostFieldKeywords();

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -605,23 +606,38 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void LinkPictureFile(std::u16string_view target);
   // Picture data and object records.
   void LoadPictureData(PICTURE_RECORD& picture);
-  std::uint32_t SizeHostObjectTable(std::size_t first, std::size_t last, bool* named, bool long_prefix);
-  std::uint32_t WriteHostObjectTable(std::uint8_t* out, std::size_t first, std::size_t last, bool long_prefix);
-  std::uint8_t* SetHostObjectNameIds(std::uint8_t* out, std::size_t first, std::size_t last);
-  void PoolPictureNames(std::size_t first, std::size_t last, CFStringPool& pool);
+  std::uint32_t SizeHostObjectTable(std::span<PICTURE_RECORD> pictures, bool* named, bool long_prefix) override;
+  std::uint32_t WriteHostObjectTable(CFByteWriter& out, std::span<PICTURE_RECORD> pictures, bool long_prefix) override;
+  void SetHostObjectNameIds(CFByteWriter& out, std::span<const PICTURE_RECORD> pictures) override;
+  void PoolPictureNames(std::span<PICTURE_RECORD> pictures, CFStringPool& pool) override;
+  std::uint64_t LinkedNameBytes(const std::u16string& name) const;
+  void CheckDeclaredPictureSize(const PICTURE_RECORD& picture) const;
+  void WritePictureBytes(CFByteWriter& out, PICTURE_RECORD& picture, std::uint8_t* sub_header);
   std::uint32_t RebuildOleObject(PICTURE_RECORD& picture);
   // Layout and commit of anchored objects.
   std::uint32_t CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first, std::size_t last);
-  void NormalizeZOrder(std::size_t first, std::size_t last, const std::vector<PARAGRAPH_RECORD>* extra);
+  void NormalizeZOrder(std::span<PARAGRAPH_RECORD> records, std::span<PARAGRAPH_RECORD> extra);
   void CommitParagraphObjects(PARAGRAPH_RECORD& record);
   void LayoutParagraphObjects(PARAGRAPH_RECORD& record);
-  void ComputeGroupBounds(std::size_t group, std::size_t end, std::size_t* first_with_content, int rectangle[4],
-                          bool keep_distances);
+  // Groups: `group` is a 0-based index into the shapes; its members follow
+  // it, one level deeper.
+  void ComputeGroupBounds(std::size_t group, std::size_t* first_with_content, int rectangle[4], bool keep_distances);
   void ShiftGroupMembers(std::size_t group, int delta);
-  int CommitGroupShape(std::size_t group, std::size_t end, PARAGRAPH_RECORD& record);
+  int CommitGroupShape(std::size_t group, PARAGRAPH_RECORD& record);
   bool CommitTextFrame(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record);
   bool CommitPictureObject(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record);
   void FitFrameToContent(SHAPE_RECORD& shape);
+  std::uint16_t WrapModeOf(SHAPE_RECORD& shape) const;
+  void WriteAnchoredPrefix(std::uint8_t* at, SHAPE_RECORD& shape, std::uint16_t kind, std::uint32_t name_id,
+                           std::uint32_t data_size) const;
+  // The block-local id of an object name (0 none), added to the block.
+  std::uint32_t AddObjectName(PARAGRAPH_RECORD& record, int name_id);
+  // A new zero-filled in-text object record of `size` bytes behind a new
+  // object character at `position`; returns its offset in the block.
+  std::size_t InsertInlineObject(PARAGRAPH_RECORD& record, std::uint32_t size, std::int32_t position,
+                                 std::uint32_t name_id, std::uint32_t opacity);
+  static void ShiftTableCellPositions(std::uint8_t* tables, std::uint32_t count, std::uint32_t position);
+  static std::uint8_t* WriteFrameDocInfo(const HOST_DOC_INFO_RECORD& info, std::uint8_t* out);
 
   // ==== Members, in the order of their roles ================================
 
@@ -663,10 +679,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::unordered_map<int, std::size_t> shapetype_by_name_;
   PICTURE_RECORD current_picture_;
   DRAWING_STATE drawing_;
-  // Whether in-line pictures are placed in their stories. Off until the text
-  // blocks carry object records (the picture writer), so that the text
-  // around a picture imports meanwhile; the reader's tests turn it on.
-  bool place_inline_pictures_ = false;
+  // Whether in-line pictures are placed in their stories (always, but for
+  // tests of the reader that look at the drawing records alone).
+  bool place_inline_pictures_ = true;
   int object_number_ = 0;
   int dxa_orig_ = 0;
   int dya_orig_ = 0;

@@ -35,14 +35,3 @@ int CFImport::FindStyleById(std::u16string_view) const { return 0; }
 // No table is read, so no table style gives a cell its text defaults.
 bool CFImport::ApplyCellTextDefaults() { return false; }
 
-// ---- Stories and objects ----------------------------------------------------------
-
-// No drawing is read, so no text block carries anchored objects: committing
-// a story's objects leaves its blocks as they are, and their sizes are summed.
-std::uint32_t CFImport::CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first,
-                                           std::size_t last) {
-  std::uint64_t total = 0;
-  for (std::size_t i = first; i < last && i < blocks.size(); ++i) total += blocks[i].block.Size();
-  if (total > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<std::uint32_t>(total);
-}

@@ -7,6 +7,7 @@
 
 #include "foundation/entry/error.h"
 #include "foundation/hostblock/block_records.h"
+#include "foundation/hostblock/object_records.h"
 #include "foundation/hostblock/string_pool.h"
 #include "import/textstore/text_store.h"
 
@@ -23,6 +24,7 @@ constexpr std::uint32_t kTableRecord = HOST_TABLE<const std::uint8_t>::kSize;   
 constexpr std::uint32_t kCellRecord = HOST_CELL<const std::uint8_t>::kSize;                       // 18
 constexpr std::uint32_t kSectionBreakRecord = HOST_SECTION_BREAK<const std::uint8_t>::kSize;      // 22
 constexpr std::uint32_t kTableHeader = HOST_TABLE_HEADER<const std::uint8_t>::kSize;              // 22
+constexpr std::uint32_t kObjectExtension = HOST_OBJECT_EXTENSION<const std::uint8_t>::kSize;      // 42
 
 // A value for a 16-bit field of a host record: CFError 9 when it does not
 // fit (positions, counts and indexes cannot be saturated without pointing
@@ -65,6 +67,7 @@ struct CFTextStore::BlockPlan {
   CFStringPool strings;
   std::vector<std::array<std::uint16_t, 2>> list_ids;
 
+  std::uint64_t object_bytes = 0;  // the object table
   std::uint64_t table_bytes = 0;
   std::uint64_t area = 0;  // bytes after the first word of HOST_TABLE_HEADER
 };
@@ -132,6 +135,17 @@ void CFTextStore::PlanListStrings(BlockPlan* plan) {
   if (plan->strings.Count() != 0) plan->flags |= kSectionStrings;
 }
 
+void CFTextStore::PlanObjects(BlockPlan* plan) {
+  if (pictures_.empty()) return;
+  plan->counts[kObjectTable] = U16Field(pictures_.size());
+  bool named = false;
+  plan->object_bytes = owner_->SizeHostObjectTable(pictures_, &named, false);
+  if (!named) return;
+  plan->flags |= kSectionObjectExtensions;
+  owner_->PoolPictureNames(pictures_, plan->strings);
+  if (plan->strings.Count() != 0) plan->flags |= kSectionStrings;
+}
+
 void CFTextStore::PlanTables(BlockPlan* plan) const {
   if (tables_.empty()) return;
   std::uint64_t cells = 0;
@@ -165,16 +179,13 @@ void CFTextStore::WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, boo
       text_.back() != kStoryEnd) {
     ThrowFilterError(FILTER_INTERNAL);
   }
-  // Object records come with the picture writer; until then a story cannot
-  // carry pictures.
-  if (!pictures_.empty()) ThrowFilterError(FILTER_INTERNAL);
-
   BlockPlan plan;
   plan.length = TextLength();
   plan.chars = U16Field(plan.length - 1);
   plan.flags = owner_->BlockFlagWord() & kBlockFlagsFromOwner;
   PlanSectionBreaks(&plan, final);
   PlanListStrings(&plan);
+  PlanObjects(&plan);
   PlanTables(&plan);
 
   plan.counts[kRunTable] = U16Field(char_runs_.size());
@@ -188,6 +199,7 @@ void CFTextStore::WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, boo
   const std::uint64_t paragraphs = para_runs_.size();
   const std::uint64_t para_formats = para_formats_.Size();
   std::uint64_t area = kTableHeader - 4;
+  area += plan.object_bytes;
   area += kRunRecord * runs + kCharFormatRecord * fonts + kParagraphRecord * paragraphs +
           kParaFormatRecord * para_formats + plan.table_bytes + first_marks_.Bytes() + second_marks_.Bytes();
   if (plan.flags & kSectionCharFormatExtensions) area += kCharFormatExtension * fonts;
@@ -199,6 +211,7 @@ void CFTextStore::WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, boo
     U16Field(plan.strings.Count());
     area += 2 + plan.strings.TotalBytes();
   }
+  if (plan.flags & kSectionObjectExtensions) area += kObjectExtension * std::uint64_t{pictures_.size()};
   plan.area = area;
   const std::uint64_t size = 4 + 2 * std::uint64_t{plan.length} + 4 + area;
   if (size > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
@@ -216,7 +229,7 @@ void CFTextStore::WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, boo
   Clear();
 }
 
-void CFTextStore::WriteBlock(CFByteWriter& out, const BlockPlan& plan) const {
+void CFTextStore::WriteBlock(CFByteWriter& out, const BlockPlan& plan) {
   const std::uint32_t fonts = char_formats_.Size();
   const std::uint32_t para_formats = para_formats_.Size();
 
@@ -247,6 +260,8 @@ void CFTextStore::WriteBlock(CFByteWriter& out, const BlockPlan& plan) const {
     out.PutU16(U16Field(paragraph.end));
   }
   for (const PARAGRAPH_FORMAT& format : para_formats_.Records()) out.PutBytes(format.RecordBytes(), kParaFormatRecord);
+  if (plan.object_bytes != 0 && owner_->WriteHostObjectTable(out, pictures_, false) != plan.object_bytes)
+    ThrowFilterError(FILTER_INTERNAL);
   if (!tables_.empty()) {
     if (!(plan.flags & kSectionLevel3Tables)) WriteTables(out);
     WriteCellFormats(out);
@@ -289,6 +304,7 @@ void CFTextStore::WriteBlock(CFByteWriter& out, const BlockPlan& plan) const {
     out.PutU16(static_cast<std::uint16_t>(plan.strings.Count()));
     plan.strings.WriteStrings(out);
   }
+  if (plan.flags & kSectionObjectExtensions) owner_->SetHostObjectNameIds(out, pictures_);
   if (plan.flags & kSectionCellFormatTails) WriteCellFormatTails(out);
   if (plan.flags & kSectionLevel3Tables) {
     out.PutU16(static_cast<std::uint16_t>(tables_.size()));

@@ -341,8 +341,9 @@ class CFTextStore {
   void CheckTextLength() const;
   void PlanSectionBreaks(BlockPlan* plan, bool final);
   void PlanListStrings(BlockPlan* plan);
+  void PlanObjects(BlockPlan* plan);
   void PlanTables(BlockPlan* plan) const;
-  void WriteBlock(CFByteWriter& out, const BlockPlan& plan) const;
+  void WriteBlock(CFByteWriter& out, const BlockPlan& plan);
   void WriteTables(CFByteWriter& out) const;
   void WriteCellFormats(CFByteWriter& out) const;
   void WriteCellFormatTails(CFByteWriter& out) const;

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "foundation/hostblock/string_pool.h"
+#include "foundation/util/byte_cursor.h"
+#include "import/drawings/drawing_records.h"
 
 // Bits of the host feature mask, which the import derives from the host
 // version (0x3F below 1500, 0xFF from 1500, 0x7FF from 1600, 0x3FFF from
@@ -60,6 +63,22 @@ class CFTextStoreOwner {
   virtual std::vector<SECTION_RANGE>& SectionRanges() = 0;
   // The pool of object names and list strings (1-based ids).
   virtual const CFStringPool& ObjectNamePool() const = 0;
+
+  // The object records of a block's in-line pictures (the picture writer).
+  // An owner without one refuses a store that holds pictures (CFError 9).
+  //
+  // The exact bytes WriteHostObjectTable will write for `pictures`, with the
+  // 20-byte (short) or 60-byte (long) prefix; `named` (when given) tells
+  // whether the object names go into the block (host feature 0x100 and a
+  // picture with a name id).
+  virtual std::uint32_t SizeHostObjectTable(std::span<PICTURE_RECORD> pictures, bool* named, bool long_prefix);
+  // One object record per picture, in order; returns the bytes written.
+  virtual std::uint32_t WriteHostObjectTable(CFByteWriter& out, std::span<PICTURE_RECORD> pictures,
+                                             bool long_prefix);
+  // One 42-byte object-extension entry per picture, holding its name id.
+  virtual void SetHostObjectNameIds(CFByteWriter& out, std::span<const PICTURE_RECORD> pictures);
+  // The pictures' name ids become ids in the block's string list `pool`.
+  virtual void PoolPictureNames(std::span<PICTURE_RECORD> pictures, CFStringPool& pool);
 
  protected:
   CFTextStoreOwner() = default;

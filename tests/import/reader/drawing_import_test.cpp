@@ -38,6 +38,12 @@ docxfx::Bytes WithDrawing(const std::string& drawing, const std::string& media) 
   return docxfx::ZipOf(docxfx::MinimalParts(docxfx::DocumentXml(body), std::move(more)));
 }
 
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
 TEST(DrawingImport, DocumentsWithPicturesImportTheirText) {
   const std::string png = "\x89PNG\r\n\x1a\n" + std::string(64, '\0');
   const std::vector<std::string> drawings = {
@@ -60,7 +66,12 @@ TEST(DrawingImport, DocumentsWithPicturesImportTheirText) {
     for (const std::string& media : {png, std::string(), std::string("not a picture")}) {
       const importfx::ImportResult result = importfx::Import(WithDrawing(drawing, media));
       ASSERT_EQ(result.code, 0) << drawing;
-      EXPECT_EQ(importfx::ReadResult(result.block)->Text(), u"BeforeAfter\n") << drawing;
+      // Each in-line picture stands in the text as one object character,
+      // whatever its part holds.
+      const std::size_t inline_pictures = CountOf(drawing, "<wp:inline>");
+      EXPECT_EQ(importfx::ReadResult(result.block)->Text(),
+                u"Before" + std::u16string(inline_pictures, u'\x1') + u"After\n")
+          << drawing;
     }
   }
 }

@@ -22,7 +22,8 @@ std::string TextBoxBody(std::string_view content) {
 
 TEST(TextBoxes, ContentStaysOutOfTheAnchoringStoryAndMalformedContentGivesCode2) {
   const auto document = importfx::ImportDocument(docxfx::Docx(TextBoxBody("<w:p><w:r><w:t>Inside</w:t></w:r></w:p>")));
-  EXPECT_EQ(document->Text(), u"BeforeAfter\n");
+  // The box sits in line: its frame is an object character of the story.
+  EXPECT_EQ(document->Text(), u"Before\x01" u"After\n");
 
   for (const char* broken : {"<w:p><w:r><w:t>Inside</w:r></w:p>", "<w:p>&nothing;</w:p>", "<w:p><q:r/></w:p>"})
     EXPECT_EQ(importfx::Import(docxfx::Docx(TextBoxBody(broken))).code, 2) << broken;

@@ -46,7 +46,10 @@ TEST(VmlDocuments, TextAroundDrawingsIsKept) {
   };
   for (const std::string& drawing : drawings) {
     const auto document = importfx::ImportDocument(docxfx::Docx(Around(drawing)));
-    EXPECT_EQ(document->Text(), u"BeforeAfter\n") << drawing;
+    // In-line drawings leave their object characters between the texts.
+    std::u16string text = document->Text();
+    std::erase(text, u'\x01');
+    EXPECT_EQ(text, u"BeforeAfter\n") << drawing;
   }
 }
 

@@ -336,19 +336,13 @@ TEST(VmlShapes, AShapeInLineWithTheTextBecomesAnObjectCharacter) {
   EXPECT_TRUE(access.Anchored().empty());
   EXPECT_TRUE(access.Store().Anchors().empty());
 
-  // Wrapped, it stays an anchored shape; without placing, an in-line
-  // picture leaves nothing yet.
+  // Wrapped, it stays an anchored shape.
   CFImportTestAccess wrapped;
   wrapped.PlaceInlinePictures();
   wrapped.Pict(Styled("width:1in;height:0.5in", "<v:imagedata r:id=\"png\"/><w10:wrap type=\"bogus\"/>"));
   EXPECT_TRUE(wrapped.Store().Text().empty());
   ASSERT_EQ(wrapped.Shapes().size(), 1u);
   EXPECT_EQ(wrapped.Shapes()[0].wrap_type, WRAP_NONE);
-  CFImportTestAccess waiting;
-  waiting.Pict(Styled("width:1in;height:0.5in", "<v:imagedata r:id=\"png\"/>"));
-  EXPECT_TRUE(waiting.Store().Text().empty());
-  EXPECT_TRUE(waiting.Store().Pictures().empty());
-  EXPECT_TRUE(waiting.Shapes().empty());
 }
 
 TEST(VmlShapetypes, AShapeTakesTheShapetypeItNames) {
