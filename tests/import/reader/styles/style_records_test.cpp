@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/entry/error.h"
 #include "foundation/util/byte_cursor.h"
 #include "import/reader/import_filter.h"
 #include "import/textstore/table_props.h"
@@ -53,6 +54,12 @@ class CFImportTestAccess {
     import_.ReadStylesFrom(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
   }
   void ReadNoPart() { import_.ReadStylesFrom(std::nullopt); }
+  // The reader of the package's styles part, in part state `state`.
+  void ReadPackageStylesInState(int state) {
+    import_.SetPartState(state);
+    import_.ReadStyles();
+  }
+  void SetThemeFont(int theme, int font) { import_.theme_fonts_[theme] = font; }
 
   const std::vector<STYLE_RECORD>& Styles() const { return import_.styles_; }
   const STYLE_RECORD& Get(std::u16string_view id) const {
@@ -166,6 +173,38 @@ TEST(StyleRecords, DocumentDefaultsAreWhereEveryStyleStarts) {
   EXPECT_EQ(plain.para.justification, JUSTIFY_BOTH);
   EXPECT_EQ(a.Get(u"NotBold").run.flags & kRunBold, 0u);
   EXPECT_EQ(a.StateFlags() & (CFImport::kStateStylesRead | CFImport::kStateRecordingStyle), 0u);
+}
+
+TEST(StyleRecords, ThemeFontsOfTheRunDefaultsBecomeTheThemesFonts) {
+  Access a;
+  a.SetThemeFont(7, 5);  // minorHAnsi
+  a.Read("<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:hAnsiTheme=\"minorHAnsi\"/></w:rPr></w:rPrDefault>"
+         "</w:docDefaults>" +
+         Style("paragraph", "Normal"));
+  EXPECT_EQ(a.RunDefaults().fonts[FONT_SLOT_HIGH_ANSI], 5);
+  EXPECT_EQ(a.RunDefaults().theme_fonts[FONT_SLOT_HIGH_ANSI], THEME_FONT_NONE);
+  EXPECT_EQ(a.Get(u"Normal").run.fonts[FONT_SLOT_HIGH_ANSI], 5);
+}
+
+TEST(StyleRecords, ParagraphShadingShadesTheTextUnlessTheStyleStatesABackground) {
+  Access a;
+  const std::string shaded = "<w:pPr><w:shd w:val=\"clear\" w:fill=\"00FF00\"/></w:pPr>";
+  a.Read(Style("paragraph", "Shaded", shaded) +
+         Style("paragraph", "Highlighted", shaded + "<w:rPr><w:highlight w:val=\"yellow\"/></w:rPr>") +
+         Style("paragraph", "Inherits", BasedOn("Highlighted")));
+  EXPECT_EQ(a.Get(u"Shaded").run.shading.fill, 0x00FF00u);
+  EXPECT_EQ(a.Get(u"Highlighted").run.shading.fill, kAutoColor);
+  EXPECT_EQ(a.Get(u"Inherits").run.shading.fill, kAutoColor);  // the base's statement counts
+}
+
+TEST(StyleRecords, TheStylesPartIsReadOnlyInTheIdlePartState) {
+  Access a;
+  try {
+    a.ReadPackageStylesInState(CFSaxDispatch::PART_NUMBERING);
+    ADD_FAILURE() << "read in a busy part state";
+  } catch (const CFError& error) {
+    EXPECT_EQ(error.code, 9);
+  }
 }
 
 TEST(StyleRecords, DefaultStylesAndBuiltInNumbers) {
