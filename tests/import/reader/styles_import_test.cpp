@@ -3,6 +3,7 @@
 // properties in their formats, and styles parts that a host must survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,26 @@ TEST(StylesImport, HostileStylesParts) {
       EXPECT_TRUE(result.block.empty()) << c.what;
     }
   }
+}
+
+TEST(StylesImport, AStylesPartThatCannotBeTakenIsSkipped) {
+  const std::string relationships =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"" + std::string(kRelationshipTypes) + "styles\" Target=\"styles.xml\"/>"
+      "</Relationships>";
+  docxfx::Bytes package = docxfx::StoredZipOf(docxfx::MinimalParts(
+      docxfx::DocumentXml(Paragraph("", TextRun("x"))),
+      {{"word/_rels/document.xml.rels", relationships}, {"word/styles.xml", StylesXml(kStyles)}}));
+  // One byte of the stored styles changed: its checksum no longer matches.
+  const std::string_view marker = "Table Grid";
+  const auto at = std::search(package.begin(), package.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, package.end());
+  *at = 't';
+  const auto document = ImportDocument(package);
+  EXPECT_TRUE(document->info.styles.empty());
+  EXPECT_EQ(document->Text(), u"x\n");
+  EXPECT_FALSE(document->blocks.at(0).HasSection(kSectionParagraphExtensions));
 }
 
 // A package with a styles part and a numbering part.
