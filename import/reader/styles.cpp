@@ -88,14 +88,6 @@ PROPERTY_LIST* StyleListOf(STYLE_RECORD& style, TABLE_STYLE_CONDITION* condition
   }
 }
 
-void SetOrClearMask(std::uint32_t* mask, std::uint32_t bit, bool on) {
-  if (on) {
-    *mask |= bit;
-  } else {
-    *mask &= ~bit;
-  }
-}
-
 // A character style that states some but not all of its properties keeps
 // only those it states; the others are zero in its host record.
 void ClearUnstated(std::uint32_t present, FONT_ENTRY& font, RUN_FORMAT& run) {
@@ -337,12 +329,12 @@ void CFImport::EndTableStyleCondition() {
   if (kind < 0 || kind >= kTableStyleKindCount) return;
   const TABLE_STYLE_CONDITION& condition = style.conditions[kind];
   const std::uint32_t bit = kTableKindMasks[kind];
-  SetOrClearMask(&style.table_mask, bit, !condition.table_list.empty());
-  SetOrClearMask(&style.row_mask, bit, !condition.row_list.empty());
-  SetOrClearMask(&style.cell_mask, bit, !condition.cell_list.empty());
-  SetOrClearMask(&style.condition_mask, bit, ((style.table_mask | style.row_mask | style.cell_mask) & bit) != 0);
-  SetOrClearMask(&style.paragraph_mask, bit, !condition.paragraph_list.empty());
-  SetOrClearMask(&style.run_mask, bit, !condition.run_list.empty());
+  SetOrClearFlag(&style.table_mask, bit, !condition.table_list.empty());
+  SetOrClearFlag(&style.row_mask, bit, !condition.row_list.empty());
+  SetOrClearFlag(&style.cell_mask, bit, !condition.cell_list.empty());
+  SetOrClearFlag(&style.condition_mask, bit, ((style.table_mask | style.row_mask | style.cell_mask) & bit) != 0);
+  SetOrClearFlag(&style.paragraph_mask, bit, !condition.paragraph_list.empty());
+  SetOrClearFlag(&style.run_mask, bit, !condition.run_list.empty());
 }
 
 void CFImport::EndStyle() {
