@@ -4,8 +4,3 @@
 // properties. Each body here moves to the file of its own writer when that
 // writer is built.
 #include "export/export_filter.h"
-
-// Parts of the package.
-void CFExport::WriteCoreProperties() {}
-void CFExport::WriteAppProperties() {}
-void CFExport::WriteSettings() {}

@@ -13,8 +13,6 @@ constexpr std::uint32_t kLastRegularSector = 0xFFFFFFFAu;
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
 constexpr std::uint32_t kEntryBytes = 128;
 constexpr std::uint32_t kMiniSectorShift = 6;
-constexpr std::uint8_t kTypeStream = 2;
-constexpr std::uint8_t kTypeRoot = 5;
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t U32(const std::uint8_t* p) {
@@ -102,6 +100,7 @@ bool CompoundFile::Open(const std::uint8_t* bytes, std::size_t size) {
     e.child = U32(p + 76);
     e.start = U32(p + 116);
     e.size = major == 3 ? U32(p + 120) : (static_cast<std::uint64_t>(U32(p + 124)) << 32 | U32(p + 120));
+    std::memcpy(e.properties, p + 80, sizeof e.properties);
     if (i == 0) std::memcpy(root_class_id_, p + 80, sizeof root_class_id_);
   }
   if (entries_.empty() || entries_[0].type != kTypeRoot) return false;
@@ -147,15 +146,23 @@ bool CompoundFile::ReadChain(const std::vector<std::uint32_t>& table, std::uint3
   return true;
 }
 
-std::vector<std::uint32_t> CompoundFile::RootChildren() const {
-  // In-order walk of the root's tree of children; an index that is out of
-  // range or seen before is passed over, so a damaged tree still ends.
+std::vector<std::uint32_t> CompoundFile::RootChildren() const { return Children(0); }
+
+const std::uint8_t* CompoundFile::Properties(std::uint32_t entry) const {
+  static constexpr std::uint8_t kNone[kPropertyBytes] = {};
+  return entry < entries_.size() ? entries_[entry].properties : kNone;
+}
+
+std::vector<std::uint32_t> CompoundFile::Children(std::uint32_t storage) const {
+  // In-order walk of the storage's tree of children; an index that is out
+  // of range or seen before is passed over, so a damaged tree still ends.
   std::vector<std::uint32_t> children;
-  if (entries_.empty()) return children;
+  if (storage >= entries_.size() || (entries_[storage].type != kTypeRoot && entries_[storage].type != kTypeStorage))
+    return children;
   std::vector<bool> seen(entries_.size());
   std::vector<std::uint32_t> stack;
-  std::uint32_t at = entries_[0].child;
-  seen[0] = true;
+  std::uint32_t at = entries_[storage].child;
+  seen[storage] = true;
   auto usable = [&](std::uint32_t i) { return i < entries_.size() && !seen[i]; };
   while (usable(at) || !stack.empty()) {
     while (usable(at)) {

@@ -1,8 +1,8 @@
 // A read-only view of a structured-storage compound file held in memory:
 // the header, the sector allocation table (with its extension sectors), the
 // directory, the mini stream and its table. Only what the filter needs is
-// offered: the root storage's class id and the streams directly below the
-// root, read whole.
+// offered: the root storage's class id, the streams directly below the root,
+// read whole, and the tree of storages and streams for a copy of the file.
 //
 // The bytes are untrusted. Every sector number, chain and size is checked
 // against the bytes that are there; a chain that runs in a circle or past
@@ -46,6 +46,18 @@ class CompoundFile {
   // for cannot be read.
   bool ReadStream(std::uint32_t entry, std::vector<std::uint8_t>& out, std::uint64_t limit = UINT64_MAX) const;
 
+  // The whole tree, for copying a file: the entries directly below the
+  // storage `storage` (0 is the root) in directory order, an entry's type
+  // (kTypeStorage, kTypeStream, kTypeRoot; 0 for no entry) and its 36 bytes
+  // of class id, state bits and creation and modification times.
+  static constexpr std::uint8_t kTypeStorage = 1;
+  static constexpr std::uint8_t kTypeStream = 2;
+  static constexpr std::uint8_t kTypeRoot = 5;
+  static constexpr std::size_t kPropertyBytes = 36;
+  std::vector<std::uint32_t> Children(std::uint32_t storage) const;
+  std::uint8_t Type(std::uint32_t entry) const { return entry < entries_.size() ? entries_[entry].type : 0; }
+  const std::uint8_t* Properties(std::uint32_t entry) const;
+
  private:
   struct Entry {
     std::uint32_t left = kNoEntry;
@@ -56,6 +68,7 @@ class CompoundFile {
     std::uint8_t type = 0;
     std::uint16_t name_length = 0;  // units, terminator excluded
     char16_t name[32] = {};
+    std::uint8_t properties[kPropertyBytes] = {};
   };
 
   bool ReadChain(const std::vector<std::uint32_t>& table, std::uint32_t first, std::uint64_t size, bool mini,

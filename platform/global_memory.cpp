@@ -122,6 +122,19 @@ unsigned GlobalFlags(HGLOBAL handle) {
   return slot ? slot->locks : GMEM_INVALID_HANDLE;
 }
 
+HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, unsigned flags) {
+  Table& table = GetTable();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  Slot* slot = Find(table, handle);
+  if (!slot || slot->locks != 0) return nullptr;
+  void* memory = std::realloc(slot->memory, bytes ? bytes : 1);
+  if (!memory) return nullptr;
+  if ((flags & GMEM_ZEROINIT) && bytes > slot->size) std::memset(static_cast<char*>(memory) + slot->size, 0, bytes - slot->size);
+  slot->memory = memory;
+  slot->size = bytes;
+  return handle;
+}
+
 HGLOBAL GlobalFree(HGLOBAL handle) {
   Table& table = GetTable();
   void* memory;

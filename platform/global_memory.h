@@ -29,6 +29,12 @@ std::size_t GlobalSize(HGLOBAL handle);
 // count in the low byte.
 unsigned GlobalFlags(HGLOBAL handle);
 
+// Gives an unlocked block a new size, keeping its content (bytes added are
+// zero with GMEM_ZEROINIT); the handle stays the same. Null when the handle
+// is invalid, the block is locked or memory runs out (the block is then
+// unchanged).
+HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, unsigned flags);
+
 // Frees the block; null on success, the handle itself when it is invalid.
 HGLOBAL GlobalFree(HGLOBAL handle);
 

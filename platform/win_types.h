@@ -31,6 +31,7 @@ constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
 constexpr unsigned GMEM_FIXED = 0x0000;
 constexpr unsigned GMEM_MOVEABLE = 0x0002;
 constexpr unsigned GMEM_ZEROINIT = 0x0040;
+constexpr unsigned GMEM_DDESHARE = 0x2000;
 constexpr unsigned GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 constexpr unsigned GMEM_LOCKCOUNT = 0x00FF;
 constexpr unsigned GMEM_INVALID_HANDLE = 0x8000;

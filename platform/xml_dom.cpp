@@ -12,8 +12,8 @@ namespace platform {
 namespace {
 
 // Nodes stay small: a text node is its two links, its kind and its length.
-static_assert(sizeof(XmlText) == 24, "a text node should reuse the tail padding of its base");
-static_assert(sizeof(XmlElement) == 64);
+static_assert(sizeof(XmlText) == 16, "a text node should reuse the tail padding of its base");
+static_assert(sizeof(XmlElement) == 48);
 static_assert(sizeof(XmlAttribute) == 32);
 
 constexpr std::u16string_view kXmlns = u"xmlns";
@@ -52,13 +52,14 @@ bool SameText(const XmlSymbol* symbol, std::u16string_view text) {
 
 }  // namespace
 
-std::u16string_view XmlElement::QualifiedName() const { return {name_->text, name_->length}; }
+std::u16string_view XmlElement::QualifiedName() const { return {name_->name->text, name_->name->length}; }
 
 std::u16string_view XmlElement::NamespaceUri() const {
-  return uri_ ? std::u16string_view(uri_->text, uri_->length) : std::u16string_view();
+  const XmlSymbol* uri = name_->uri;
+  return uri ? std::u16string_view(uri->text, uri->length) : std::u16string_view();
 }
 
-XmlDocument::XmlDocument() : symbols_(64, nullptr) {}
+XmlDocument::XmlDocument() : symbols_(64, nullptr), element_names_(64, nullptr) {}
 
 XmlDocument::~XmlDocument() = default;
 
@@ -163,10 +164,46 @@ XmlDocument::Name XmlDocument::InternName(std::u16string_view qualified_name) {
   return Intern(qualified_name, SymbolKind::kName);
 }
 
+namespace {
+std::size_t PairHash(const XmlSymbol* name, const XmlSymbol* uri) {
+  const std::uint64_t h = reinterpret_cast<std::uintptr_t>(name) * 0x9E3779B97F4A7C15ull ^
+                          reinterpret_cast<std::uintptr_t>(uri) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<std::size_t>(h >> 32);
+}
+}  // namespace
+
+const XmlElementName* XmlDocument::InternElementName(const XmlSymbol* name, const XmlSymbol* uri) {
+  // Runs of elements of one name are common (paragraphs, runs, tab stops).
+  if (last_element_name_ && last_element_name_->name == name && last_element_name_->uri == uri)
+    return last_element_name_;
+  std::size_t mask = element_names_.size() - 1;
+  std::size_t i = PairHash(name, uri) & mask;
+  for (; element_names_[i]; i = (i + 1) & mask) {
+    if (element_names_[i]->name == name && element_names_[i]->uri == uri) return last_element_name_ = element_names_[i];
+  }
+  auto* pair = ::new (arena_.Allocate(sizeof(XmlElementName), alignof(XmlElementName))) XmlElementName{name, uri};
+  if ((element_name_count_ + 1) * 2 > element_names_.size()) {
+    std::vector<XmlElementName*> grown(element_names_.size() * 2, nullptr);
+    mask = grown.size() - 1;
+    for (XmlElementName* held : element_names_) {
+      if (!held) continue;
+      std::size_t j = PairHash(held->name, held->uri) & mask;
+      while (grown[j]) j = (j + 1) & mask;
+      grown[j] = held;
+    }
+    element_names_.swap(grown);
+    i = PairHash(name, uri) & mask;
+    while (element_names_[i]) i = (i + 1) & mask;
+  }
+  element_names_[i] = pair;
+  ++element_name_count_;
+  return last_element_name_ = pair;
+}
+
 XmlElement* XmlDocument::CreateElement(Name name, std::u16string_view namespace_uri) {
   if (!name) Fail(E_INVALIDARG);
-  const XmlSymbol* uri = InternUri(namespace_uri);
-  return ::new (arena_.Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(name, uri);
+  const XmlElementName* pair = InternElementName(name, InternUri(namespace_uri));
+  return ::new (arena_.Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(pair);
 }
 
 XmlText* XmlDocument::CreateTextNode(std::u16string_view text) {
@@ -192,7 +229,7 @@ XmlProcessingInstruction* XmlDocument::CreateProcessingInstruction(std::u16strin
 }
 
 void XmlDocument::Append(XmlParentNode* parent, XmlNode* child) {
-  child->parent_ = parent;
+  child->attached_ = 1;
   child->next_ = nullptr;
   child->indent_before_ = 0;
   child->indent_after_ = 0;
@@ -204,13 +241,31 @@ void XmlDocument::Append(XmlParentNode* parent, XmlNode* child) {
   parent->last_child_ = child;
 }
 
+// Whether `node` lies in the subtree below `top`; without parent links the
+// subtree is searched.
+bool XmlDocument::Holds(const XmlNode* top, const XmlNode* node) {
+  std::vector<const XmlNode*> pending;
+  for (const XmlNode* child = static_cast<const XmlParentNode*>(top)->first_child_; child; child = child->next_)
+    pending.push_back(child);
+  while (!pending.empty()) {
+    const XmlNode* at = pending.back();
+    pending.pop_back();
+    if (at == node) return true;
+    if (at->kind_ != XmlNodeKind::kElement) continue;
+    for (const XmlNode* child = static_cast<const XmlElement*>(at)->first_child_; child; child = child->next_)
+      pending.push_back(child);
+  }
+  return false;
+}
+
 void XmlDocument::AppendChild(XmlElement* parent, XmlNode* child) {
   if (!parent || !child) Fail(E_INVALIDARG);
-  if (child->parent_ || (child->kind_ != XmlNodeKind::kElement && child->kind_ != XmlNodeKind::kText)) Fail(E_FAIL);
-  // Only an element with children can hold `parent`; a fresh leaf needs no walk.
-  if (child->kind_ == XmlNodeKind::kElement && static_cast<XmlElement*>(child)->first_child_)
-    for (const XmlNode* node = parent; node; node = node->parent_)
-      if (node == child) Fail(E_FAIL);
+  if (child->attached_ || (child->kind_ != XmlNodeKind::kElement && child->kind_ != XmlNodeKind::kText)) Fail(E_FAIL);
+  if (child == parent) Fail(E_FAIL);
+  // Only an element with children can hold `parent`; a fresh leaf needs no
+  // search of its subtree.
+  if (child->kind_ == XmlNodeKind::kElement && static_cast<XmlElement*>(child)->first_child_ && Holds(child, parent))
+    Fail(E_FAIL);
   Append(parent, child);
 }
 
@@ -226,13 +281,43 @@ void XmlDocument::AppendIndented(XmlElement* parent, XmlNode* child, std::uint32
 }
 
 void XmlDocument::SetIndentAfter(XmlNode* node, std::uint32_t tabs) {
-  if (!node || !node->parent_) Fail(E_INVALIDARG);
+  if (!node || !node->attached_) Fail(E_INVALIDARG);
   node->indent_after_ = IndentMark(tabs);
+}
+
+void XmlDocument::ClearIndentAfter(XmlNode* node) {
+  if (!node) Fail(E_INVALIDARG);
+  node->indent_after_ = 0;
+}
+
+XmlNode* XmlDocument::RemoveChild(XmlElement* parent, XmlNode* child, XmlNode* previous) {
+  if (!parent || !child) Fail(E_INVALIDARG);
+  if (!child->attached_) Fail(E_FAIL);
+  // A right guess links to the child, which then is in the guessed node's
+  // list; a last child must be the parent's own.
+  if (parent->first_child_ == child) {
+    previous = nullptr;
+  } else if (!previous || !previous->attached_ || previous->next_ != child) {
+    previous = parent->first_child_;
+    while (previous && previous->next_ != child) previous = previous->next_;
+    if (!previous) Fail(E_FAIL);
+  }
+  if (!child->next_ && parent->last_child_ != child) Fail(E_FAIL);
+  if (previous) {
+    previous->next_ = child->next_;
+  } else {
+    parent->first_child_ = child->next_;
+  }
+  if (parent->last_child_ == child) parent->last_child_ = previous;
+  child->attached_ = 0;
+  child->next_ = nullptr;
+  child->indent_before_ = child->indent_after_ = 0;
+  return previous;
 }
 
 void XmlDocument::AppendChild(XmlNode* child) {
   if (!child) Fail(E_INVALIDARG);
-  if (child->parent_) Fail(E_FAIL);
+  if (child->attached_) Fail(E_FAIL);
   if (child->kind_ == XmlNodeKind::kElement) {
     if (root_) Fail(E_FAIL);
     root_ = static_cast<XmlElement*>(child);
@@ -312,7 +397,7 @@ void XmlDocument::SetText(XmlElement* element, std::u16string_view text) {
   XmlText* node = text.empty() ? nullptr : CreateTextNode(text);
   for (XmlNode* child = element->first_child_; child;) {
     XmlNode* next = child->next_;
-    child->parent_ = nullptr;
+    child->attached_ = 0;
     child->next_ = nullptr;
     child = next;
   }

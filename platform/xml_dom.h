@@ -59,6 +59,7 @@ namespace platform {
 class XmlDocument;
 struct XmlSymbol;
 struct XmlAttribute;
+struct XmlElementName;
 
 enum class XmlNodeKind : std::uint8_t { kDocument, kElement, kText, kProcessingInstruction };
 
@@ -68,8 +69,9 @@ class XmlNode {
   XmlNode& operator=(const XmlNode&) = delete;
 
   XmlNodeKind Kind() const { return kind_; }
-  // The element or document that holds this node; null while detached.
-  XmlNode* Parent() const { return parent_; }
+  // Whether an element or the document holds this node. Nodes keep no link
+  // to their parent: the tree is walked from the top.
+  bool IsAttached() const { return attached_ != 0; }
   XmlNode* NextSibling() const { return next_; }
 
  protected:
@@ -79,13 +81,13 @@ class XmlNode {
  private:
   friend class XmlDocument;
   friend class XmlSaver;
-  XmlNode* parent_ = nullptr;
   XmlNode* next_ = nullptr;
   XmlNodeKind kind_;
   // Line breaks that Save writes before and after the node: 1 + the TABs
   // that follow the line feed; 0 for none (see AppendIndented).
   std::uint8_t indent_before_ = 0;
   std::uint8_t indent_after_ = 0;
+  std::uint8_t attached_ = 0;
 };
 
 // An element or the document: a node that holds children.
@@ -114,11 +116,9 @@ class XmlElement final : public XmlParentNode {
  private:
   friend class XmlDocument;
   friend class XmlSaver;
-  XmlElement(const XmlSymbol* name, const XmlSymbol* uri)
-      : XmlParentNode(XmlNodeKind::kElement), name_(name), uri_(uri) {}
+  explicit XmlElement(const XmlElementName* name) : XmlParentNode(XmlNodeKind::kElement), name_(name) {}
   ~XmlElement() = default;
-  const XmlSymbol* name_;
-  const XmlSymbol* uri_;  // null for no namespace
+  const XmlElementName* name_;  // the qualified name with the namespace URI
   XmlAttribute* first_attribute_ = nullptr;
 };
 
@@ -221,6 +221,13 @@ class XmlDocument {
   static constexpr std::uint32_t kMaxIndentTabs = 254;
   void AppendIndented(XmlElement* parent, XmlNode* child, std::uint32_t tabs);
   void SetIndentAfter(XmlNode* node, std::uint32_t tabs);
+  void ClearIndentAfter(XmlNode* node);
+
+  // Detaches `child` from `parent` and returns the node that came before it
+  // (null when it was the first). `previous` is the caller's guess of that
+  // node, taken when right; otherwise the children are walked. E_FAIL when
+  // `child` is not a child of `parent`.
+  XmlNode* RemoveChild(XmlElement* parent, XmlNode* child, XmlNode* previous);
 
   // Appends a detached processing instruction or element to the document.
   // E_FAIL for a node that is already attached, for a text node, for a second
@@ -264,12 +271,14 @@ class XmlDocument {
 
   const XmlSymbol* Intern(std::u16string_view text, SymbolKind kind);
   const XmlSymbol* InternUri(std::u16string_view uri);
+  const XmlElementName* InternElementName(const XmlSymbol* name, const XmlSymbol* uri);
   XmlSymbol* NewSymbol(std::u16string_view text, SymbolKind kind, std::uint32_t hash);
   void Rehash();
   const char16_t* CopyString(std::u16string_view text);
   const XmlSymbol* AttributeName(XmlElement* element, std::u16string_view qualified_name);
   XmlAttribute* AttributeFor(XmlElement* element, const XmlSymbol* name);
   void Append(XmlParentNode* parent, XmlNode* child);
+  static bool Holds(const XmlNode* top, const XmlNode* node);
 
   Arena arena_;
   DocumentNode node_;
@@ -278,6 +287,9 @@ class XmlDocument {
   std::size_t symbol_count_ = 0;
   std::uint32_t prefix_count_ = 1;  // slot 0 is the empty prefix
   const XmlSymbol* last_uri_ = nullptr;
+  std::vector<XmlElementName*> element_names_;  // open addressing, a power of two long
+  std::size_t element_name_count_ = 0;
+  const XmlElementName* last_element_name_ = nullptr;
   std::vector<std::uint8_t> scratch_;
 };
 

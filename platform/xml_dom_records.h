@@ -23,6 +23,13 @@ struct XmlSymbol {
   std::uint8_t kind;
 };
 
+// An element's qualified name with its namespace URI (null for none),
+// interned per document as a pair so that an element holds one pointer.
+struct XmlElementName {
+  const XmlSymbol* name;
+  const XmlSymbol* uri;
+};
+
 enum class XmlValueKind : std::uint8_t { kString, kInt, kFloat, kNamespace };
 
 struct XmlAttribute {

@@ -140,6 +140,7 @@ class XmlSaver {
 
   void WriteTree(const XmlNode* root) {
     const XmlNode* node = root;
+    open_.clear();
     for (;;) {
       PutIndent(node->indent_before_);
       if (node->Kind() == XmlNodeKind::kElement) {
@@ -147,6 +148,7 @@ class XmlSaver {
         StartTag(element);
         if (element->FirstChild()) {
           Put(">");
+          open_.push_back(element);
           node = element->FirstChild();
           continue;
         }
@@ -159,7 +161,8 @@ class XmlSaver {
       }
       PutIndent(node->indent_after_);
       while (node != root && !node->NextSibling()) {
-        node = node->Parent();
+        node = open_.back();
+        open_.pop_back();
         EndTag(static_cast<const XmlElement*>(node));
         PutIndent(node->indent_after_);
       }
@@ -239,16 +242,18 @@ class XmlSaver {
   // Whether the element can carry a declaration of its own namespace: an
   // unprefixed one always can (xmlns="" when it has none), a prefixed one only
   // with a URI.
-  static bool CanDeclare(const XmlElement* element) { return element->uri_ || element->name_->prefix_slot == 0; }
+  static bool CanDeclare(const XmlElement* element) {
+    return element->name_->uri || element->name_->name->prefix_slot == 0;
+  }
 
   // An xmlns attribute that would rebind the element's own prefix elsewhere.
   static bool Overruled(const XmlElement* element, const XmlAttribute* attribute) {
-    return attribute->name->declares == static_cast<std::int32_t>(element->name_->prefix_slot) &&
-           attribute->uri != element->uri_ && CanDeclare(element);
+    return attribute->name->declares == static_cast<std::int32_t>(element->name_->name->prefix_slot) &&
+           attribute->uri != element->name_->uri && CanDeclare(element);
   }
 
   void StartTag(const XmlElement* element) {
-    const XmlSymbol* name = element->name_;
+    const XmlSymbol* name = element->name_->name;
     out_.Reserve(name->utf8_length + 1);
     *out_.cur++ = '<';
     PutRaw(name->utf8, name->utf8_length);
@@ -258,8 +263,8 @@ class XmlSaver {
         Bind(element, static_cast<std::uint32_t>(a->name->declares), a->uri);
 
     const std::uint32_t slot = name->prefix_slot;
-    if (binding_[slot] != element->uri_ && CanDeclare(element)) {
-      const XmlSymbol* uri = element->uri_;
+    if (binding_[slot] != element->name_->uri && CanDeclare(element)) {
+      const XmlSymbol* uri = element->name_->uri;
       const std::size_t uri_length = uri ? uri->utf8_length : 0;
       out_.Reserve(name->prefix_utf8_length + uri_length + 10);
       PutRaw(reinterpret_cast<const std::uint8_t*>(" xmlns"), 6);
@@ -305,7 +310,7 @@ class XmlSaver {
   }
 
   void EndTag(const XmlElement* element) {
-    const XmlSymbol* name = element->name_;
+    const XmlSymbol* name = element->name_->name;
     out_.Reserve(name->utf8_length + 3);
     *out_.cur++ = '<';
     *out_.cur++ = '/';
@@ -318,6 +323,7 @@ class XmlSaver {
   XmlOutput& out_;
   std::vector<const XmlSymbol*> binding_;  // the URI bound to each prefix slot; null for none
   std::vector<Undo> undo_;
+  std::vector<const XmlElement*> open_;  // the elements whose end tags are due, outermost first
 };
 
 XmlBuffer::~XmlBuffer() { std::free(data_); }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/util/le_bytes.h"
+#include "platform/crc32.h"
 #include "platform/global_memory.h"
 #include "platform/unicode.h"
 
@@ -35,7 +36,7 @@ z_stream NewStream() {
 }
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size) {
-  return static_cast<std::uint32_t>(crc32_z(0, bytes, size));
+  return platform::Crc32(0, bytes, size);
 }
 
 // One step of a walk through a central directory that ends at `end`: the
@@ -350,7 +351,7 @@ std::span<const std::uint8_t> PartStream::Next() noexcept {
     }
     piece = buffer_.get();
   }
-  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, piece, n));
+  crc_ = platform::Crc32(crc_, piece, n);
   produced_ += n;
   return {piece, n};
 }
@@ -439,7 +440,7 @@ int PartDeflater::Add(const void* bytes, std::size_t size) {
   auto* stream = static_cast<z_stream*>(stream_);
   stream->next_in = static_cast<const Bytef*>(bytes);
   stream->avail_in = static_cast<uInt>(size);
-  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, static_cast<const Bytef*>(bytes), size));
+  crc_ = platform::Crc32(crc_, bytes, size);
   size_ += static_cast<std::uint32_t>(size);
   if (const int result = Run(Z_NO_FLUSH)) return Fail(result);
   return PART_OK;

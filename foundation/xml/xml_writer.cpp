@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "foundation/entry/error.h"
 #include "foundation/vocabulary/markup_names.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-static_assert(sizeof(CFElementWriter) == 64, "keep an element's writer small");
+static_assert(sizeof(CFElementWriter) == 40, "keep an element's writer small");
 
 constexpr std::u16string_view kDeclarationTarget = u"xml";
 constexpr std::u16string_view kDeclarationData = u"version='1.0' encoding='UTF-8' standalone='yes'";
@@ -136,19 +137,22 @@ CFElementWriter* CFElementWriter::NewChild(std::u16string_view qualified_name, s
 CFElementWriter* CFElementWriter::NewChild(platform::XmlDocument::Name name, std::u16string_view uri) {
   platform::XmlDocument& dom = document_->dom_;
   platform::XmlElement* node = OnDom([&] { return dom.CreateElement(name, uri); });
-  // The node stays in the document's arena if the writer cannot be had; it
-  // is never attached.
+  // The node stays in the document's arena, never attached, if the writer
+  // cannot be had.
   CFElementWriter* child = document_->AllocateWriter();
+  platform::XmlNode* previous = node_->LastChild();
+  OnDom([&] {
+    // A line feed and the depth's TABs before the element, and after the
+    // parent's last child the parent's own.
+    dom.AppendIndented(node_, node, IndentTabs(depth_ + 1));
+    if (previous) dom.ClearIndentAfter(previous);
+    dom.SetIndentAfter(node, IndentTabs(depth_));
+  });
   child->node_ = node;
   child->parent_ = this;
+  child->previous_ = previous;
   child->depth_ = depth_ + 1;
-  child->prev_ = last_child_;
-  if (last_child_) {
-    last_child_->next_ = child;
-  } else {
-    first_child_ = child;
-  }
-  last_child_ = child;
+  ++children_;
   return child;
 }
 
@@ -202,7 +206,21 @@ void CFElementWriter::SetOpacity(std::uint32_t alpha) {
 }
 
 void CFElementWriter::SetText(std::u16string_view text) {
-  OnDom([&] { document_->dom_.SetText(node_, text); });
+  platform::XmlDocument& dom = document_->dom_;
+  OnDom([&] {
+    platform::XmlNode* first = node_->FirstChild();
+    if (!first || (first->Kind() == platform::XmlNodeKind::kText && !first->NextSibling())) {
+      dom.SetText(node_, text);
+      return;
+    }
+    // Child elements made before the text stay, after it.
+    std::vector<platform::XmlNode*> elements;
+    for (platform::XmlNode* child = first; child; child = child->NextSibling())
+      if (child->Kind() == platform::XmlNodeKind::kElement) elements.push_back(child);
+    dom.SetText(node_, text);
+    for (platform::XmlNode* element : elements) dom.AppendIndented(node_, element, IndentTabs(depth_ + 1));
+    if (!elements.empty()) dom.SetIndentAfter(elements.back(), IndentTabs(depth_));
+  });
 }
 
 void CFElementWriter::SetTextInt(std::int32_t value) {
@@ -210,59 +228,30 @@ void CFElementWriter::SetTextInt(std::int32_t value) {
   SetText(digits.View());
 }
 
-void CFElementWriter::Close(bool is_last) {
-  platform::XmlDocument& dom = document_->dom_;
-  OnDom([&] {
-    if (parent_) {
-      // A line feed and the depth's TABs before the element, and after the
-      // parent's last child the parent's own.
-      dom.AppendIndented(parent_->node_, node_, IndentTabs(depth_));
-      if (is_last) dom.SetIndentAfter(node_, IndentTabs(depth_ - 1));
-    } else {
-      dom.AppendChild(node_);
-    }
-  });
-  closed_ = true;
-}
-
-void CFElementWriter::Finish(bool is_last) {
+void CFElementWriter::Finish(bool) {
   if (closed_) return;
-  // Post-order over the subtree along the links: every child before its
-  // parent, siblings in order; attached writers (with their subtrees) are
-  // passed over.
-  auto first_open = [](CFElementWriter* child) {
-    while (child && child->closed_) child = child->next_;
-    return child;
-  };
-  CFElementWriter* writer = this;
-  for (;;) {
-    while (CFElementWriter* child = first_open(writer->first_child_)) writer = child;
-    if (writer == this) break;
-    writer->Close(writer->next_ == nullptr);
-    CFElementWriter* sibling = first_open(writer->next_);
-    writer = sibling ? sibling : writer->parent_;
+  if (!parent_ && node_) {
+    OnDom([&] { document_->dom_.AppendChild(node_); });
+    document_->finished_ = true;
   }
-  Close(is_last);
+  closed_ = 1;
 }
 
-void CFElementWriter::Unlink() {
-  if (prev_) {
-    prev_->next_ = next_;
-  } else if (parent_) {
-    parent_->first_child_ = next_;
-  }
-  if (next_) {
-    next_->prev_ = prev_;
-  } else if (parent_) {
-    parent_->last_child_ = prev_;
-  }
-  prev_ = next_ = nullptr;
-  parent_ = nullptr;
-}
+bool CFElementWriter::IsClosed() const { return closed_ || document_->finished_; }
 
 CFElementWriter* DiscardIfEmpty(CFElementWriter* child) {
-  if (!child || child->first_child_ || !child->parent_ || child->closed_) return child;
-  child->Unlink();
+  if (!child || child->children_ != 0 || !child->parent_ || child->IsClosed()) return child;
+  CFElementWriter* parent = child->parent_;
+  platform::XmlDocument& dom = child->document_->dom_;
+  OnDom([&] {
+    // Text given to the parent afterwards may have detached the element.
+    if (!child->node_->IsAttached()) return;
+    const bool was_last = parent->node_->LastChild() == child->node_;
+    platform::XmlNode* previous = dom.RemoveChild(parent->node_, child->node_, child->previous_);
+    if (was_last && previous && previous->Kind() == platform::XmlNodeKind::kElement)
+      dom.SetIndentAfter(previous, IndentTabs(parent->depth_));
+  });
+  --parent->children_;
   child->document_->ReleaseWriter(child);
   return nullptr;
 }
@@ -284,7 +273,7 @@ CFElementWriter* CFDocumentWriter::AllocateWriter() {
   void* block;
   if (free_writers_) {
     block = free_writers_;
-    free_writers_ = free_writers_->next_;
+    free_writers_ = free_writers_->parent_;
   } else {
     if (!writers_) writers_.emplace();
     block = writers_->Allocate(sizeof(CFElementWriter), alignof(CFElementWriter));
@@ -293,12 +282,12 @@ CFElementWriter* CFDocumentWriter::AllocateWriter() {
 }
 
 void CFDocumentWriter::ReleaseWriter(CFElementWriter* writer) {
-  writer->next_ = free_writers_;
+  writer->parent_ = free_writers_;
   free_writers_ = writer;
 }
 
 void CFDocumentWriter::ReleaseElementWriters() {
-  first_child_ = last_child_ = nullptr;
+  children_ = 0;
   free_writers_ = nullptr;
   writers_.reset();
 }

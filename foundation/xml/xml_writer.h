@@ -8,20 +8,20 @@
 // by their row in the vocabulary tables (ELEMENT_ID, ATTRIBUTE_ID) with an
 // explicit namespace prefix, so the exporters never spell markup names.
 //
-// Elements are created detached and attached to their parents when the part
-// is finished (Finish on the root). Finishing inserts the indentation text: a
-// child element is preceded by a line feed and min(depth, 254) TABs, and the
-// last child of an element is followed by a line feed and min(depth - 1, 254)
-// TABs, which puts the parent's end tag on a line of its own. Elements with
-// text get no indentation inside. DiscardIfEmpty drops an element that
-// received no child element (the empty property containers that exporters
-// open before they know whether anything goes in).
+// Every element is attached to its parent's element as soon as it is made,
+// with its indentation: a child element is preceded by a line feed and
+// min(depth, 254) TABs, and the last child of an element is followed by a
+// line feed and min(depth - 1, 254) TABs, which puts the parent's end tag on
+// a line of its own. Elements with text get no indentation inside. The root
+// joins the document when the part is finished (Finish on the root).
+// DiscardIfEmpty takes back an element that received no child element (the
+// empty property containers that exporters open before they know whether
+// anything goes in).
 //
 // Memory: the writers of one part come from a pool of the document writer
 // and are released all at once with it (a discarded writer is reused by the
-// next AddChild); the children of a writer are linked through the writers
-// themselves, so adding an element allocates nothing beyond the pool's and
-// the document's blocks. A writer is 64 bytes.
+// next AddChild); the tree itself is the document's, so a writer holds only
+// its element, its parent and what DiscardIfEmpty needs: 40 bytes.
 //
 // Failures: a failed document operation throws CFError through
 // ThrowForHResult(hr, 9) (3 for out of memory, else 9); an element or
@@ -81,17 +81,17 @@ class CFElementWriter {
   void SetText(std::u16string_view text);
   void SetTextInt(std::int32_t value);
 
-  // Attaches the children of this writer, depth first, then this writer to
-  // its parent (the root to the document), with the indentation text; an
-  // element that is already attached is left as it is. `is_last` says that
-  // this writer is its parent's last child. Runs without recursion.
+  // Closes the writer: a root joins the document, finishing the part. The
+  // other elements were attached when they were made; `is_last` is kept for
+  // callers that finish a child and has no effect.
   void Finish(bool is_last = false);
 
   CFElementWriter* Parent() const { return parent_; }
   // 0 for the root, the parent's depth + 1 for a child.
   std::int32_t Depth() const { return depth_; }
-  bool IsClosed() const { return closed_; }
-  bool HasChildren() const { return first_child_ != nullptr; }
+  // Finished itself, or in a part whose root is finished.
+  bool IsClosed() const;
+  bool HasChildren() const { return children_ != 0; }
   CFDocumentWriter* Document() const { return document_; }
   // The package part the writer's document belongs to (may be null).
   CFPackagePart* Part() const;
@@ -109,18 +109,16 @@ class CFElementWriter {
   CFElementWriter* NewChild(std::u16string_view qualified_name, std::u16string_view uri);
   CFElementWriter* NewChild(platform::XmlDocument::Name name, std::u16string_view uri);
   CFElementWriter* AddChildIn(ELEMENT_ID element, const char16_t* prefix, std::u16string_view uri);
-  void Close(bool is_last);
-  void Unlink();
 
   platform::XmlElement* node_ = nullptr;
-  CFElementWriter* parent_ = nullptr;
+  CFElementWriter* parent_ = nullptr;  // also links the pool's free writers
   CFDocumentWriter* document_;
-  CFElementWriter* first_child_ = nullptr;
-  CFElementWriter* last_child_ = nullptr;
-  CFElementWriter* prev_ = nullptr;
-  CFElementWriter* next_ = nullptr;  // also links the pool's free writers
+  // The node before this element among its parent's children when it was
+  // made: where DiscardIfEmpty finds it without a walk.
+  platform::XmlNode* previous_ = nullptr;
   std::int32_t depth_ = 0;
-  bool closed_ = false;
+  std::uint32_t children_ : 31 = 0;  // child elements made and not discarded
+  std::uint32_t closed_ : 1 = 0;
 };
 
 // Destroys `child` when it has no child element (attributes and text do not
@@ -193,6 +191,7 @@ class CFDocumentWriter final : public CFElementWriter {
   std::optional<platform::Arena> writers_;
   CFElementWriter* free_writers_ = nullptr;
   CFPackagePart* part_;
+  bool finished_ = false;  // the root has joined the document
   std::unique_ptr<NameSlot[]> element_names_;    // by element id, made at first use
   std::unique_ptr<NameSlot[]> attribute_names_;  // by attribute id
 };

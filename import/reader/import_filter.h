@@ -310,7 +310,16 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleHeaderFooterRoot();
   void HandleTextBoxRoot();
   void HandleStoryContent();
+  // An accepted story root: the story's handlers for the pass.
+  void AcceptStoryRoot();
   void InsertTextBoxes(int kind, std::size_t first, std::size_t end);
+  // Reads the part named in the current section's `slot` as its story;
+  // false when no story came of it (the part is missing or its root does
+  // not fit the slot).
+  bool ReadStoryPart(int slot);
+  // Reads the captured content of shape `at` (0-based) as its text-box
+  // story, and discards it.
+  void ReadTextBox(std::size_t at);
 
   // ==== Run properties and the character format (run_format.cpp) ===========
   void HandleRunPropertiesChild();

@@ -8,9 +8,6 @@
 
 // ---- Part readers: nothing is read yet ---------------------------------------
 
-// Headers and footers of the sections.
-void CFImport::ReadHeadersFooters() {}
-
 // The host's list of field keywords (kept fields).
 void CFImport::ReadHostFieldKeywords() {}
 
@@ -39,16 +36,6 @@ bool CFImport::ApplyCellTextDefaults() { return false; }
 void CFImport::CloseAllBookmarks() {}
 
 // ---- Stories and objects ----------------------------------------------------------
-
-// No text box is captured, so none is inserted.
-void CFImport::InsertTextBoxes(int, std::size_t, std::size_t) {}
-
-// Only the main story is read: its blocks go to the main list. Header,
-// footer and text-box stories are filed by their readers.
-void CFImport::HandOverStory() {
-  if (story_kind_ != STORY_MAIN) ThrowFilterError(FILTER_INTERNAL);
-  store_->HandOver(&main_story_);
-}
 
 // No drawing is read, so no text block carries anchored objects: committing
 // a story's objects leaves its blocks as they are, and their sizes are summed.

@@ -1,8 +1,47 @@
-// The end of a story: its last paragraph closed, the text terminated, the
-// store handed over as host text blocks and the blocks filed where the story
-// belongs.
+// The stories besides the main text: the end of every story, where its text
+// blocks are filed, the header and footer parts of the sections (one part
+// read once per slot, later sections referring to the section that read
+// it), the root handlers of these stories, and the text boxes whose content
+// was captured while their anchoring story was read.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 #include "foundation/entry/error.h"
+#include "foundation/hostblock/page_format.h"
 #include "import/reader/import_filter.h"
+
+namespace {
+
+// The kind flag of each slot (the slots-named and content flags); the
+// even-page slots have none.
+constexpr std::uint16_t kSlotKindFlags[kStorySlotCount] = {0, kSlotNamedDefaultHeader, 0, kSlotNamedDefaultFooter,
+                                                           kSlotNamedFirstHeader, kSlotNamedFirstFooter};
+// The story of the page format that each slot fills (-1 for the even-page slots).
+constexpr int kSlotPageStory[kStorySlotCount] = {-1, kDefaultHeader, -1, kDefaultFooter, kFirstHeader, kFirstFooter};
+
+// A shape whose text-box story came from its shape type: its own content
+// replaces that story when it is read.
+constexpr std::uint32_t kShapeStoryFromShapetype = 0x800;
+
+bool IsHeaderSlot(int slot) { return slot == SLOT_DEFAULT_HEADER || slot == SLOT_FIRST_HEADER; }
+bool IsFooterSlot(int slot) { return slot == SLOT_DEFAULT_FOOTER || slot == SLOT_FIRST_FOOTER; }
+
+// Where a part named in a slot has been read: the section that last used
+// it (0-based) and the 1-based number of the section that read it; or that
+// reading it gave no story (the part is missing or its root does not fit
+// the slot), which the same name in the same slot always gives again.
+struct SLOT_PROVIDER {
+  std::size_t last_section = 0;
+  std::uint16_t reader = 0;  // 0: nothing was read
+};
+
+int CountAsInt(std::size_t count) { return static_cast<int>(std::min<std::size_t>(count, INT32_MAX)); }
+
+}  // namespace
+
+// ---- The end of a story ------------------------------------------------------------
 
 std::vector<PARAGRAPH_RECORD>& CFImport::StoryList() {
   switch (story_kind_) {
@@ -34,4 +73,214 @@ void CFImport::EndStory(bool) {
   store_->Clear();
   mark_floor_ = mark_counter_;
   saved_mark_ = current_mark_;
+}
+
+void CFImport::HandOverStory() {
+  if (story_kind_ == STORY_HEADER_FOOTER) {
+    // A header or footer is one block: what does not fit is cut.
+    std::vector<PARAGRAPH_RECORD>& list = StoryList();
+    store_->TruncateStory(kMaxHeaderFooterStory);
+    store_->WriteHostBlock(&list, true);
+    return;
+  }
+  if (story_kind_ != STORY_TEXT_BOX_IN_MAIN && story_kind_ != STORY_TEXT_BOX_IN_HEADER_FOOTER) {
+    store_->HandOver(&main_story_);
+    return;
+  }
+  // A text box: its blocks go to the text-box list, and the shape whose
+  // content was read records where they are. Without such a shape they go.
+  const std::size_t first = text_box_story_.size();
+  store_->HandOver(&text_box_story_);
+  const bool known = current_shape_ > 0 && static_cast<std::size_t>(current_shape_) <= shapes_.size();
+  if (!known) {
+    text_box_story_.resize(first);
+    return;
+  }
+  SHAPE_RECORD& shape = shapes_[static_cast<std::size_t>(current_shape_) - 1];
+  if ((shape.flags & kShapeStoryFromShapetype) != 0) {
+    shape.story_first = 0;
+    shape.story_count = 0;
+    shape.flags &= ~kShapeStoryFromShapetype;
+  }
+  for (std::size_t i = first; i < text_box_story_.size(); ++i) {
+    if (shape.story_count == 0) shape.story_first = CountAsInt(i + 1);
+    ++shape.story_count;
+  }
+}
+
+// ---- Headers and footers -----------------------------------------------------------
+
+void CFImport::ReadHeadersFooters() {
+  RequireIdlePartState();
+  story_kind_ = STORY_HEADER_FOOTER;
+  // Per slot, the part names read so far. The search for an earlier
+  // section naming the same part is a look-up, so that many sections
+  // cost no more than one each.
+  std::unordered_map<std::u16string, SLOT_PROVIDER> providers[kStorySlotCount];
+  for (std::size_t index = 0; index < sections_.size(); ++index) {
+    section_index_ = index;
+    page_half_limit_ = sections_[index].page_height / 2;
+    if ((sections_[index].flags & kSectionTitlePage) == 0) {
+      sections_[index].story_parts[SLOT_FIRST_HEADER].clear();
+      sections_[index].story_parts[SLOT_FIRST_FOOTER].clear();
+    }
+    for (int slot = 0; slot < kStorySlotCount; ++slot) {
+      // Even-page parts were emptied with the section; none is read.
+      const std::uint16_t kind_flag = kSlotKindFlags[slot];
+      if (kind_flag == 0 || sections_[index].story_parts[slot].empty()) continue;
+      section_index_ = index;
+      current_slot_ = slot;
+      const PageStory page_story = static_cast<PageStory>(kSlotPageStory[slot]);
+      auto [entry, added] = providers[slot].try_emplace(sections_[index].story_parts[slot]);
+      SLOT_PROVIDER& provider = entry->second;
+      if (!added && provider.reader != 0) {
+        // An earlier section has the story: this one refers to the section
+        // that read it, and shares it with the section directly before.
+        SECTION_RECORD& section = sections_[index];
+        PAGE_FORMAT_HEADER data(section.data.RecordBytes());
+        data.SetLink(page_story, provider.reader);
+        if (provider.last_section + 1 == index)
+          data.SetSectionFlags(data.SectionFlags() | kPageRepeatsPrevious[page_story]);
+        provider.last_section = index;
+      } else if (added) {
+        if (ReadStoryPart(slot)) {
+          provider.reader = static_cast<std::uint16_t>(index + 1);
+          provider.last_section = index;
+        }
+      }
+      sections_[index].slots_named |= kind_flag;
+    }
+  }
+}
+
+bool CFImport::ReadStoryPart(int slot) {
+  const std::u16string name = CurrentSection().story_parts[slot];
+  ResetStoryFormatState();  // the list counters, paragraph states and text width
+  ReadPartRelationships(name);
+  Part part;
+  if (Package().GetPart(name, &part)) {
+    platform::SaxRecording events;
+    SetPartState(kStructurePass);
+    InstallRootHandler(&CFImport::HandleHeaderFooterRoot);
+    ParsePart(part, &events);
+    if ((ParseFlags() & kParseRootSeen) != 0) {
+      SetPartState(kContentPass);
+      InstallRootHandler(&CFImport::HandleHeaderFooterRoot);
+      PlayRecording(events);
+      events.Clear();
+      if (store_->TextLength() != 0) EndStory(false);
+    }
+  }
+  SECTION_RECORD& section = CurrentSection();
+  if (section.stories[slot].empty()) return false;
+  const std::uint16_t kind_flag = kSlotKindFlags[slot];
+  section.slots_named |= kind_flag;
+  PAGE_FORMAT_HEADER data(section.data.RecordBytes());
+  data.SetContentFlags(data.ContentFlags() | kind_flag);
+  InsertTextBoxes(STORY_TEXT_BOX_IN_HEADER_FOOTER, 0, 1);
+  return true;
+}
+
+// ---- Root handlers -------------------------------------------------------------------
+
+void CFImport::HandleHeaderFooterRoot() {
+  if (story_kind_ != STORY_HEADER_FOOTER || (ParseFlags() & kParseRootSeen) != 0) return;
+  const ELEMENT_KEY key = CurrentKey();
+  const bool fits = (key == WordKey(EL_hdr) && IsHeaderSlot(current_slot_)) ||
+                    (key == WordKey(EL_ftr) && IsFooterSlot(current_slot_));
+  if (fits) AcceptStoryRoot();  // otherwise skipped with its content
+}
+
+void CFImport::HandleTextBoxRoot() {
+  if (CurrentKey() != WordKey(EL_txbxContent)) ThrowFilterError(FILTER_MALFORMED);
+  AcceptStoryRoot();
+}
+
+void CFImport::AcceptStoryRoot() {
+  SetParseFlags(kParseRootSeen);
+  while (NextAttribute()) {
+  }  // records the namespace declarations
+  if (PartState() == kStructurePass) {
+    PushHandlers(&CFImport::HandleStoryStructure, &CFImport::EndBodyStructure);
+  } else {
+    PushHandlers(&CFImport::HandleStoryContent, &CFImport::EndBody);
+  }
+}
+
+void CFImport::HandleStoryContent() {
+  if (CurrentKey() == WordKey(EL_altChunk)) {
+    SetParseFlags(kParseRecognised);
+    return;
+  }
+  HandleBlockContent();
+}
+
+// ---- Text boxes ------------------------------------------------------------------------
+
+void CFImport::InsertTextBoxes(int kind, std::size_t first, std::size_t end) {
+  // The blocks that anchor the boxes: the main text, or the header or
+  // footer just read. Reading a box adds blocks to neither.
+  std::vector<PARAGRAPH_RECORD>& anchoring =
+      kind == STORY_TEXT_BOX_IN_HEADER_FOOTER ? CurrentSection().stories[current_slot_] : main_story_;
+  const int saved_kind = story_kind_;
+  const std::size_t saved_section = section_index_;
+  story_kind_ = kind;
+  current_shape_ = 0;
+  saved_shape_ = 0;
+  end = std::min(end, anchoring.size());
+  for (std::size_t r = first; r < end; ++r) {
+    for (std::size_t a = 0; a < anchoring[r].anchors.size(); ++a) {
+      const ANCHOR_ENTRY anchor = anchoring[r].anchors[a];
+      if ((anchor.flags & kAnchorDone) != 0 || anchor.shape <= 0 ||
+          static_cast<std::size_t>(anchor.shape) > shapes_.size())
+        continue;
+      const std::size_t at = static_cast<std::size_t>(anchor.shape) - 1;
+      const SHAPE_RECORD& anchored = shapes_[at];
+      if ((anchored.flags & kShapeDropped) != 0) continue;
+      if ((anchored.flags & kShapeGroup) == 0) {
+        ReadTextBox(at);
+        continue;
+      }
+      // A group: its members, the shapes after it that lie deeper (taken
+      // before any is read, which may add shapes at the end of the list).
+      std::size_t stop = at + 1;
+      while (stop < shapes_.size() && shapes_[stop].level > anchored.level) ++stop;
+      for (std::size_t m = at + 1; m < stop; ++m) ReadTextBox(m);
+    }
+  }
+  story_kind_ = saved_kind;
+  section_index_ = saved_section;
+  current_shape_ = 0;
+  saved_shape_ = 0;
+  text_box_shape_ = 0;
+}
+
+void CFImport::ReadTextBox(std::size_t at) {
+  SHAPE_RECORD& shape = shapes_[at];
+  if ((shape.flags & kShapeCapturedContent) == 0) return;
+  // The content leaves the shape before it is read: reading it may add
+  // shapes, and the list may move.
+  const std::u16string content = std::move(shape.captured_content);
+  shape.captured_content.clear();
+  shape.flags &= ~kShapeCapturedContent;
+  if ((shape.flags & (kShapeGroup | kShapeDropped)) != 0) return;
+
+  const std::int64_t width = std::int64_t{shape.right} - shape.left - shape.inset_left - shape.inset_right -
+                             shape.stroke_weight;
+  shape.content_width = static_cast<int>(std::clamp<std::int64_t>(width, 0, INT32_MAX));
+  const int number = CountAsInt(at + 1);
+  current_shape_ = number;
+  text_box_shape_ = number;
+  if (shape.section >= 0 && static_cast<std::size_t>(shape.section) < sections_.size())
+    section_index_ = static_cast<std::size_t>(shape.section);
+  UpdateTextWidth();
+
+  SetPartState(kStructurePass);
+  InstallRootHandler(&CFImport::HandleTextBoxRoot);
+  RunSaxReader(content);
+  SetPartState(kContentPass);
+  InstallRootHandler(&CFImport::HandleTextBoxRoot);
+  RunSaxReader(content);
+  current_shape_ = number;  // the content's own drawings may have moved it
+  if (store_->TextLength() != 0) EndStory(false);
 }

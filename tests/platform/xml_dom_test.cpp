@@ -273,19 +273,19 @@ TEST(XmlDom, IndentationMarksWriteWhatTextNodesWould) {
       doc.AppendChild(parent, doc.CreateTextNode(indent(tabs)));
       doc.AppendChild(parent, child);
     };
-    auto after = [&](XmlNode* node, std::uint32_t tabs) {
+    auto after = [&](XmlElement* parent, XmlNode* node, std::uint32_t tabs) {
       if (marks) return doc.SetIndentAfter(node, tabs);
-      doc.AppendChild(static_cast<XmlElement*>(node->Parent()), doc.CreateTextNode(indent(tabs)));
+      doc.AppendChild(parent, doc.CreateTextNode(indent(tabs)));
     };
     XmlElement* a = doc.CreateElement(u"a", u"");
     add(part->root, a, 1);
     XmlElement* leaf = doc.CreateElement(u"leaf", u"");
     add(a, leaf, 2);
-    after(leaf, 1);
+    after(a, leaf, 1);
     add(a, doc.CreateTextNode(u"text"), 300);  // beyond the cap
     XmlElement* b = doc.CreateElement(u"b", u"");
     add(part->root, b, 1);
-    after(b, 0);
+    after(part->root, b, 0);
     add(part->root, doc.CreateElement(u"c", u""), 0);  // after the closing break, as a text node would be
   }
   EXPECT_EQ(marked.Body(), texts.Body());
@@ -314,7 +314,7 @@ TEST(XmlDom, WritesEmptyElementsShortAndSetTextReplacesChildren) {
   part.doc.AppendChild(part.root, moved);  // detached by SetText, free to go elsewhere
   part.Text(part.Add(part.root, u"z", u""), u"");
   EXPECT_EQ(part.Body(), "<r><e/><t>new</t><m/><z></z></r>");
-  EXPECT_EQ(moved->Parent(), part.root);
+  EXPECT_TRUE(moved->IsAttached());
 }
 
 TEST(XmlDom, RefusesTreesThatCannotBeWritten) {

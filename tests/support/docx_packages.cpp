@@ -227,6 +227,24 @@ std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts
              "Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
              "Target=\"media/image1.png\"/></Relationships>"},
             {"word/media/image1.png", "\x89PNG\r\n\x1a\n"}})},
+      {"headers",
+       MinimalParts(
+           DocumentXml("<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"h1\"/>"
+                       "<w:footerReference w:type=\"first\" r:id=\"f1\"/><w:titlePg/></w:sectPr></w:pPr>"
+                       "<w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p><w:sectPr>"
+                       "<w:headerReference w:type=\"first\" r:id=\"h1\"/><w:titlePg/></w:sectPr>"),
+           {{"word/_rels/document.xml.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+             "Id=\"h1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+             "Target=\"header1.xml\"/><Relationship Id=\"f1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+             "Target=\"footer1.xml\"/></Relationships>"},
+            {"word/header1.xml",
+             "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p><w:r>"
+             "<w:t>Header</w:t></w:r></w:p></w:hdr>"},
+            {"word/footer1.xml",
+             "<w:ftr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p><w:r>"
+             "<w:t>Footer</w:t></w:r></w:p></w:ftr>"}})},
       {"fonts",
        MinimalParts(DocumentXml("<w:p><w:r><w:t>Abc \xD0\xB4\xC3\xA9</w:t><w:sym w:font=\"Wingdings 2\" "
                                 "w:char=\"F041\"/></w:r></w:p>"),
@@ -251,6 +269,13 @@ std::vector<std::pair<std::string, Bytes>> SamplePackages() {
   std::vector<std::pair<std::string, Bytes>> packages;
   for (const auto& [name, parts] : SamplePackageParts()) packages.emplace_back(name, ZipOf(parts));
   return packages;
+}
+
+Bytes SamplePackage(std::string_view name) {
+  for (const auto& [sample, parts] : SamplePackageParts()) {
+    if (sample == name) return ZipOf(parts);
+  }
+  return {};
 }
 
 }  // namespace docxfx

@@ -47,5 +47,7 @@ Bytes DocxWithPart(std::string_view body, std::string_view type, std::string_vie
 std::vector<std::pair<std::string, Bytes>> SamplePackages();
 // The parts of the same packages.
 std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts();
+// The named one of the same packages; empty when there is none.
+Bytes SamplePackage(std::string_view name);
 
 }  // namespace docxfx

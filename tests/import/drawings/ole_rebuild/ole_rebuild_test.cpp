@@ -1,0 +1,264 @@
+// Embedded objects rebuilt from their embedding part and picture: the
+// storage with the picture as its cached metafile presentation, the storage
+// kept as it came, and the object left a picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/util/le_bytes.h"
+#include "foundation/vocabulary/package_names.h"
+#include "import/drawings/metafile_converters.h"
+#include "import/reader/import_filter.h"
+#include "platform/compound_file.h"
+#include "platform/compound_file_writer.h"
+#include "platform/global_memory.h"
+#include "platform/metafile.h"
+#include "platform/ole_cache.h"
+#include "support/docx_packages.h"
+#include "support/png_fixtures.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+Bytes Pattern(std::size_t n, std::uint8_t seed) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 11);
+  return b;
+}
+
+// An object's storage: its class streams, an old presentation and native
+// data.
+Bytes ObjectStorage() {
+  platform::CompoundFileWriter writer;
+  writer.AddStream(platform::CompoundFileWriter::kRoot, u"\u0001CompObj", Pattern(70, 1));
+  writer.AddStream(platform::CompoundFileWriter::kRoot, u"\u0002OlePres000", Pattern(90, 2));
+  writer.AddStream(platform::CompoundFileWriter::kRoot, u"Native", Pattern(700, 3));
+  Bytes file;
+  writer.Write(file);
+  return file;
+}
+
+// A 2 x 2 RGB image.
+Bytes RgbPng() {
+  testsupport::PngImage image;
+  image.width = 2, image.height = 2;
+  image.rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  return testsupport::EncodePng(image);
+}
+
+Bytes Emf() {
+  Bytes emf(88 + 20, 0);
+  le::PutU32(emf.data(), 0, 1), le::PutU32(emf.data(), 4, 88);
+  le::PutU32(emf.data(), 16, 9), le::PutU32(emf.data(), 20, 9);  // bounds 0, 0, 9, 9
+  le::PutU32(emf.data(), 40, 0x464D4520), le::PutU32(emf.data(), 48, 108), le::PutU32(emf.data(), 52, 2);
+  le::PutU32(emf.data(), 88, 14), le::PutU32(emf.data(), 92, 20);
+  return emf;
+}
+
+Bytes Wmf() {
+  platform::MetafileRecorder dc;
+  dc.SetWindowExt(30, 40);
+  return dc.Close();
+}
+
+Bytes PlaceableWmf() {
+  Bytes b(22, 0xEE);
+  const Bytes wmf = Wmf();
+  b.insert(b.end(), wmf.begin(), wmf.end());
+  return b;
+}
+
+// A compound file whose directory chain starts beyond its sectors: it passes
+// the signature test and cannot be opened.
+Bytes DamagedStorage() {
+  Bytes b = ObjectStorage();
+  le::PutU32(b.data(), 48, 0x00FFFFFF);
+  return b;
+}
+
+constexpr std::string_view kContentTypes =
+    R"(<?xml version="1.0" encoding="UTF-8"?>)"
+    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(</Types>)";
+
+Bytes Prefix(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
+
+docxfx::Bytes ObjectPackage() {
+  return docxfx::ZipOf({{"[Content_Types].xml", std::string(kContentTypes)},
+                        {"word/document.xml", docxfx::DocumentXml("<w:p/>")},
+                        {"word/embeddings/object.bin", Text(ObjectStorage())},
+                        {"word/embeddings/small.bin", Text(Prefix(ObjectStorage(), 512))},
+                        {"word/embeddings/plain.bin", std::string(2000, 'x')},
+                        {"word/embeddings/damaged.bin", Text(DamagedStorage())},
+                        {"word/media/image.png", Text(RgbPng())},
+                        {"word/media/broken.png", Text(Prefix(RgbPng(), 20))},
+                        {"word/media/image.emf", Text(Emf())},
+                        {"word/media/image.wmf", Text(Wmf())},
+                        {"word/media/placeable.wmf", Text(PlaceableWmf())},
+                        {"word/media/image.jpeg", std::string(100, 'j')}});
+}
+
+}  // namespace
+
+// Rebuilds the objects of a package's embedding parts.
+class CFImportTestAccess {
+ public:
+  CFImportTestAccess() : bytes_(ObjectPackage()), import_(nullptr, INVALID_HANDLE_VALUE, nullptr, nullptr, nullptr, nullptr) {
+    import_.OpenPackage(bytes_.data(), bytes_.size());
+    for (const char16_t* name : {u"/word/embeddings/object.bin", u"/word/embeddings/small.bin",
+                                 u"/word/embeddings/plain.bin", u"/word/embeddings/damaged.bin",
+                                 u"/word/embeddings/missing.bin"}) {
+      OLE_OBJECT_RECORD& object = import_.ole_objects_.emplace_back();
+      object.type = kOleEmbed;
+      object.part_name = name;
+    }
+  }
+  std::uint32_t Rebuild(PICTURE_RECORD& picture) { return import_.RebuildOleObject(picture); }
+
+ private:
+  docxfx::Bytes bytes_;
+  CFImport import_;
+};
+
+namespace {
+
+constexpr int kObject = 1, kSmall = 2, kPlain = 3, kDamaged = 4, kMissing = 5;
+
+PICTURE_RECORD Picture(int ole_record, const char16_t* part, int format, std::uint32_t flags = 0) {
+  PICTURE_RECORD p;
+  p.ole_record = ole_record;
+  p.part_name = part;
+  p.format = format;
+  p.flags = flags;
+  p.data_size = 100;
+  p.width = 1440;
+  p.height = 720;
+  return p;
+}
+
+Bytes DataOf(const PICTURE_RECORD& p) { return Bytes(p.data.Data(), p.data.Data() + p.data.Size()); }
+
+// The presentation data the storage caches, and its extents.
+struct Presentation {
+  std::size_t count = 0;
+  Bytes data;
+  std::uint32_t x_extent = 0, y_extent = 0;
+};
+
+Presentation PresentationOf(const Bytes& storage) {
+  Presentation result;
+  platform::CompoundFile cf;
+  if (!cf.Open(storage.data(), storage.size())) return result;
+  const auto list = platform::ListPresentations(cf, 10);
+  result.count = list.size();
+  if (list.empty()) return result;
+  platform::ReadPresentationData(cf, list[0], result.data);
+  Bytes head;
+  cf.ReadStream(list[0].stream, head, 40);
+  if (head.size() == 40) result.x_extent = le::U32(head.data(), 28), result.y_extent = le::U32(head.data(), 32);
+  return result;
+}
+
+Bytes Converted(platform::HMETAFILE metafile) {
+  Bytes b = metafile ? metafile->bits : Bytes{};
+  platform::DeleteMetaFile(metafile);
+  return b;
+}
+
+TEST(RebuildOleObject, PictureBecomesTheCachedPresentation) {
+  const Bytes png = RgbPng(), emf = Emf(), wmf = Wmf();
+  struct Case {
+    const char* what;
+    PICTURE_RECORD picture;
+    Bytes presentation;
+  };
+  const Case cases[] = {
+      {"PNG", Picture(kObject, u"/word/media/image.png", CT_png),
+       Converted(PngToMetafile(png.data(), png.size(), PICTURE_RECORD{}))},
+      {"EMF", Picture(kObject, u"/word/media/image.emf", CT_xEmf),
+       Converted(EmfToWmf(emf.data(), emf.size(), PICTURE_RECORD{}))},
+      {"WMF", Picture(kObject, u"/word/media/image.wmf", CT_xWmf), wmf},
+      {"WMF without its placeable header", Picture(kObject, u"/word/media/placeable.wmf", CT_xWmf, kPicturePlaceableHeader),
+       wmf},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.presentation.empty());
+    CFImportTestAccess access;
+    const std::size_t blocks = platform::GlobalBlockCount();
+    const std::uint32_t n = access.Rebuild(c.picture);
+    EXPECT_EQ(platform::GlobalBlockCount(), blocks) << "every global block is freed";
+    EXPECT_EQ(c.picture.kind, kPictureKindOleStorage);
+    EXPECT_EQ(c.picture.data_size, c.picture.data.Size());
+    EXPECT_EQ(n, c.picture.data_size + 58);
+    const Presentation p = PresentationOf(DataOf(c.picture));
+    EXPECT_EQ(p.count, 1u);
+    EXPECT_EQ(p.data, c.presentation);
+    EXPECT_EQ(p.x_extent, 2540u) << "1440 twips";
+    EXPECT_EQ(p.y_extent, 1270u) << "720 twips";
+    platform::CompoundFile cf;
+    const Bytes saved = DataOf(c.picture);
+    ASSERT_TRUE(cf.Open(saved.data(), saved.size()));
+    Bytes native;
+    ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(u"Native"), native));
+    EXPECT_EQ(native, Pattern(700, 3)) << "the object's own streams stay";
+  }
+}
+
+// Without a picture that converts, the storage is kept byte for byte.
+TEST(RebuildOleObject, StorageKeptWhenThePictureDoesNotConvert) {
+  struct Case {
+    const char* what;
+    PICTURE_RECORD picture;
+  };
+  PICTURE_RECORD no_size = Picture(kObject, u"/word/media/image.png", CT_png);
+  no_size.data_size = 0;
+  const Case cases[] = {
+      {"JPEG", Picture(kObject, u"/word/media/image.jpeg", CT_jpeg)},
+      {"no picture size", no_size},
+      {"no picture part name", Picture(kObject, u"", CT_png)},
+      {"picture part missing", Picture(kObject, u"/word/media/gone.png", CT_png)},
+      {"truncated PNG", Picture(kObject, u"/word/media/broken.png", CT_png)},
+      {"PNG that is an EMF", Picture(kObject, u"/word/media/image.png", CT_xEmf)},
+  };
+  const Bytes original = ObjectStorage();
+  for (Case c : cases) {
+    CFImportTestAccess access;
+    EXPECT_EQ(access.Rebuild(c.picture), original.size() + 58) << c.what;
+    EXPECT_EQ(c.picture.kind, kPictureKindOleStorage) << c.what;
+    EXPECT_EQ(c.picture.data_size, original.size()) << c.what;
+    EXPECT_EQ(DataOf(c.picture), original) << c.what;
+  }
+}
+
+// Without a usable storage the object stays its picture.
+TEST(RebuildOleObject, ObjectStaysAPictureWithoutAUsableStorage) {
+  struct Case {
+    const char* what;
+    int ole_record;
+  };
+  const Case cases[] = {
+      {"no object record", 0},        {"record out of range", 6},         {"a record of -1", -1},
+      {"512 bytes", kSmall},          {"no compound file", kPlain},       {"embedding part missing", kMissing},
+      {"damaged compound file", kDamaged},
+  };
+  for (const Case& c : cases) {
+    CFImportTestAccess access;
+    PICTURE_RECORD picture = Picture(c.ole_record, u"/word/media/image.png", CT_png);
+    const std::size_t blocks = platform::GlobalBlockCount();
+    EXPECT_EQ(access.Rebuild(picture), 0u) << c.what;
+    EXPECT_EQ(platform::GlobalBlockCount(), blocks) << c.what;
+    EXPECT_EQ(picture.kind, kPictureKindPicture) << c.what;
+    EXPECT_EQ(picture.data.Size(), 0u) << c.what;
+    EXPECT_EQ(picture.data_size, 100u) << c.what;
+  }
+}
+
+}  // namespace
