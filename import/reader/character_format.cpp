@@ -102,5 +102,11 @@ void CFImport::FlushCharacterFormat(bool force) {
                          styles_[run_.style - 1].builtin != kDefaultParagraphFontBuiltin;
   run.format.char_style = own_style ? styles_[run_.style - 1].host_number : ParagraphHostStyleNumber();
 
-  if ((StateFlags() & kStateStylesRead) == 0) store_->AppendCharRun(run);
+  if ((StateFlags() & kStateStylesRead) == 0) {
+    store_->AppendCharRun(run);
+  } else {
+    // The style builder takes the format of its host style record from here.
+    style_font_ = font;
+    style_run_format_ = run.format;
+  }
 }

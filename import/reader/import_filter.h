@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -422,6 +423,17 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   int FindStyleByName(std::u16string_view name) const;
   void BuildHostStyles();
   std::uint16_t ParagraphHostStyleNumber() const;
+  // Styles import: the reading of the styles part's bytes (nullopt: the
+  // package has none); the end handler of a style's (or a table-style
+  // condition's) recorded w:pPr, w:rPr, w:tblPr, w:trPr or w:tcPr; the
+  // inheritance of one style from its resolved base; the synthetic default
+  // paragraph style; the host style record of one style.
+  void ReadStylesFrom(std::optional<std::span<const std::uint8_t>> bytes);
+  void EndStylePropertyList();
+  void InheritFromBase(STYLE_RECORD& style, const STYLE_RECORD& base);
+  void AddSyntheticNormalStyle();
+  void AppendHostStyle(const STYLE_RECORD& style, std::uint16_t default_number, CFByteBuffer& records,
+                       CFStringPool& strings);
 
   // ==== Numbering (numbering.cpp) ==========================================
   void ReadNumbering();
@@ -791,6 +803,13 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   int default_character_style_ = 0;
   int default_paragraph_font_style_ = 0;
   PROPERTY_LIST recording_;
+  // Styles import: the first style of each styleId, the entries that the
+  // inheritance has copied into inherited lists, and what the forced flush
+  // of a host style built (the styles part stores no character run).
+  STYLE_ID_MAP style_ids_;
+  std::uint64_t inherited_entries_ = 0;
+  FONT_ENTRY style_font_;
+  RUN_FORMAT style_run_format_;
 
   // Numbering.
   std::vector<ABSTRACT_NUM> abstract_nums_;  // sorted by id

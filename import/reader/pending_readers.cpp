@@ -8,14 +8,6 @@
 
 // ---- Part readers: nothing is read yet ---------------------------------------
 
-// Styles: none are read, so the import ends as for a package without a
-// styles part: the current properties are the document defaults, and the
-// text blocks carry no style numbers (no run and paragraph extensions).
-void CFImport::ReadStyles() {
-  CopyParaProps(&para_, para_defaults_);
-  CopyRunProps(&run_, run_defaults_);
-  block_flags_ &= static_cast<std::uint16_t>(~(0x8 | 0x10));
-}
 
 // ---- Element handlers whose readers come later: their elements are skipped ------
 
@@ -28,9 +20,6 @@ void CFImport::HandleCellPropertiesChild() {}  // children of w:tcPr
 bool CFImport::IsLastParagraphOfCell() const { return false; }
 
 // ---- What the paragraph and run properties readers call meanwhile ------------------
-
-// No style is read, so no style id is found.
-int CFImport::FindStyleById(std::u16string_view) const { return 0; }
 
 // No table is read, so no table style gives a cell its text defaults.
 bool CFImport::ApplyCellTextDefaults() { return false; }

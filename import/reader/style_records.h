@@ -3,8 +3,12 @@
 // host style number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "import/reader/formatting_records.h"
 #include "import/reader/property_list.h"
@@ -69,3 +73,11 @@ struct STYLE_RECORD {
   std::uint32_t run_mask = 0;
   int condition_being_read = -1;
 };
+
+// The first style of each styleId (1-based), found by a view of the id
+// without making a string of it.
+struct STYLE_ID_HASH {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view id) const noexcept { return std::hash<std::u16string_view>{}(id); }
+};
+using STYLE_ID_MAP = std::unordered_map<std::u16string, int, STYLE_ID_HASH, std::equal_to<>>;
