@@ -642,6 +642,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::size_t saved_counts_[4] = {};  // anchors, shapes, anchored pictures, paragraph records
   HOST_CELL_FORMAT default_cell_format_;
   BORDER_SET working_borders_;
+  // Table element handlers: the four cell margins of a w:tblCellMar or
+  // w:tcMar being read (left, top, right, bottom).
+  int working_margins_[4] = {};
   RUN_PROPS working_run_;  // saved run properties (numbering, symbols)
   CFGlobalBlock frame_block_;  // a text frame's embedded block while it is committed
 

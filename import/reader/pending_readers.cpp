@@ -25,26 +25,16 @@ void CFImport::ReadHostFieldKeywords() {}
 
 // ---- Element handlers whose readers come later: their elements are skipped ------
 
-void CFImport::BeginTable() {}                // w:tbl in the content pass
-void CFImport::HandleTableContent() {}        // children of w:tbl
-void CFImport::BeginCell() {}                 // w:tc
-void CFImport::HandleCellPropertiesChild() {}  // children of w:tcPr
 void CFImport::HandleFieldCharChild() {}      // w:ffData
 void CFImport::BeginPicture() {}              // w:pict
 void CFImport::BeginEmbeddedObject() {}       // w:object
 void CFImport::HandleBookmarkStart() {}       // w:bookmarkStart: no bookmark mark yet
 void CFImport::HandleBookmarkEnd() {}         // w:bookmarkEnd
 
-// No table is read, so no paragraph lies in a cell.
-bool CFImport::IsLastParagraphOfCell() const { return false; }
-
 // ---- What the paragraph and run properties readers call meanwhile ------------------
 
 // No style is read, so no style id is found.
 int CFImport::FindStyleById(std::u16string_view) const { return 0; }
-
-// No table is read, so no table style gives a cell its text defaults.
-bool CFImport::ApplyCellTextDefaults() { return false; }
 
 // ---- Bookmarks: none are made yet ---------------------------------------------------
 
