@@ -59,13 +59,306 @@ std::string Dxa(const char* element, int w) {
   return std::string("<w:") + element + " w:w=\"" + std::to_string(w) + "\" w:type=\"dxa\"/>";
 }
 
-TEST(TableImport, Dump) {
-  const auto doc = ImportDocument(docxfx::Docx(Tbl(Tr(Tc(P("a")) + Tc(P("b")))) + P("after")));
-  ASSERT_EQ(doc->blocks.size(), 1u);
-  EXPECT_EQ(blockcheck::BlockFault(doc->blocks[0]), "");
-  const auto tables = TablesOf(doc->blocks[0]);
+// The import of `body` (host version `version`), every block checked.
+std::unique_ptr<importfx::ImportedDocument> Imported(const std::string& body, std::uint16_t version = 1800) {
+  ImportCall call;
+  call.slot_version = version;
+  call.params_version = version;
+  auto document = ImportDocument(docxfx::Docx(body), call);
+  for (std::size_t i = 0; i < document->blocks.size(); ++i) {
+    EXPECT_EQ(blockcheck::BlockFault(document->blocks[i]), "") << "block " << i;
+  }
+  return document;
+}
+
+std::vector<std::int32_t> Widths(const Table& table) {
+  std::vector<std::int32_t> widths;
+  for (const Cell& cell : table.cells) widths.push_back(cell.width);
+  return widths;
+}
+std::vector<std::int32_t> Lefts(const Table& table) {
+  std::vector<std::int32_t> lefts;
+  for (const Cell& cell : table.cells) lefts.push_back(cell.left);
+  return lefts;
+}
+
+using Ints = std::vector<std::int32_t>;
+
+TEST(TableImport, CellsOfEachRowBecomeATableRecordWithTheirText) {
+  const auto document = Imported(Tbl(Tr(Tc(P("a")) + Tc(P("bc"))) + Tr(Tc(P("d")) + Tc(P("e"))), "",
+                                     Grid({2000, 3000})) +
+                                 P("after"));
+  ASSERT_EQ(document->blocks.size(), 1u);
+  EXPECT_EQ(document->Text(), u"a\nbc\nd\ne\nafter\n");
+  const auto tables = TablesOf(document->blocks[0]);
+  ASSERT_EQ(tables.size(), 2u);
+  for (const Table& table : tables) {
+    EXPECT_EQ(table.rows, 1);
+    EXPECT_EQ(table.columns, 2);
+    // The first cell's left margin (108) is outdented and shifted back to 0.
+    EXPECT_EQ(Lefts(table), (Ints{0, 2000}));
+    EXPECT_EQ(Widths(table), (Ints{2000, 3000}));
+  }
+  EXPECT_EQ(tables[0].cells[0].start, 1u);
+  EXPECT_EQ(tables[0].cells[0].end, 2u);
+  EXPECT_EQ(tables[0].cells[1].start, 3u);
+  EXPECT_EQ(tables[0].cells[1].end, 5u);
+  EXPECT_EQ(tables[1].cells[1].start, 8u);
+  EXPECT_EQ(tables[1].cells[1].end, 9u);
+}
+
+// Grids built from the cells' widths, widened by later rows and scaled to the
+// table's width.
+TEST(TableImport, GridFollowsTheCellWidths) {
+  struct Case {
+    const char* name;
+    std::string table;
+    std::vector<Ints> widths;  // per row
+    std::vector<Ints> lefts;
+  };
+  const std::string three = Tr(Tc(P("a"), Dxa("tcW", 2000)) + Tc(P("b"), Dxa("tcW", 3000)) + Tc(P("c"), Dxa("tcW", 1000)));
+  const std::string spanning = Tr(Tc(P("d"), "<w:gridSpan w:val=\"3\"/>" + Dxa("tcW", 7000)));
+  const Case cases[] = {
+      {"columns from the first row", Tbl(three), {{2000, 3000, 1000}}, {{0, 2000, 5000}}},
+      {"a spanning row widens the last column", Tbl(three + spanning), {{2000, 3000, 2000}, {7000}}, {{0, 2000, 5000}, {0}}},
+      {"scaled back to the table width",
+       Tbl(three + spanning, Dxa("tblW", 6000)),
+       {{1714, 2571, 1715}, {6000}},
+       {{0, 1714, 4285}, {0}}},
+      {"a cell beyond the grid adds 283-twip columns",
+       Tbl(Tr(Tc(P("a"), "<w:gridSpan w:val=\"3\"/>")), "", Grid({1000})),
+       {{1566}},
+       {{0}}},
+      {"grid before beyond the grid spans the whole grid",
+       Tbl(Tr(Tc(P("a")), "<w:gridBefore w:val=\"5\"/>"), "", Grid({1000, 1200, 1400})),
+       {{3600}},
+       {{0}}},
+      {"grid before on an empty grid is dropped", Tbl(Tr(Tc(P("a")), "<w:gridBefore w:val=\"2\"/>")), {{283}}, {{0}}},
+      {"grid before skips columns, widened to the width before",
+       Tbl(Tr(Tc(P("a")) + Tc(P("b"))) + Tr(Tc(P("c")), "<w:gridBefore w:val=\"1\"/>" + Dxa("wBefore", 1500)), "",
+           Grid({1000, 2000})),
+       {{1500, 2000}, {2000}},
+       {{0, 1500}, {1500}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto tables = TablesOf(Imported(c.table + P("x"))->blocks[0]);
+    ASSERT_EQ(tables.size(), c.widths.size());
+    for (std::size_t r = 0; r < tables.size(); ++r) {
+      EXPECT_EQ(Widths(tables[r]), c.widths[r]) << "row " << r;
+      EXPECT_EQ(Lefts(tables[r]), c.lefts[r]) << "row " << r;
+    }
+  }
+}
+
+// Rows are placed against the text column (9360 twips on the default page).
+TEST(TableImport, RowsAlignAgainstTheTextColumn) {
+  struct Case {
+    const char* name;
+    std::string props;
+    int cell_width;
+    std::int32_t left;
+  };
+  const Case cases[] = {
+      {"centred", "<w:jc w:val=\"center\"/>", 6000, 1680},
+      {"right", "<w:jc w:val=\"right\"/>", 6000, 3360},
+      {"right and wider than the column", "<w:jc w:val=\"right\"/>", 10000, 0},
+      {"left with an indent, less the first cell's margin", Dxa("tblInd", 500), 6000, 392},
+      {"left without an indent shifted back to 0", "", 6000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto tables =
+        TablesOf(Imported(Tbl(Tr(Tc(P("a"), Dxa("tcW", c.cell_width))), c.props) + P("x"))->blocks[0]);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cells[0].left, c.left);
+    EXPECT_EQ(tables[0].cells[0].width, c.cell_width);
+  }
+}
+
+TEST(TableImport, RowsWithDifferentCellCountsAreRecordsOfTheirOwn) {
+  const auto tables = TablesOf(
+      Imported(Tbl(Tr(Tc(P("a")) + Tc(P("b")) + Tc(P("c"))) + Tr(Tc(P("d")) + Tc(P("e"))) + Tr(Tc(P("f")))) + P("x"))
+          ->blocks[0]);
+  ASSERT_EQ(tables.size(), 3u);
+  EXPECT_EQ(tables[0].columns, 3);
+  EXPECT_EQ(tables[1].columns, 2);
+  EXPECT_EQ(tables[2].columns, 1);
+  EXPECT_EQ(tables[2].cells[0].start, 11u);
+}
+
+TEST(TableImport, NestedTableFollowsItsRowAndFitsItsCell) {
+  // The outer cell is 4000 wide with margins of 108: the inner table of
+  // 2 x 4000 is scaled into 3784. The empty paragraph that closes the outer
+  // cell after the inner table is dropped.
+  const std::string inner = Tbl(Tr(Tc(P("i"), Dxa("tcW", 4000)) + Tc(P("j"), Dxa("tcW", 4000))));
+  const std::string outer = Tbl(Tr(Tc(P("a"), Dxa("tcW", 4000))) + Tr(Tc(P("b") + inner + "<w:p/>", Dxa("tcW", 4000))) +
+                                Tr(Tc(P("c"), Dxa("tcW", 4000))));
+  const auto document = Imported(outer + P("x"));
+  EXPECT_EQ(document->Text(), u"a\nb\ni\nj\nc\nx\n");
+  const auto tables = TablesOf(document->blocks[0]);
+  ASSERT_EQ(tables.size(), 4u);
+  // Row 1, row 2, the table nested in row 2, row 3.
+  EXPECT_EQ(tables[0].cells[0].start, 1u);
+  EXPECT_EQ(tables[1].cells[0].start, 3u);
+  EXPECT_EQ(tables[1].cells[0].end, 8u);  // the cell ends with the nested table
+  ASSERT_EQ(tables[2].columns, 2);
+  EXPECT_EQ(tables[2].cells[0].start, 5u);
+  EXPECT_EQ(tables[2].cells[1].end, 8u);
+  EXPECT_EQ(Widths(tables[2]), (Ints{1892, 1892}));
+  EXPECT_EQ(tables[3].cells[0].start, 9u);
+}
+
+TEST(TableImport, ThreeLevelNestIsEmittedOnceInOrder) {
+  const std::string level3 = Tbl(Tr(Tc(P("z"))));
+  const std::string level2 = Tbl(Tr(Tc(P("y") + level3 + "<w:p/>")));
+  const auto document = Imported(Tbl(Tr(Tc(P("x") + level2 + "<w:p/>"))) + P("end"));
+  EXPECT_EQ(document->Text(), u"x\ny\nz\nend\n");
+  const auto tables = TablesOf(document->blocks[0]);
+  ASSERT_EQ(tables.size(), 3u);
+  EXPECT_EQ(tables[0].cells[0].start, 1u);
+  EXPECT_EQ(tables[0].cells[0].end, 6u);
+  EXPECT_EQ(tables[1].cells[0].start, 3u);
+  EXPECT_EQ(tables[2].cells[0].start, 5u);
+}
+
+TEST(TableImport, HorizontalMergeByHostVersion) {
+  const std::string table =
+      Tbl(Tr(Tc(P("a"), "<w:hMerge w:val=\"restart\"/>") + Tc(P("b"), "<w:hMerge/>") + Tc(P("c"))), "",
+          Grid({1000, 2000, 3000}));
+  {
+    SCOPED_TRACE("kept");
+    const auto document = Imported(table + P("x"), 1800);
+    EXPECT_EQ(document->Text(), u"a\nc\nx\n");  // the absorbed cell's text goes
+    const auto tables = TablesOf(document->blocks[0]);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].columns, 3);
+    EXPECT_EQ(tables[0].cells[0].merge, kMergesRight);
+    EXPECT_EQ(tables[0].cells[1].merge, kMergedLeft);
+    EXPECT_EQ(tables[0].cells[1].start, tables[0].cells[1].end + 1);  // empty
+    EXPECT_EQ(tables[0].cells[0].width, 3000);  // the whole range
+  }
+  {
+    SCOPED_TRACE("joined");
+    const auto document = Imported(table + P("x"), 1500);
+    EXPECT_EQ(document->Text(), u"a\nc\nx\n");
+    const auto tables = TablesOf(document->blocks[0]);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].columns, 2);
+    EXPECT_EQ(Widths(tables[0]), (Ints{3000, 3000}));
+    EXPECT_EQ(tables[0].cells[1].start, 3u);
+  }
+  {
+    SCOPED_TRACE("a continuation in the first cell is ignored");
+    const auto tables = TablesOf(Imported(Tbl(Tr(Tc(P("a"), "<w:hMerge/>") + Tc(P("b")))) + P("x"), 1500)->blocks[0]);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].columns, 2);
+  }
+}
+
+TEST(TableImport, CellFormatsCarryShadingMarginsAndRowValues) {
+  const std::string table = Tbl(Tr(Tc(P("a"), "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"000000\"/>") +
+                                       Tc(P("b"), "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"404040\"/>"
+                                                  "<w:vAlign w:val=\"center\"/>"),
+                                   "<w:cantSplit/><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:tblHeader/>"));
+  const auto document = Imported(table + P("x"));
+  const CFHostBlock& block = document->blocks[0];
+  const auto tables = TablesOf(block);
   ASSERT_EQ(tables.size(), 1u);
-  for (const Cell& c : tables[0].cells) printf("%u %u %d %d %u %u\n", c.start, c.end, c.left, c.width, c.format, c.merge);
+  const HOST_CELL_FORMAT dark = block.CellFormat(tables[0].cells[0].format - 1u);
+  const HOST_CELL_FORMAT grey = block.CellFormat(tables[0].cells[1].format - 1u);
+  EXPECT_EQ(dark.Shading(), 0x000000u);
+  EXPECT_EQ(grey.Shading(), 0x404040u);
+  EXPECT_EQ(grey.VerticalAlignment(), kCellCentre);
+  EXPECT_EQ(dark.Distance(kSideLeft), 108);
+  EXPECT_EQ(dark.RowHeight(), 400);
+  EXPECT_EQ(dark.RowFlags(), kRowNoBreak | kRowHeader);
+  // Automatic text on the black cell turns white; on luminance 64 it stays.
+  EXPECT_EQ(block.Run(0).TextColour(), 0x00FFFFFFu);
+  EXPECT_EQ(block.Run(1).TextColour(), 0x40000000u);
+}
+
+TEST(TableImport, WidthsResolveByType) {
+  struct Case {
+    const char* name;
+    std::string table_width;
+    std::string cell_width;
+    std::int32_t width;
+  };
+  // The text column is 9360 wide; a table width of 0 leaves the cells to
+  // the text column.
+  const Case cases[] = {
+      {"dxa", "", Dxa("tcW", 2500), 2500},
+      {"pct of the table's width", Dxa("tblW", 6000), "<w:tcW w:w=\"2500\" w:type=\"pct\"/>", 3000},
+      {"pct of the text column", "", "<w:tcW w:w=\"2500\" w:type=\"pct\"/>", 4680},
+      {"table pct against the text column", "<w:tblW w:w=\"2500\" w:type=\"pct\"/>",
+       "<w:tcW w:w=\"2500\" w:type=\"pct\"/>", 2340},
+      {"auto", "", "<w:tcW w:w=\"2500\" w:type=\"auto\"/>", 283},
+      {"dxa 0 becomes auto", "", "<w:tcW w:w=\"0\" w:type=\"dxa\"/>", 283},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto tables = TablesOf(Imported(Tbl(Tr(Tc(P("a"), c.cell_width)), c.table_width) + P("x"))->blocks[0]);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cells[0].width, c.width);
+  }
+}
+
+TEST(TableImport, TableAcrossTextBlocksIsCutBetweenRows) {
+  // 40 rows of 2000 characters: the story needs several blocks, each of
+  // which carries the rows whose text it holds.
+  std::string rows;
+  for (int r = 0; r < 40; ++r) rows += Tr(Tc(P(std::string(1000, 'a'))) + Tc(P(std::string(999, 'b'))));
+  const auto document = Imported(Tbl(rows) + P("end"));
+  ASSERT_GE(document->blocks.size(), 3u);
+  std::size_t records = 0;
+  for (const CFHostBlock& block : document->blocks) {
+    for (const Table& table : TablesOf(block)) {
+      ++records;
+      ASSERT_EQ(table.columns, 2);
+      EXPECT_LE(table.cells[1].end, block.TextLength());
+      EXPECT_EQ(table.cells[0].end - table.cells[0].start, 1000u);
+    }
+  }
+  EXPECT_EQ(records, 40u);
+}
+
+// The code of an import of `body`.
+int ImportCode(const std::string& body) { return importfx::Import(docxfx::Docx(body)).code; }
+
+TEST(TableImport, HostileStructuresEndWithTheirCode) {
+  std::string wide_grid;
+  std::string wide_row;
+  for (int c = 0; c < 3000; ++c) {
+    wide_grid += "<w:gridCol w:w=\"100\"/>";
+    wide_row += Tc(P("c"));
+  }
+  std::string deep = P("core");
+  for (int level = 0; level < 40; ++level) deep = Tbl(Tr(Tc(deep + "<w:p/>")));
+  std::string too_deep = P("core");
+  for (int level = 0; level < 100; ++level) too_deep = Tbl(Tr(Tc(too_deep + "<w:p/>")));
+  struct Case {
+    const char* name;
+    std::string body;
+    int code;
+  };
+  const Case cases[] = {
+      {"absurd grid span", Tbl(Tr(Tc(P("a"), "<w:gridSpan w:val=\"2147483647\"/>") + Tc(P("b")))), 0},
+      {"huge widths", Tbl(Tr(Tc(P("a"), Dxa("tcW", 2147483647)) + Tc(P("b"), Dxa("tcW", 2147483647))),
+                          Dxa("tblW", 2147483647), "<w:tblGrid><w:gridCol w:w=\"99999999999\"/></w:tblGrid>"),
+       0},
+      {"thousands of columns", Tbl(Tr(wide_row), "", "<w:tblGrid>" + wide_grid + "</w:tblGrid>"), 0},
+      {"40 levels of nesting", deep, 0},
+      {"nesting beyond the reader's depth", too_deep, 2},
+      {"cells outside rows and rows outside tables", Tbl(Tc(P("a"))) + Tr(Tc(P("b"))), 0},
+      {"a table without rows", Tbl("", Dxa("tblW", 3000)), 0},
+      {"a cell without paragraphs", Tbl(Tr("<w:tc/>" + Tc(P("a")))), 0},
+      {"a row without cells", Tbl(Tr("")), 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ImportCode(c.body + P("x")), c.code);
+  }
 }
 
 }  // namespace
