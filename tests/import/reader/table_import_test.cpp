@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import_run.h"
+#include "support/export_fixtures.h"
 #include "support/text_block_check.h"
 
 namespace {
@@ -358,6 +359,66 @@ TEST(TableImport, HostileStructuresEndWithTheirCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ImportCode(c.body + P("x")), c.code);
+  }
+}
+
+TEST(TableImport, ExportedTableComesBackWithItsCells) {
+  exportfx::TestBlock block;
+  block.Add(u"one");
+  block.Add(u"two");
+  block.Add(u"after");
+  HOST_CELL_FORMAT format = HOST_CELL_FORMAT::NewCell(1800);
+  for (CellSide side : {kSideLeft, kSideTop, kSideRight, kSideBottom}) {
+    format.SetBorderWidth(side, 20);
+    format.SetDistance(side, 100);
+  }
+  block.AddCellFormat(format);
+  const auto [start1, end1] = block.Span(0);
+  const auto [start2, end2] = block.Span(1);
+  block.AddTable(1, 1, 2, {{start1, end1, 0, 2000, 1, 0}, {start2, end2, 2000, 3000, 1, 0}});
+  exportfx::TestDocument source;
+  source.AddBlock(block);
+  source.AddPageFormat();
+  const exportfx::ExportResult exported = exportfx::Export(source.Build());
+  ASSERT_EQ(exported.code, 0);
+
+  const auto document = ImportDocument(exported.package);
+  ASSERT_EQ(document->blocks.size(), 1u);
+  EXPECT_EQ(blockcheck::BlockFault(document->blocks[0]), "");
+  EXPECT_EQ(document->Text(), u"one\ntwo\nafter\n");
+  const auto tables = TablesOf(document->blocks[0]);
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].columns, 2);
+  EXPECT_EQ(Widths(tables[0]), (Ints{2000, 3000}));
+  EXPECT_EQ(Lefts(tables[0]), (Ints{0, 2000}));
+  EXPECT_EQ(tables[0].cells[1].start, 5u);
+  EXPECT_EQ(tables[0].cells[1].end, 8u);
+}
+
+TEST(TableImport, HiddenEmptyParagraphKeepsItsMarkOnlyAsTheLastOfItsCell) {
+  const std::string hidden = "<w:p><w:pPr><w:rPr><w:vanish/></w:rPr></w:pPr></w:p>";
+  const auto document = Imported(Tbl(Tr(Tc(hidden + P("a")) + Tc(hidden))) + P("x"));
+  EXPECT_EQ(document->Text(), u"a\n\nx\n");
+  const auto tables = TablesOf(document->blocks[0]);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[1].start, 3u);
+  EXPECT_EQ(tables[0].cells[1].end, 3u);
+}
+
+TEST(TableImport, MergedCellLosesTheTableNestedInItsText) {
+  const std::string inner = Tbl(Tr(Tc(P("n"))));
+  const std::string table = Tbl(Tr(Tc(P("a"), "<w:hMerge w:val=\"restart\"/>") +
+                                   Tc(P("b") + inner + "<w:p/>", "<w:hMerge/>") + Tc(P("c"))) +
+                                Tr(Tc(P("d")) + Tc(P("e") + inner + "<w:p/>") + Tc(P("f"))));
+  for (const std::uint16_t version : {1500, 1800}) {
+    SCOPED_TRACE(version);
+    const auto document = Imported(table + P("x"), version);
+    EXPECT_EQ(document->Text(), u"a\nc\nd\ne\nn\nf\nx\n");
+    const auto tables = TablesOf(document->blocks[0]);
+    // Row 1, row 2 and the table left in row 2.
+    ASSERT_EQ(tables.size(), 3u);
+    EXPECT_EQ(tables[2].cells[0].start, 9u);
+    EXPECT_EQ(tables[1].cells[1].end, 10u);
   }
 }
 
