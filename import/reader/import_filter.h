@@ -387,6 +387,12 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void EndCellBorders();
   void EndCellMargins();
   CTbl* CurrentTable() const;
+  // Values of the current element shared by the table, exception and row
+  // properties: w:jc (-1 for a name not in the table; `current` without
+  // w:val), a width's dxa value (else 0) and w:tblLayout's fixed flag.
+  int ReadTableJustification(int current);
+  int ReadDxaWidth();
+  std::uint8_t ReadFixedLayout();
 
  public:
   // Called by the table model.

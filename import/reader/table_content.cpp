@@ -43,6 +43,11 @@ static CTbl& RequireTable(CTbl* table) {
   return *table;
 }
 
+// The working margins of a margin element become a record's.
+static void TakeMargins(const int (&working)[kCellMarginCount], int (&margins)[kCellMarginCount]) {
+  std::copy(std::begin(working), std::end(working), margins);
+}
+
 // ---- Tables, rows and cells -------------------------------------------------------
 
 void CFImport::BeginTable() {
@@ -151,12 +156,17 @@ bool CFImport::ApplyCellTextDefaults() {
 
 // ---- Table, row and cell properties ------------------------------------------------
 
-namespace {
+int CFImport::ReadTableJustification(int current) {
+  return FindAttribute(AT_val) ? ValueIndex(Attributes().value(), kJustificationNames, kJustificationCount) : current;
+}
 
-// The dxa value of the current element's width, else 0.
-int DxaOf(const WIDTH_VALUE& width) { return width.type == WIDTH_DXA ? width.value : 0; }
+int CFImport::ReadDxaWidth() {
+  WIDTH_VALUE width;
+  ReadWidth(&width);
+  return width.type == WIDTH_DXA ? width.value : 0;
+}
 
-}  // namespace
+std::uint8_t CFImport::ReadFixedLayout() { return FindAttribute(AT_type) && Attributes().value() == u"fixed" ? 1 : 0; }
 
 void CFImport::HandleTablePropertiesChild() {
   CTbl& table = RequireTable(CurrentTable());
@@ -167,7 +177,7 @@ void CFImport::HandleTablePropertiesChild() {
       props.right_to_left = ReadValOnOff() ? 1 : 0;
       return;
     case WordKey(EL_jc):
-      if (FindAttribute(AT_val)) props.alignment = ValueIndex(Attributes().value(), kJustificationNames, kJustificationCount);
+      props.alignment = ReadTableJustification(props.alignment);
       return;
     case WordKey(EL_shd):
       ReadShading(&props.shading);
@@ -181,11 +191,10 @@ void CFImport::HandleTablePropertiesChild() {
       PushHandlers(&CFImport::HandleCellMarginChild, &CFImport::EndTableCellMargins);
       return;
     case WordKey(EL_tblInd):
-      ReadWidth(&width);
-      props.indent = DxaOf(width);
+      props.indent = ReadDxaWidth();
       return;
     case WordKey(EL_tblLayout):
-      props.fixed_layout = FindAttribute(AT_type) && Attributes().value() == u"fixed" ? 1 : 0;
+      props.fixed_layout = ReadFixedLayout();
       return;
     case WordKey(EL_tblLook):
       props.look = ReadTblLook();
@@ -215,7 +224,7 @@ void CFImport::HandleTablePropertyExceptionsChild() {
   WIDTH_VALUE width;
   switch (CurrentKey()) {
     case WordKey(EL_jc):
-      if (FindAttribute(AT_val)) props.alignment = ValueIndex(Attributes().value(), kJustificationNames, kJustificationCount);
+      props.alignment = ReadTableJustification(props.alignment);
       return;
     case WordKey(EL_shd):
       ReadShading(&props.shading);
@@ -230,11 +239,10 @@ void CFImport::HandleTablePropertyExceptionsChild() {
       PushHandlers(&CFImport::HandleCellMarginChild, &CFImport::EndExceptionCellMargins);
       return;
     case WordKey(EL_tblInd):
-      ReadWidth(&width);
-      props.indent = DxaOf(width);
+      props.indent = ReadDxaWidth();
       return;
     case WordKey(EL_tblLayout):
-      props.fixed_layout = FindAttribute(AT_type) && Attributes().value() == u"fixed" ? 1 : 0;
+      props.fixed_layout = ReadFixedLayout();
       return;
     case WordKey(EL_tblLook):
       table.SetTableContextFlags(ReadTblLook());
@@ -264,7 +272,7 @@ void CFImport::HandleRowPropertiesChild() {
       if (ReadValInt()) props.grid_after = std::max(CurrentValue(), 0);
       return;
     case WordKey(EL_jc):
-      if (FindAttribute(AT_val)) props.alignment = ValueIndex(Attributes().value(), kJustificationNames, kJustificationCount);
+      props.alignment = ReadTableJustification(props.alignment);
       return;
     case WordKey(EL_trHeight): {
       int value = 0;
@@ -346,35 +354,24 @@ void CFImport::HandleCellMarginChild() {
     default:
       return;
   }
-  WIDTH_VALUE width;
-  ReadWidth(&width);
-  working_margins_[side] = DxaOf(width);
+  working_margins_[side] = ReadDxaWidth();
 }
 
 void CFImport::EndTableBorders() { RequireTable(CurrentTable()).table_props.borders = working_borders_; }
 
-void CFImport::EndTableCellMargins() {
-  int* margins = RequireTable(CurrentTable()).table_props.cell_margins;
-  std::copy(std::begin(working_margins_), std::end(working_margins_), margins);
-}
+void CFImport::EndTableCellMargins() { TakeMargins(working_margins_, RequireTable(CurrentTable()).table_props.cell_margins); }
 
 void CFImport::EndExceptionBorders() {
   MergeBorderSet(&RequireTable(CurrentTable()).row_props.borders, working_borders_);
 }
 
-void CFImport::EndExceptionCellMargins() {
-  int* margins = RequireTable(CurrentTable()).row_props.cell_margins;
-  std::copy(std::begin(working_margins_), std::end(working_margins_), margins);
-}
+void CFImport::EndExceptionCellMargins() { TakeMargins(working_margins_, RequireTable(CurrentTable()).row_props.cell_margins); }
 
 void CFImport::EndCellBorders() {
   MergeBorderSet(&RequireTable(CurrentTable()).cell_props.borders, working_borders_);
 }
 
-void CFImport::EndCellMargins() {
-  int* margins = RequireTable(CurrentTable()).cell_props.cell_margins;
-  std::copy(std::begin(working_margins_), std::end(working_margins_), margins);
-}
+void CFImport::EndCellMargins() { TakeMargins(working_margins_, RequireTable(CurrentTable()).cell_props.cell_margins); }
 
 // ---- Table-style formatting of a cell's text -----------------------------------------
 

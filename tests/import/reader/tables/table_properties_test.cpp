@@ -9,6 +9,7 @@
 #include "import/reader/import_filter.h"
 #include "import/textstore/table_model.h"
 #include "platform/unicode.h"
+#include "support/docx_packages.h"
 
 // The reader's internals that these tests drive.
 class CFImportTestAccess {
@@ -26,7 +27,7 @@ class CFImportTestAccess {
   // Reads `element` as a child of the properties element of `level`.
   void Read(Level level, std::string_view element) {
     import_.InstallRootHandler(Handler(level));
-    import_.RunSaxReader(platform::ToUtf16(WithNamespace(element)));
+    import_.RunSaxReader(platform::ToUtf16(docxfx::WithWordNamespace(element)));
   }
 
   // A table style whose kinds in `kinds` have the run list that `run`
@@ -38,7 +39,7 @@ class CFImportTestAccess {
     for (const auto& [kind, run] : kinds) {
       import_.recording_.clear();
       import_.InstallRootHandler(&CFImport::RecordRunProperty);
-      import_.RunSaxReader(platform::ToUtf16(WithNamespace(run)));
+      import_.RunSaxReader(platform::ToUtf16(docxfx::WithWordNamespace(run)));
       style.conditions[kind].run_list = import_.recording_;
       style.run_mask |= kTableKindMasks[kind];
     }
@@ -64,13 +65,6 @@ class CFImportTestAccess {
         return &CFImport::HandleCellPropertiesChild;
     }
     return nullptr;
-  }
-
-  static std::string WithNamespace(std::string_view element) {
-    std::string xml(element);
-    const std::size_t name_end = xml.find_first_of(" />", 1);
-    xml.insert(name_end, " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"");
-    return xml;
   }
 
   CFImport import_;
