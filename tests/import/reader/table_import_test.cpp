@@ -324,6 +324,33 @@ TEST(TableImport, TableAcrossTextBlocksIsCutBetweenRows) {
   EXPECT_EQ(records, 40u);
 }
 
+TEST(TableImport, NestedTablesTravelWithTheirRowsAcrossBlocks) {
+  std::string rows;
+  for (int r = 0; r < 30; ++r) {
+    rows += Tr(Tc(P(std::string(1500, 'a')) + Tbl(Tr(Tc(P(std::string(500, 'n'))) + Tc(P("m")))) + "<w:p/>"));
+  }
+  const auto document = Imported(Tbl(rows));  // the story ends with the table
+  ASSERT_GE(document->blocks.size(), 2u);
+  std::size_t outer = 0;
+  std::size_t inner = 0;
+  for (const CFHostBlock& block : document->blocks) {
+    const auto tables = TablesOf(block);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      if (tables[t].columns == 1) {
+        ++outer;
+        // The row's descriptor comes first, the table nested in it next.
+        ASSERT_LT(t + 1, tables.size());
+        EXPECT_EQ(tables[t + 1].columns, 2);
+        EXPECT_EQ(tables[t + 1].cells[1].end, tables[t].cells[0].end);
+      } else {
+        ++inner;
+      }
+    }
+  }
+  EXPECT_EQ(outer, 30u);
+  EXPECT_EQ(inner, 30u);
+}
+
 // The code of an import of `body`.
 int ImportCode(const std::string& body) { return importfx::Import(docxfx::Docx(body)).code; }
 
