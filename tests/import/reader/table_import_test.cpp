@@ -351,6 +351,30 @@ TEST(TableImport, NestedTablesTravelWithTheirRowsAcrossBlocks) {
   EXPECT_EQ(inner, 30u);
 }
 
+// An outer cell 300 wide (84 inside its margins) around a table indented
+// beyond it, whose cells carry left and right borders of 240.
+std::string NarrowNest(int cells) {
+  const std::string borders =
+      "<w:tcBorders><w:left w:val=\"single\" w:sz=\"96\"/><w:right w:val=\"single\" w:sz=\"96\"/></w:tcBorders>";
+  std::string row;
+  for (int c = 0; c < cells; ++c) row += Tc(P("n"), Dxa("tcW", 500) + borders);
+  return Tbl(Tr(Tc(P("a") + Tbl(Tr(row), Dxa("tblInd", 5000)) + "<w:p/>", Dxa("tcW", 300))));
+}
+
+TEST(TableImport, NestedTableThatCannotShrinkIntoItsCell) {
+  // One cell gives up the excess and its border widths.
+  const auto document = Imported(NarrowNest(1) + P("x"));
+  const auto tables = TablesOf(document->blocks[0]);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[1].cells[0].left, 0);
+  EXPECT_EQ(tables[1].cells[0].width, 84);
+  const HOST_CELL_FORMAT format = document->blocks[0].CellFormat(tables[1].cells[0].format - 1u);
+  EXPECT_EQ(format.BorderWidth(kSideLeft), 0);
+  EXPECT_EQ(format.BorderWidth(kSideRight), 0);
+  // Two cells, neither of which can give up width: the import fails.
+  EXPECT_EQ(importfx::Import(docxfx::Docx(NarrowNest(2) + P("x"))).code, 9);
+}
+
 // The code of an import of `body`.
 int ImportCode(const std::string& body) { return importfx::Import(docxfx::Docx(body)).code; }
 

@@ -150,6 +150,27 @@ TEST_F(TableModelTest, DeletingTheWholeTextOfAnEndedTableReleasesTheNest) {
   EXPECT_EQ(store.Text(), u"intro\n");
 }
 
+TEST_F(TableModelTest, HostFeaturesChooseTheMergeStrategies) {
+  struct Case {
+    std::uint32_t features;
+    CTbl::MergeStrategy merge;
+    CTbl::EndStrategy end;
+  };
+  const Case cases[] = {
+      {0x3F, &CTbl::JoinMergedCells, &CTbl::NestVerticalMerges},   // below 1500
+      {0x7FF, &CTbl::JoinMergedCells, &CTbl::NestVerticalMerges},  // 1600
+      {0x3FFF, &CTbl::KeepMergedCells, &CTbl::JoinVerticalMerges},  // 1700
+      {0x3, &CTbl::JoinMergedCells, nullptr},                       // no vertical merges at all
+  };
+  for (const Case& c : cases) {
+    owner.features = c.features;
+    CTbl table(nullptr, &store, nullptr, 0, 0);
+    EXPECT_EQ(table.feature_mask, c.features);
+    EXPECT_TRUE(table.merge_strategy == c.merge) << std::hex << c.features;
+    EXPECT_TRUE(table.end_strategy == c.end) << std::hex << c.features;
+  }
+}
+
 TEST_F(TableModelTest, HostileCallsFailWithNine) {
   OpenTable();
   // A cell before any row, a row closed without cells.
