@@ -136,9 +136,10 @@ void CFImport::EndCellElement() {
 }
 
 void CFImport::EndTableElement() {
-  const std::uint32_t length = store_->TextLength();
-  store_->SetLastTableEnd(length);
-  store_->TableNesting().CloseTable(length);
+  store_->TableNesting().CloseTable(store_->TextLength());
+  // Taken after the close: resolving merged cells may have deleted text of
+  // the table, and the end must be where the table now ends.
+  store_->SetLastTableEnd(store_->TextLength());
 }
 
 bool CFImport::IsLastParagraphOfCell() const {

@@ -351,6 +351,29 @@ TEST(TableImport, NestedTablesTravelWithTheirRowsAcrossBlocks) {
   EXPECT_EQ(inner, 30u);
 }
 
+TEST(TableImport, TextAfterANestedTableWhoseMergeDroppedText) {
+  // The nested table loses "b" and its paragraph end to the merge; the
+  // paragraph after it in the outer cell is whole text, not the closing
+  // empty paragraph, and stays.
+  const std::string inner =
+      Tbl(Tr(Tc(P("a"), "<w:hMerge w:val=\"restart\"/>") + Tc(P("b"), "<w:hMerge/>") + Tc(P("c"))));
+  for (const std::uint16_t version : {1500, 1800}) {
+    SCOPED_TRACE(version);
+    const auto document = Imported(Tbl(Tr(Tc(inner + P("xy")))) + P("end"), version);
+    EXPECT_EQ(document->Text(), u"a\nc\nxy\nend\n");
+  }
+}
+
+TEST(TableImport, EmptyFirstCellOfTheStoryKeepsItsParagraph) {
+  // No nested table ended before this cell: its one paragraph end is its text.
+  const auto document = Imported(Tbl(Tr(Tc("<w:p/>") + Tc(P("a")))) + P("x"));
+  EXPECT_EQ(document->Text(), u"\na\nx\n");
+  const auto tables = TablesOf(document->blocks[0]);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[0].start, 1u);
+  EXPECT_EQ(tables[0].cells[0].end, 1u);
+}
+
 // An outer cell 300 wide (84 inside its margins) around a table indented
 // beyond it, whose cells carry left and right borders of 240.
 std::string NarrowNest(int cells) {
