@@ -271,7 +271,7 @@ void CTbl::JoinMergedCells(std::size_t r) {
       const CELL& next = cells[i + 1];
       if ((next.flags & kCellHMergeContinue) == 0 || (next.flags & kCellHMergeRestart) != 0) break;
       CELL& start = cells[i];
-      start.grid_span += next.grid_span;
+      start.grid_span = static_cast<int>(std::min<std::int64_t>(std::int64_t{start.grid_span} + next.grid_span, INT32_MAX));
       start.grid_end = next.grid_end;
       if (next.format != start.format) CopyCellBorders(&start, next.format, 0x8000);
       removed_end = std::max(removed_end, next.text_end);

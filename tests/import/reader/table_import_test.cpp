@@ -398,9 +398,6 @@ TEST(TableImport, NestedTableThatCannotShrinkIntoItsCell) {
   EXPECT_EQ(importfx::Import(docxfx::Docx(NarrowNest(2) + P("x"))).code, 9);
 }
 
-// The code of an import of `body`.
-int ImportCode(const std::string& body) { return importfx::Import(docxfx::Docx(body)).code; }
-
 TEST(TableImport, HostileStructuresEndWithTheirCode) {
   std::string wide_grid;
   std::string wide_row;
@@ -429,10 +426,19 @@ TEST(TableImport, HostileStructuresEndWithTheirCode) {
       {"a table without rows", Tbl("", Dxa("tblW", 3000)), 0},
       {"a cell without paragraphs", Tbl(Tr("<w:tc/>" + Tc(P("a")))), 0},
       {"a row without cells", Tbl(Tr("")), 9},
+      {"merged cells of absurd spans",
+       Tbl(Tr(Tc(P("a"), "<w:hMerge w:val=\"restart\"/><w:gridSpan w:val=\"2147483647\"/>") +
+              Tc(P("b"), "<w:hMerge/><w:gridSpan w:val=\"2147483647\"/>") + Tc(P("c")))),
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ImportCode(c.body + P("x")), c.code);
+    for (const std::uint16_t version : {1500, 1800}) {
+      ImportCall call;
+      call.slot_version = version;
+      call.params_version = version;
+      EXPECT_EQ(importfx::Import(docxfx::Docx(c.body + P("x")), call).code, c.code) << version;
+    }
   }
 }
 
