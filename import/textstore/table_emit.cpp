@@ -260,6 +260,7 @@ void CTbl::ShiftPositions(std::uint32_t first, std::uint32_t last) {
     if (child.end_position != 0 && child.end_position < first) {
       ++t;
     } else if (first <= child.first_position && child.end_position != 0 && child.end_position <= last) {
+      child.Detach();
       nested.erase(nested.begin() + static_cast<std::ptrdiff_t>(t));
       removed = true;
     } else {

@@ -183,6 +183,11 @@ void CTbl::CloseRow() {
   }
 }
 
+void CTbl::Detach() {
+  detached = true;
+  for (const std::shared_ptr<CTbl>& child : nested) child->Detach();
+}
+
 void CTbl::SetTableContextFlags(std::uint32_t look) { ::SetTableContextFlags(&row_props, &row_band_counter, look); }
 
 bool CTbl::ApplyStyleTextDefaults(PARA_PROPS* para, RUN_PROPS* run) const {

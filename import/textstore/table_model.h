@@ -92,7 +92,7 @@ struct GRID_COLUMN {
   int right = 0;     // right edge from the grid's left, filled when the table is finished
 };
 
-class CTbl {
+class CTbl : public std::enable_shared_from_this<CTbl> {
  public:
   // The operation on one row (by index) that resolves horizontally merged cells.
   using MergeStrategy = void (CTbl::*)(std::size_t row);
@@ -147,7 +147,12 @@ class CTbl {
   void JoinVerticalMerges();  // hosts with feature bit 0x2000
   void NestVerticalMerges();  // older hosts with vertical merges
 
+  // The table and the tables nested in it leave the story: a deletion took
+  // their whole text. Whatever still runs on them stops changing the store.
+  void Detach();
+
   // ---- The model ------------------------------------------------------------------
+  bool detached = false;
   CTbl* parent = nullptr;
   int outer_row = 0;   // 0-based row of the parent that holds this table
   int outer_cell = 0;  // 0-based cell of that row

@@ -53,18 +53,23 @@ void CFTableNesting::OpenTable(std::uint32_t length) {
 
 void CFTableNesting::CloseTable(std::uint32_t position) {
   if (current_ == nullptr || depth_ <= 0) ThrowFilterError(FILTER_INTERNAL);
-  current_->EndTable(position);
-  flags_ |= current_->flags;
+  // The table and the nest stay alive here while they are built, finished
+  // and emitted, even when a deletion of their text lets them go.
+  const std::shared_ptr<CTbl> table = current_->shared_from_this();
+  const std::shared_ptr<CTbl> top = top_;
+  table->EndTable(position);
+  if (top->detached) return;  // its whole text went: the tracker was reset
+  flags_ |= table->flags;
   if (depth_ > 1) {
-    current_ = current_->parent;
+    current_ = table->parent;
     --depth_;
     return;
   }
-  // The nest is kept alive here while it is finished and emitted, even when
-  // a deletion of its text releases the tracker's hold.
-  const std::shared_ptr<CTbl> top = top_;
   top->FinishTable();
-  if ((flags_ & kNestVerticalMerge) != 0 && top->end_strategy != nullptr) (top.get()->*top->end_strategy)();
+  if ((flags_ & kNestVerticalMerge) != 0 && top->end_strategy != nullptr) {
+    (top.get()->*top->end_strategy)();
+    if (top->detached) return;
+  }
   top->MoveFormatsToStore();
   top->EmitTable();
   Reset();
@@ -75,6 +80,7 @@ void CFTableNesting::ShiftPositions(std::uint32_t first, std::uint32_t last) {
   CTbl& top = *top_;
   if (top.end_position != 0 && top.end_position < first) return;
   if (first <= top.first_position && top.end_position != 0 && top.end_position <= last) {
+    top.Detach();
     Reset();
     return;
   }

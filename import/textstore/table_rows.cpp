@@ -221,7 +221,7 @@ void CTbl::EndTable(std::uint32_t position) {
   CurrentRow().flags |= kRowLast;
   BuildRow();
   if ((flags & kCellHMergeContinue) != 0) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t r = 0; r < rows.size() && !detached; ++r) {
       if ((rows[r].flags & kCellHMergeContinue) != 0) (this->*merge_strategy)(r);
     }
   }
@@ -249,6 +249,7 @@ void CTbl::KeepMergedCells(std::size_t r) {
         const std::uint32_t start = absorbed.text_start;
         const std::uint32_t end = absorbed.text_end;
         DeleteCellText(start, end);
+        if (detached) return;
         if (r < rows.size() && j < rows[r].cells.size()) rows[r].cells[j].text_end = rows[r].cells[j].text_start - 1;
       }
     }
@@ -282,6 +283,7 @@ void CTbl::JoinMergedCells(std::size_t r) {
     removed_any = true;
     const std::uint32_t start_end = rows[r].cells[i].text_end;
     if (removed_end > start_end) DeleteCellText(start_end + 1, removed_end);
+    if (detached) return;
   }
   if (removed_any && !nested.empty()) RelinkNestedTables();
 }
