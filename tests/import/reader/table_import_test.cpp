@@ -364,6 +364,18 @@ TEST(TableImport, TextAfterANestedTableWhoseMergeDroppedText) {
   }
 }
 
+TEST(TableImport, TableWhoseWholeTextAMergeDropsLeavesNothing) {
+  // The merge starts in an empty cell and the continuation holds all the
+  // table's text: resolving the merge deletes it, and the table goes.
+  const std::string table = Tbl(Tr(Tc("", "<w:hMerge w:val=\"restart\"/>") + Tc(P("b"), "<w:hMerge/>")));
+  for (const std::uint16_t version : {1500, 1800}) {
+    SCOPED_TRACE(version);
+    const auto document = Imported(P("a") + table + P("x"), version);
+    EXPECT_EQ(document->Text(), u"a\nx\n");
+    EXPECT_TRUE(TablesOf(document->blocks[0]).empty());
+  }
+}
+
 TEST(TableImport, EmptyFirstCellOfTheStoryKeepsItsParagraph) {
   // No nested table ended before this cell: its one paragraph end is its text.
   const auto document = Imported(Tbl(Tr(Tc("<w:p/>") + Tc(P("a")))) + P("x"));
