@@ -399,6 +399,12 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void EndCellBorders();
   void EndCellMargins();
   CTbl* CurrentTable() const;
+  // Values of the current element shared by the table, exception and row
+  // properties: w:jc (-1 for a name not in the table; `current` without
+  // w:val), a width's dxa value (else 0) and w:tblLayout's fixed flag.
+  int ReadTableJustification(int current);
+  int ReadDxaWidth();
+  std::uint8_t ReadFixedLayout();
 
  public:
   // Called by the table model.
@@ -701,6 +707,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::size_t saved_shapetypes_ = 0;  // shapetypes when the current w:pict or w:object began
   HOST_CELL_FORMAT default_cell_format_;
   BORDER_SET working_borders_;
+  // Table element handlers: the four cell margins of a w:tblCellMar or
+  // w:tcMar being read (left, top, right, bottom).
+  int working_margins_[4] = {};
   RUN_PROPS working_run_;  // saved run properties (numbering, symbols)
   CFGlobalBlock frame_block_;  // a text frame's embedded block while it is committed
 

@@ -2,15 +2,16 @@
 // the outermost table of the current nest, the table being read and the
 // depth of open tables.
 //
-// The table model itself (CTbl, its rows and cells, and opening and closing
-// tables on the tracker) comes with the table import; until then the tracker
-// is only constructed, bound to its store and reset, and no table is ever
-// open when the store deletes text.
+// The element handlers open and close tables here (OpenTable, CloseTable);
+// the rows and cells are opened on the current table (CTbl, table_model.h).
+// When the outermost table closes, the whole nest is built, finished and
+// written into the store, and released.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+class CFImport;
 class CFTextStore;
 class CFTextStoreOwner;
 class CTbl;
@@ -29,6 +30,9 @@ class CFTableNesting {
     owner_ = owner;
     store_ = store;
   }
+  // The reader whose state the tables read and drive (the store's owner when
+  // that is the import; null for a store of its own, as in the tests).
+  CFImport* Reader() const;
   // Releases the top table and clears the current table, depth and flags.
   void Reset() {
     top_.reset();
@@ -37,10 +41,16 @@ class CFTableNesting {
     flags_ = 0;
   }
 
+  // At w:tbl start, with the text length: a new top table, or a child of the
+  // current table, becomes the current table.
+  void OpenTable(std::uint32_t length);
+  // At w:tbl end, with the text length: the current table ends; the close of
+  // the top table builds, finishes and emits the nest and releases it.
+  void CloseTable(std::uint32_t position);
+
   // Called by CFTextStore::DeleteRange after positions first..last (1-based,
   // inclusive) were removed from the text: the positions held by the open
-  // tables follow. Nothing without a top table; the table model brings the
-  // shifting of its tables, rows and cells. A deletion may remove rows and
+  // tables follow; a nest wholly inside the range is released. A deletion may remove rows and
   // cells (and release the nest), so code that walks them while it deletes
   // walks by index and reads again after each deletion.
   void ShiftPositions(std::uint32_t first, std::uint32_t last);

@@ -248,3 +248,9 @@ std::uint32_t CFTextStore::AddTable(TABLE_DESCRIPTOR table) {
   tables_.push_back(table);
   return static_cast<std::uint32_t>(tables_.size());
 }
+
+void CFTextStore::SetTableEnd(std::uint32_t number) {
+  if (number == 0) return;
+  if (number > tables_.size()) ThrowFilterError(FILTER_INTERNAL);
+  tables_[number - 1].cell_end = static_cast<std::uint32_t>(cells_.size());
+}

@@ -26,8 +26,8 @@
 // table model changes text already appended only through DeleteRange and
 // ExtractRange, which keep every position of the store consistent.
 //
-// Still to come with later work, and marked where they belong: the table
-// model behind the tracker; the writing of pictures and objects.
+// Still to come with later work, and marked where they belong: the writing
+// of pictures and objects.
 #pragma once
 
 #include <cstdint>
@@ -206,6 +206,10 @@ class CFTextStore {
   // cells and returns its 1-based number; 0, nothing added, for a record
   // without columns.
   std::uint32_t AddTable(TABLE_DESCRIPTOR table);
+  // The record's cell end index becomes the current number of cells (after
+  // its own cells and those of the tables nested in it); 0 does nothing,
+  // CFError 9 for a number beyond the records.
+  void SetTableEnd(std::uint32_t number);
   // The table model appends cells and cell formats directly.
   std::vector<TABLE_DESCRIPTOR>& Tables() { return tables_; }
   const std::vector<TABLE_DESCRIPTOR>& Tables() const { return tables_; }

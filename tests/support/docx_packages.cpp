@@ -114,6 +114,13 @@ std::vector<PackagePart> MinimalParts(std::string document, std::vector<PackageP
   return parts;
 }
 
+std::string WithWordNamespace(std::string_view element) {
+  std::string xml(element);
+  const std::size_t name_end = xml.find_first_of(" />", 1);
+  xml.insert(name_end, " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"");
+  return xml;
+}
+
 std::string DocumentXml(std::string_view body) {
   std::string xml =
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"

@@ -34,6 +34,10 @@ std::vector<PackagePart> MinimalParts(std::string document, std::vector<PackageP
 // mc and w14 namespaces (w14 is ignorable).
 std::string DocumentXml(std::string_view body);
 
+// `element` (one XML element, as text) with the prefix w declared on its
+// start tag, so that it parses as a document of its own.
+std::string WithWordNamespace(std::string_view element);
+
 // A package whose main document holds `body` in its w:body.
 Bytes Docx(std::string_view body);
 

@@ -14,6 +14,7 @@
 #include "import/reader/import_filter.h"
 #include "import/textstore/table_props.h"
 #include "platform/unicode.h"
+#include "support/docx_packages.h"
 
 // The reader's internals that these tests drive.
 class CFImportTestAccess {
@@ -29,7 +30,7 @@ class CFImportTestAccess {
   PROPERTY_LIST Record(Recorder recorder, std::string_view element) {
     import_.recording_.clear();
     import_.InstallRootHandler(Handler(recorder));
-    import_.RunSaxReader(platform::ToUtf16(WithNamespace(element)));
+    import_.RunSaxReader(platform::ToUtf16(docxfx::WithWordNamespace(element)));
     return import_.recording_;
   }
 
@@ -86,14 +87,6 @@ class CFImportTestAccess {
         return &CFImport::RecordCellProperty;
     }
     return nullptr;
-  }
-
-  // Declares the prefix w on the element's start tag.
-  static std::string WithNamespace(std::string_view element) {
-    std::string xml(element);
-    const std::size_t name_end = xml.find_first_of(" />", 1);
-    xml.insert(name_end, " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"");
-    return xml;
   }
 
   CFImport import_;
