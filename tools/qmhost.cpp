@@ -4,7 +4,7 @@
 //   qmhost [--lib PATH] info
 //   qmhost dump FILE    # lists the host document block in FILE
 //   qmhost [--lib PATH] export [--to file|global] IN OUT.docx
-//   qmhost [--lib PATH] import [--host-version N] [--from global|file|memory] [--title] IN.docx OUT
+//   qmhost [--lib PATH] import [--host-version N] [--from global|file|memory] [--title] [--options N] IN.docx OUT
 //   qmhost [--lib PATH] roundtrip IN.docx OUT.docx
 //
 // The exit status is the filter's result code (for dump: the code of a
@@ -110,7 +110,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qmhost [--lib PATH] info\n       qmhost dump FILE\n"
                "       qmhost [--lib PATH] export [--to file|global] IN OUT.docx\n"
-               "       qmhost [--lib PATH] import [--host-version N] [--from global|file|memory] [--title] IN.docx OUT\n"
+               "       qmhost [--lib PATH] import [--host-version N] [--from global|file|memory] [--title] [--options N] IN.docx OUT\n"
                "       qmhost [--lib PATH] roundtrip IN.docx OUT.docx\n");
   return kUsage;
 }
@@ -247,9 +247,10 @@ struct ImportOutcome {
 };
 
 int ImportPackage(const Filter& filter, const std::vector<std::uint8_t>& package, const std::string& path,
-                  const std::string& from, unsigned version, bool title, ImportOutcome* outcome) {
+                  const std::string& from, unsigned version, std::uint32_t options, ImportOutcome* outcome) {
+  const bool title = (options & kOptionTitle) != 0;
   le::PutU16(outcome->params.data(), 0, static_cast<std::uint16_t>(version));
-  le::PutU32(outcome->params.data(), 194, title ? kOptionTitle : 0);
+  le::PutU32(outcome->params.data(), 194, options);
   std::uint8_t slot[8] = {};
   le::PutU16(slot, 0, static_cast<std::uint16_t>(version));
   HGLOBAL input = nullptr;
@@ -297,7 +298,8 @@ int ImportPackage(const Filter& filter, const std::vector<std::uint8_t>& package
 
 // Reads the package at `path` and imports it; a code of the harness (not
 // the filter's) when that cannot be done.
-int ImportFile(const Filter& filter, const std::string& path, const std::string& from, unsigned version, bool title,
+int ImportFile(const Filter& filter, const std::string& path, const std::string& from, unsigned version,
+               std::uint32_t options,
                ImportOutcome* outcome) {
   bool ok = false;
   const std::vector<std::uint8_t> package = ReadWholeFile(path, &ok);
@@ -305,7 +307,7 @@ int ImportFile(const Filter& filter, const std::string& path, const std::string&
     std::fprintf(stderr, "qmhost: cannot read %s\n", path.c_str());
     return kUsage;
   }
-  return ImportPackage(filter, package, path, from, version, title, outcome);
+  return ImportPackage(filter, package, path, from, version, options, outcome);
 }
 
 // Prints what the import gave the host: the code, the page values, the
@@ -351,16 +353,20 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
 
 // Imports IN.docx (from a global block, the file itself or memory that ends
 // with the package) for host version N (default 1800), asking for the title
-// with --title; writes the result block to OUT and prints the summary. The
+// with --title and setting the option bits N of --options N (decimal, or hex
+// after 0x) as well; writes the result block to OUT and prints the summary. The
 // exit status is the result code.
 int CommandImport(const Filter& filter, std::vector<std::string> args) {
   unsigned version = 1800;
   std::string from = "global";
-  bool title = false;
+  std::uint32_t options = 0;
   while (!args.empty() && args[0].rfind("--", 0) == 0) {
     if (args[0] == "--title") {
-      title = true;
+      options |= kOptionTitle;
       args.erase(args.begin());
+    } else if (args.size() >= 2 && args[0] == "--options") {
+      options |= static_cast<std::uint32_t>(std::strtoul(args[1].c_str(), nullptr, 0));
+      args.erase(args.begin(), args.begin() + 2);
     } else if (args.size() >= 2 && args[0] == "--host-version") {
       version = static_cast<unsigned>(std::strtoul(args[1].c_str(), nullptr, 10));
       args.erase(args.begin(), args.begin() + 2);
@@ -374,7 +380,7 @@ int CommandImport(const Filter& filter, std::vector<std::string> args) {
   }
   if (args.size() != 2) return Usage();
   ImportOutcome outcome;
-  if (const int failed = ImportFile(filter, args[0], from, version, title, &outcome)) return failed;
+  if (const int failed = ImportFile(filter, args[0], from, version, options, &outcome)) return failed;
   if (outcome.result == 0 && !WriteWholeFile(args[1], outcome.block)) {
     std::fprintf(stderr, "qmhost: cannot write %s\n", args[1].c_str());
     return kWriteFailed;
@@ -389,7 +395,7 @@ int CommandImport(const Filter& filter, std::vector<std::string> args) {
 int CommandRoundTrip(const Filter& filter, const std::vector<std::string>& args) {
   if (args.size() != 2) return Usage();
   ImportOutcome outcome;
-  if (const int failed = ImportFile(filter, args[0], "global", 1800, true, &outcome)) return failed;
+  if (const int failed = ImportFile(filter, args[0], "global", 1800, kOptionTitle, &outcome)) return failed;
   std::printf("import\n");
   PrintImportSummary(outcome);
   if (outcome.result != 0) return outcome.result;

@@ -219,7 +219,8 @@ void CFImport::WriteFormFieldAttributes(int type) {
     std::u16string folded = props.name;
     MakeLowerAscii(folded);
     const auto marked = marked_bookmark_names_.find(folded);
-    const std::uint32_t id = marked != marked_bookmark_names_.end() ? store_->RemoveBookmarkByName(props.name) : 0;
+    const std::uint32_t id =
+        marked != marked_bookmark_names_.end() ? store_->RemoveBookmarkByName(props.name, marked->second == 1) : 0;
     if (id != 0) {
       if (--marked->second == 0) marked_bookmark_names_.erase(marked);
       if (id == current_mark_) ClearCurrentMark();

@@ -97,10 +97,27 @@ void CFMarkList::SetIdAt(std::uint32_t index, std::uint32_t id) {
   MARK_ENTRY(buffer_.Data() + entries_[index].offset).SetId(static_cast<std::uint16_t>(id));
 }
 
+// In place, from the end: the entry removed is mostly a recent one, and
+// only the entries after it move.
 bool CFMarkList::RemoveId(std::uint32_t id) {
-  const std::uint32_t before = Count();
-  RemoveUnless([id](std::uint32_t entry) { return entry != id; });
-  return Count() != before;
+  bool removed = false;
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    if (entries_[i].id != id) continue;
+    const std::uint32_t offset = entries_[i].offset;
+    const std::uint32_t size = SizeAt(static_cast<std::uint32_t>(i));
+    const std::uint32_t total = buffer_.Size();
+    if (size != 0) {
+      unsigned flags = 0;
+      std::uint8_t* data = buffer_.Resize(total, flags);  // a shared block is copied first
+      std::memmove(data + offset, data + offset + size, total - offset - size);
+      flags = 0;
+      buffer_.Resize(total - size, flags);
+      for (std::size_t j = i + 1; j < entries_.size(); ++j) entries_[j].offset -= size;
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    removed = true;
+  }
+  return removed;
 }
 
 void CFMarkList::Rebuild(const std::vector<std::uint32_t>& order) {

@@ -86,14 +86,21 @@ void CFTextStore::ClearMarks() {
 
 void CFTextStore::RemoveMark(std::uint32_t id) {
   if (id == 0) return;
+  RemoveMarkFromRuns(id, 0, char_runs_.size());
+}
+
+// RemoveMark over the runs from `from` up to `to`, the only ones that carry
+// the id.
+void CFTextStore::RemoveMarkFromRuns(std::uint32_t id, std::size_t from, std::size_t to) {
   std::vector<CHARACTER_RUN>& runs = char_runs_;
   bool carried = false;
   bool merged = false;
   std::size_t last_carrier = 0;
   std::uint8_t kind = 0;
   // By index: runs are merged and removed on the way, and each step reads
-  // the vector again.
-  for (std::size_t i = 0; i < runs.size(); ++i) {
+  // the vector again (a run merged into the one before leaves one place
+  // fewer up to `to`).
+  for (std::size_t i = from; i < runs.size() && i < to; ++i) {
     if (runs[i].format.mark_id != id) continue;
     carried = true;
     kind = runs[i].format.mark_kind;
@@ -104,6 +111,7 @@ void CFTextStore::RemoveMark(std::uint32_t id) {
       runs[i - 1].length += runs[i].length;
       runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
       --i;
+      --to;
       merged = true;
     }
     if (i + 1 < runs.size() && runs[i + 1].format == runs[i].format) {
@@ -123,19 +131,37 @@ void CFTextStore::RemoveMark(std::uint32_t id) {
   second_marks_.RemoveId(id);
 }
 
-std::uint32_t CFTextStore::RemoveBookmarkByName(std::u16string_view name) {
-  if (name.empty() || second_marks_.Count() == 0) return 0;
+std::uint32_t CFTextStore::RemoveBookmarkByName(std::u16string_view name, bool unique) {
+  const std::uint32_t count = second_marks_.Count();
+  if (name.empty() || count == 0 || bookmark_search_steps_ >= bookmark_search_budget_) return 0;
   std::u16string scratch;
-  for (std::uint32_t i = 0; i < second_marks_.Count(); ++i) {
+  for (std::uint32_t step = 0; step < count; ++step) {
+    const std::uint32_t i = unique ? count - 1 - step : step;
     const MARK_ENTRY<const std::uint8_t> entry = second_marks_.EntryAt(i);
     if (entry.Kind() != kMarkBookmark) continue;
     const std::u16string_view entry_name = FirstMarkString(entry, scratch);
     if (entry_name.empty() || !EqualFoldingAscii(entry_name, name)) continue;
+    bookmark_search_steps_ += step + 1;
     const std::uint32_t id = second_marks_.IdAt(i);
-    RemoveMark(id);
+    RemoveBookmarkMark(id);
     return id;
   }
+  bookmark_search_steps_ += count;
   return 0;
+}
+
+// A bookmark's mark is carried by one empty run, made at its start: it is
+// looked for from the end (a recent bookmark is found at once) and taken off
+// as RemoveMark would. A mark carried otherwise goes through RemoveMark.
+void CFTextStore::RemoveBookmarkMark(std::uint32_t id) {
+  std::vector<CHARACTER_RUN>& runs = char_runs_;
+  std::size_t i = runs.size();
+  while (i > 0 && runs[i - 1].format.mark_id != id) --i;
+  bookmark_search_steps_ += runs.size() - i + 1;
+  if (i == 0) return RemoveMark(id);
+  --i;
+  if (runs[i].length != 0 || runs[i].format.mark_kind != kMarkBookmark) return RemoveMark(id);
+  RemoveMarkFromRuns(id, i, i + 1);
 }
 
 void CFTextStore::CopyMarks(std::uint32_t id, CFMarkList* first, CFMarkList* second) const {

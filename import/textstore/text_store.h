@@ -249,7 +249,16 @@ class CFTextStore {
   // Removes the first bookmark of the second list whose name equals `name`
   // (the letters A to Z equal to a to z, nothing else folded) with
   // RemoveMark and returns its id; 0 when there is none or the name is empty.
-  std::uint32_t RemoveBookmarkByName(std::u16string_view name);
+  // With `unique` (the caller knows at most one bookmark of the list has the
+  // name) the list is searched from its end, where a bookmark just made
+  // is found at once. The searches of one store share a budget of
+  // kBookmarkSearchBudget steps (entries and runs looked at); once it is
+  // spent, no bookmark is removed by name any more and 0 is returned, so that
+  // a document of many named form fields far from their bookmarks costs
+  // linear time rather than quadratic.
+  std::uint32_t RemoveBookmarkByName(std::u16string_view name, bool unique = false);
+  static constexpr std::uint64_t kBookmarkSearchBudget = std::uint64_t{1} << 26;
+  void SetBookmarkSearchBudget(std::uint64_t steps) { bookmark_search_budget_ = steps; }
   // The entries of the id (id 0: all) copied from the first list into
   // `first` and from the second into `second`, replacing their content.
   void CopyMarks(std::uint32_t id, CFMarkList* first, CFMarkList* second) const;
@@ -372,6 +381,11 @@ class CFTextStore {
   std::vector<TABLE_DESCRIPTOR> tables_;
   std::vector<CELL_ENTRY> cells_;
   CFInternPool<HOST_CELL_FORMAT> cell_formats_;
+  void RemoveBookmarkMark(std::uint32_t id);
+  void RemoveMarkFromRuns(std::uint32_t id, std::size_t from, std::size_t to);
+
+  std::uint64_t bookmark_search_budget_ = kBookmarkSearchBudget;
+  std::uint64_t bookmark_search_steps_ = 0;  // spent of the budget
   CFMarkList first_marks_;   // entries of kind 0
   CFMarkList second_marks_;  // entries of every other kind
   std::uint32_t last_table_end_ = 0;

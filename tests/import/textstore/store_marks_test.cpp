@@ -103,6 +103,33 @@ TEST_F(StoreMarksTest, BookmarksAreFoundByNameWithAsciiLettersFolded) {
   EXPECT_EQ(store.SecondMarks().Count(), 0u);
 }
 
+// A bookmark's mark sits on one empty run made at its start.
+TEST_F(StoreMarksTest, BookmarksRemovedByNameFromEitherEndAndWithinABudget) {
+  auto bookmark = [&](std::uint32_t id, std::u16string_view name) {
+    RUN_FORMAT look = Look(a, id);
+    look.mark_kind = kMarkBookmark;
+    store.AppendCharRun(CharRun(look));
+    AddMark(id, name);
+    Text(u"xy", Look(a));
+  };
+  Text(u"ab", Look(a));
+  bookmark(4, u"Twice");
+  bookmark(5, u"twice");
+  bookmark(6, u"Once");
+  // Searched from the front, the first of equal names goes; from the end
+  // (a unique name) the same one is found as from the front.
+  EXPECT_EQ(store.RemoveBookmarkByName(u"TWICE"), 4u);
+  EXPECT_EQ(store.RemoveBookmarkByName(u"once", true), 6u);
+  EXPECT_EQ(Ids(store.SecondMarks()), std::vector<std::uint32_t>{5});
+  // The empty runs went and the texts around them joined.
+  EXPECT_EQ(Runs(), (RunList{{4, 0}, {0, 5}, {4, 0}}));
+
+  // Once the budget is spent, nothing more is removed by name.
+  store.SetBookmarkSearchBudget(3);  // less than the searches above took
+  EXPECT_EQ(store.RemoveBookmarkByName(u"twice", true), 0u);
+  EXPECT_EQ(Ids(store.SecondMarks()), std::vector<std::uint32_t>{5});
+}
+
 TEST_F(StoreMarksTest, RenumberingFollowsTheRunsWhateverTheEntriesOrder) {
   // Marks 5, 9, 9, 12 on consecutive runs become 1, 2, 2, 3.
   AddMark(12);
