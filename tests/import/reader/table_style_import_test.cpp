@@ -380,39 +380,63 @@ TEST(TableStyleImport, MergedCellsKeepNoBorderInsideTheMergeOnOlderHosts) {
   }
 }
 
-TEST(TableStyleImport, ExportedBordersComeBackOnEveryCell) {
-  // Every side of every cell has a border: the export states them at the
-  // table level and leaves them out of the cells that inherit them.
-  exportfx::TestBlock block;
-  block.SetCellFormatTails(true);
-  for (const char16_t* text : {u"a", u"b", u"c", u"d", u"after"}) block.Add(text);
+// A cell format with the border widths `widths` (left, top, right, bottom)
+// in `colour` and distances of 100.
+HOST_CELL_FORMAT BorderedCell(const Sides& widths, std::uint32_t colour) {
   HOST_CELL_FORMAT format = HOST_CELL_FORMAT::NewCell(1800);
-  for (CellSide side : {kSideLeft, kSideTop, kSideRight, kSideBottom}) {
-    format.SetBorderWidth(side, 20);
-    format.SetBorderColour(side, 0x00336699);
-    format.SetDistance(side, 100);
+  const CellSide sides[] = {kSideLeft, kSideTop, kSideRight, kSideBottom};
+  for (int k = 0; k < 4; ++k) {
+    format.SetBorderWidth(sides[k], static_cast<std::uint16_t>(widths[k]));
+    if (widths[k] != 0) format.SetBorderColour(sides[k], colour);
+    format.SetDistance(sides[k], 100);
   }
-  block.AddCellFormat(format);
-  std::vector<exportfx::TestCell> cells;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto [start, end] = block.Span(i);
-    cells.push_back({start, end, static_cast<std::int32_t>(i % 2) * 2000, 2000, 1, 0});
-  }
-  block.AddTable(1, 2, 2, cells);
-  exportfx::TestDocument source;
-  source.AddBlock(block);
-  source.AddPageFormat();
-  const exportfx::ExportResult exported = exportfx::Export(source.Build());
-  ASSERT_EQ(exported.code, 0);
+  return format;
+}
 
-  const auto rows = CellFormats(*ImportedPackage(exported.package));
-  ASSERT_EQ(rows.size(), 2u);
-  for (std::size_t r = 0; r < 2; ++r) {
-    ASSERT_EQ(rows[r].size(), 2u);
-    for (std::size_t c = 0; c < 2; ++c) {
-      EXPECT_EQ(WidthsOf(rows[r][c]), (Sides{20, 20, 20, 20})) << r << "." << c;
-      for (CellSide side : {kSideLeft, kSideTop, kSideRight, kSideBottom}) {
-        EXPECT_EQ(rows[r][c].BorderColour(side), 0x00336699u) << r << "." << c << " side " << side;
+TEST(TableStyleImport, ExportedBordersComeBackOnEveryCell) {
+  // The export states the first cell's sides at the table level and writes
+  // a cell's own side only where it differs from the one it inherits: each
+  // side must come back from whichever level holds it.
+  const HOST_CELL_FORMAT all = BorderedCell({20, 20, 20, 20}, 0x00336699);
+  const HOST_CELL_FORMAT thick_right = BorderedCell({20, 20, 40, 20}, 0x00112233);
+  const HOST_CELL_FORMAT no_left_top = BorderedCell({0, 0, 20, 20}, 0x00336699);
+  struct Case {
+    const char* name;
+    std::vector<HOST_CELL_FORMAT> formats;  // 2 x 3 cells, row after row
+  };
+  const Case cases[] = {
+      {"every side the same", {all, all, all, all, all, all}},
+      {"cells of their own", {all, thick_right, all, no_left_top, all, thick_right}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exportfx::TestBlock block;
+    block.SetCellFormatTails(true);
+    for (const char16_t* text : {u"a", u"b", u"c", u"d", u"e", u"f", u"after"}) block.Add(text);
+    std::vector<exportfx::TestCell> cells;
+    for (std::size_t i = 0; i < c.formats.size(); ++i) {
+      const auto [start, end] = block.Span(i);
+      const std::uint16_t format = block.AddCellFormat(c.formats[i]);
+      cells.push_back({start, end, static_cast<std::int32_t>(i % 3) * 2000, 2000, format, 0});
+    }
+    block.AddTable(1, 2, 3, cells);
+    exportfx::TestDocument source;
+    source.AddBlock(block);
+    source.AddPageFormat();
+    const exportfx::ExportResult exported = exportfx::Export(source.Build());
+    ASSERT_EQ(exported.code, 0);
+
+    const auto rows = CellFormats(*ImportedPackage(exported.package));
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t r = 0; r < 2; ++r) {
+      ASSERT_EQ(rows[r].size(), 3u);
+      for (std::size_t k = 0; k < 3; ++k) {
+        const HOST_CELL_FORMAT& sent = c.formats[r * 3 + k];
+        EXPECT_EQ(WidthsOf(rows[r][k]), WidthsOf(sent)) << r << "." << k;
+        for (CellSide side : {kSideLeft, kSideTop, kSideRight, kSideBottom}) {
+          if (sent.BorderWidth(side) == 0) continue;
+          EXPECT_EQ(rows[r][k].BorderColour(side), sent.BorderColour(side)) << r << "." << k << " side " << side;
+        }
       }
     }
   }
