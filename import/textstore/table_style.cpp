@@ -110,12 +110,40 @@ bool ReplayBorderGroups(CFPropertyListReader& in, BORDER_SET* borders, bool diag
   return true;
 }
 
+// Where the groups that table and cell lists share go: the shading, the
+// border sides of the border element and the margins of the margin element.
+struct SharedGroups {
+  std::int32_t borders_code;
+  std::int32_t margins_code;
+  SHADING_PROPS* shading;
+  BORDER_SET* borders;
+  int (*margins)[kCellMarginCount];
+};
+
+enum class GroupReplay { kNotShared, kGoOn, kStop };
+
+// Replays the group of `code` when it is one of the shared ones.
+GroupReplay ReplaySharedGroup(std::int32_t code, CFPropertyListReader& in, const SharedGroups& to, bool* stored) {
+  bool done;
+  if (code == EL_shd) {
+    done = ReplayShadingGroup(in, to.shading);
+  } else if (code == to.borders_code) {
+    done = ReplayBorderGroups(in, to.borders, code == EL_tcBorders, stored);
+  } else if (code == to.margins_code) {
+    done = ReplayMarginGroups(in, *to.margins);
+  } else {
+    return GroupReplay::kNotShared;
+  }
+  return done ? GroupReplay::kGoOn : GroupReplay::kStop;
+}
+
 }  // namespace
 
 // ---- Replays ------------------------------------------------------------------------
 
 bool CTbl::ReplayTableProps(const PROPERTY_LIST& list, BORDER_SET* borders) {
   TABLE_PROPS& props = table_props;
+  const SharedGroups shared{EL_tblBorders, EL_tblCellMar, &props.shading, borders, &props.cell_margins};
   CFPropertyListReader in(list);
   bool stored = false;
   std::int32_t code;
@@ -137,15 +165,6 @@ bool CTbl::ReplayTableProps(const PROPERTY_LIST& list, BORDER_SET* borders) {
         if (code == EL_tblStyleColBandSize) props.column_band_size = ClampBandSize(value);
         if (code == EL_tblStyleRowBandSize) props.row_band_size = ClampBandSize(value);
         break;
-      case EL_shd:
-        if (!ReplayShadingGroup(in, &props.shading)) return stored;
-        break;
-      case EL_tblBorders:
-        if (!ReplayBorderGroups(in, borders, false, &stored)) return stored;
-        break;
-      case EL_tblCellMar:
-        if (!ReplayMarginGroups(in, props.cell_margins)) return stored;
-        break;
       case EL_tblInd:
         if (!ReplayWidthGroup(in, &width)) return stored;
         props.indent = DxaOf(width);
@@ -156,7 +175,8 @@ bool CTbl::ReplayTableProps(const PROPERTY_LIST& list, BORDER_SET* borders) {
         props.width = ResolveWidth(props.preferred_width, available_width);
         break;
       default:
-        return stored;
+        if (ReplaySharedGroup(code, in, shared, &stored) != GroupReplay::kGoOn) return stored;
+        break;
     }
   }
   return stored;
@@ -212,6 +232,7 @@ void CTbl::ReplayRowProps(const PROPERTY_LIST& list) {
 
 bool CTbl::ReplayCellProps(const PROPERTY_LIST& list, BORDER_SET* borders) {
   CELL_PROPS& props = cell_props;
+  const SharedGroups shared{EL_tcBorders, EL_tcMar, &props.shading, borders, &props.cell_margins};
   CFPropertyListReader in(list);
   bool stored = false;
   std::int32_t code;
@@ -231,21 +252,13 @@ bool CTbl::ReplayCellProps(const PROPERTY_LIST& list, BORDER_SET* borders) {
         }
         if (code == EL_vAlign) props.vertical_alignment = value;
         break;
-      case EL_shd:
-        if (!ReplayShadingGroup(in, &props.shading)) return stored;
-        break;
-      case EL_tcBorders:
-        if (!ReplayBorderGroups(in, borders, true, &stored)) return stored;
-        break;
-      case EL_tcMar:
-        if (!ReplayMarginGroups(in, props.cell_margins)) return stored;
-        break;
       case EL_tcW:
         if (!ReplayWidthGroup(in, &width)) return stored;
         props.preferred_width = ValidateWidth(width);
         break;
       default:
-        return stored;
+        if (ReplaySharedGroup(code, in, shared, &stored) != GroupReplay::kGoOn) return stored;
+        break;
     }
   }
   return stored;
