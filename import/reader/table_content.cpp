@@ -18,20 +18,6 @@ int ValueIndex(std::u16string_view name, const char16_t* const* table, int count
   return FindSortedString(name, table, count);
 }
 
-// The application order of the conditional kinds: later kinds override
-// earlier ones.
-constexpr std::uint32_t kConditionalOrder[] = {
-    kKindBand1Horz, kKindBand2Horz, kKindBand1Vert, kKindBand2Vert, kKindFirstCol, kKindLastCol,
-    kKindFirstRow,  kKindLastRow,   kKindNwCell,    kKindNeCell,    kKindSwCell,   kKindSeCell,
-};
-
-int KindOfMask(std::uint32_t mask) {
-  for (int kind = 0; kind < kTableKindCount; ++kind) {
-    if (kTableKindMasks[kind] == mask) return kind;
-  }
-  return -1;
-}
-
 }  // namespace
 
 CTbl* CFImport::CurrentTable() const { return store_->TableNesting().CurrentTable(); }
@@ -389,10 +375,11 @@ void CFImport::ApplyTableStyleConditionalFormats() {
   if (table == nullptr || table->table_style == nullptr) return;
   const STYLE_RECORD& style = *table->table_style;
   std::uint32_t kinds = table->cell_props.cell_kinds & (style.paragraph_mask | style.run_mask) & ~kKindWholeTable;
-  for (const std::uint32_t mask : kConditionalOrder) {
+  for (const TABLE_KIND_ENTRY& entry : kTableKindOrder) {
     if (kinds == 0) break;
+    const std::uint32_t mask = entry.mask;
     if ((kinds & mask) == 0) continue;
-    const TABLE_STYLE_CONDITION& condition = style.conditions[KindOfMask(mask)];
+    const TABLE_STYLE_CONDITION& condition = style.conditions[entry.kind];
     if ((style.paragraph_mask & mask) != 0) ApplyParagraphPropertyList(para_, condition.paragraph_list);
     if ((style.run_mask & mask) != 0) ApplyRunPropertyList(run_, condition.run_list, false);
     kinds &= ~mask;

@@ -15,8 +15,9 @@
 // The model lives in three files: table_model.cpp (construction, rows and
 // cells as they are read), table_rows.cpp (the row build, the grid and
 // horizontal merges) and table_emit.cpp (finishing, emission and position
-// shifts). What the table style, the border resolution and the vertical
-// merges add is in pending_table_steps.cpp.
+// shifts). The table style's formatting and the replay of its stored lists
+// are in table_style.cpp, the border resolution and the border editors in
+// cell_borders.cpp, the vertical merges in pending_merge_steps.cpp.
 #pragma once
 
 #include <cstdint>
@@ -135,15 +136,35 @@ class CTbl : public std::enable_shared_from_this<CTbl> {
   void EmitTable();
   void ShiftPositions(std::uint32_t first, std::uint32_t last);
 
-  // ---- Table style, border resolution, vertical merges (pending_table_steps.cpp) --
+  // ---- Table style (table_style.cpp) ------------------------------------------------
+  // w:tblStyle: the 1-based style index, 0 none. A style that is not a table
+  // style leaves the table without one.
   void SetTableStyle(int index);
+  // The style's table and row lists of the current row's kinds, at the end
+  // of OpenRow; the style's cell lists of the current cell's kinds.
   void ApplyRowStyle();
   void ApplyCellStyle();
+  // Replays a stored table, row or cell list into the current TABLE_PROPS,
+  // TABLE_PROPS_EX or CELL_PROPS. The border sides of the list go to
+  // `borders`; the result says whether the list stored at least one. A
+  // replay stops at the first element it does not handle.
+  bool ReplayTableProps(const PROPERTY_LIST& list, BORDER_SET* borders);
+  void ReplayRowProps(const PROPERTY_LIST& list);
+  bool ReplayCellProps(const PROPERTY_LIST& list, BORDER_SET* borders);
+
+  // ---- Border resolution and editors (cell_borders.cpp) -----------------------------
   // One side of the cell `cell` of the current row into `format`: its host
-  // width and colour.
+  // width and colour, from the cell, its conditional formats, its row and
+  // the table.
   void ResolveCellBorder(std::size_t cell, const CELL_PROPS& props, CellSide side, HOST_CELL_FORMAT* format);
+  // The cell's format re-interned with border sides taken away (flags 0x1
+  // top, 0x2 left, 0x4 bottom, 0x8 right: width, distance and colour; the
+  // same bits << 4: width and colour) or copied from the format `source`
+  // (the same bits << 12 and << 16).
   void ClearCellBorders(CELL* cell, unsigned flags);
   void CopyCellBorders(CELL* cell, std::uint16_t source, unsigned flags);
+
+  // ---- Vertical merges (pending_merge_steps.cpp) -------------------------------------
   void JoinVerticalMerges();  // hosts with feature bit 0x2000
   void NestVerticalMerges();  // older hosts with vertical merges
 

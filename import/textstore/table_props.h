@@ -77,6 +77,23 @@ inline constexpr std::uint32_t kTableKindMasks[kTableKindCount] = {
 // The kind of a w:tblStylePr w:type; -1 for a name that is not a kind.
 int TableStyleKindOf(std::u16string_view name);
 
+// The order in which a table style's kinds apply: later entries override
+// earlier ones. The border resolution starts with the whole-table entry;
+// the style's row, cell, paragraph and run formatting skips it.
+struct TABLE_KIND_ENTRY {
+  int kind;
+  std::uint32_t mask;
+};
+inline constexpr TABLE_KIND_ENTRY kTableKindOrder[kTableKindCount] = {
+    {TABLE_KIND_WHOLE_TABLE, kKindWholeTable}, {TABLE_KIND_BAND1_HORZ, kKindBand1Horz},
+    {TABLE_KIND_BAND2_HORZ, kKindBand2Horz},   {TABLE_KIND_BAND1_VERT, kKindBand1Vert},
+    {TABLE_KIND_BAND2_VERT, kKindBand2Vert},   {TABLE_KIND_FIRST_COL, kKindFirstCol},
+    {TABLE_KIND_LAST_COL, kKindLastCol},       {TABLE_KIND_FIRST_ROW, kKindFirstRow},
+    {TABLE_KIND_LAST_ROW, kKindLastRow},       {TABLE_KIND_NW_CELL, kKindNwCell},
+    {TABLE_KIND_NE_CELL, kKindNeCell},         {TABLE_KIND_SW_CELL, kKindSwCell},
+    {TABLE_KIND_SE_CELL, kKindSeCell},
+};
+
 // ---- Table look bits (w:tblLook) ---------------------------------------------
 
 inline constexpr std::uint32_t kLookFirstRow = 0x20;
