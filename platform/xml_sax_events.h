@@ -30,6 +30,20 @@ class SaxAttributes {
   virtual std::u16string_view getQName(int index) const = 0;
   virtual std::u16string_view getValue(int index) const = 0;
 
+  // Name tokens, so that a consumer can map names to what it made of them
+  // by a number rather than by their text. A list that gives tokens has a
+  // token space other than 0, which no other parse in the process shares
+  // (each played recording shares the space of the parse that recorded it):
+  // within one space, equal tokens stand for equal names (the same URI,
+  // local name and qualified name), whether of attributes, declarations or
+  // elements. Without a space every token is kNoNameToken.
+  static constexpr std::uint32_t kNoNameToken = 0xFFFFFFFFu;
+  virtual std::uint64_t NameTokenSpace() const { return 0; }
+  // The token of attribute `index`; kNoNameToken outside the list.
+  virtual std::uint32_t getNameToken(int /*index*/) const { return kNoNameToken; }
+  // The token of the name of the element that carries the list.
+  virtual std::uint32_t ElementNameToken() const { return kNoNameToken; }
+
  protected:
   ~SaxAttributes() = default;
 };

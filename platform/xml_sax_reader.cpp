@@ -7,6 +7,8 @@
 #include <libxml/SAX2.h>
 #include <libxml/xmlerror.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -33,8 +35,19 @@ char16_t* Room(std::u16string* buffer, std::size_t units) {
   return buffer->data();
 }
 
+// Runs of ASCII sixteen bytes at a time, the rest by Utf8ToUtf16 (a run of
+// ASCII ends where a sequence would start, so the result is the same).
 std::size_t WidenAt(const xmlChar* text, std::size_t size, char16_t* out) {
-  return Utf8ToUtf16({reinterpret_cast<const char*>(text), size}, out);
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    if (_mm_movemask_epi8(bytes) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  }
+  if (i == size) return size;
+  return i + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + i);
 }
 
 std::u16string_view Widen(const xmlChar* text, std::size_t size, std::u16string* buffer) {
@@ -299,15 +312,28 @@ class ReaderAttributes final : public SaxAttributes {
   ReaderAttributes(bool ampersands_escaped, const StableStrings* stable)
       : ampersands_escaped_(ampersands_escaped), stable_(stable), uris_(ampersands_escaped, stable) {}
 
+  // `tokens` (declarations' then attributes', or null for none) are names'
+  // ids of a recording, in `token_space`.
   void Bind(int declaration_count, const xmlChar** declarations, int attribute_count,
-            const xmlChar** attributes) {
+            const xmlChar** attributes, std::uint64_t token_space = 0,
+            std::uint32_t element_token = kNoNameToken, const std::uint32_t* tokens = nullptr) {
     declaration_count_ = declarations == nullptr ? 0 : declaration_count;
     declarations_ = declarations;
     attribute_count_ = attributes == nullptr ? 0 : attribute_count;
     attributes_ = attributes;
+    token_space_ = token_space;
+    element_token_ = element_token;
+    tokens_ = tokens;
   }
 
   int getLength() const override { return declaration_count_ + attribute_count_; }
+
+  std::uint64_t NameTokenSpace() const override { return token_space_; }
+  std::uint32_t getNameToken(int index) const override {
+    if (tokens_ == nullptr || index < 0 || index >= getLength()) return kNoNameToken;
+    return tokens_[index];
+  }
+  std::uint32_t ElementNameToken() const override { return element_token_; }
 
   std::u16string_view getURI(int index) const override {
     const xmlChar* const* a = Attribute(index);
@@ -360,6 +386,9 @@ class ReaderAttributes final : public SaxAttributes {
   const xmlChar** declarations_ = nullptr;
   int attribute_count_ = 0;
   const xmlChar** attributes_ = nullptr;
+  std::uint64_t token_space_ = 0;
+  std::uint32_t element_token_ = kNoNameToken;
+  const std::uint32_t* tokens_ = nullptr;
   mutable UriCache uris_;
   mutable WideNames local_names_;
   mutable std::u16string local_name_, qname_, value_;
@@ -409,6 +438,11 @@ struct ParseState {
   // document's end (or its error), so that the recording holds what a new
   // parse would deliver. A handler's exception still ends the parse.
   SaxRecording* recording = nullptr;
+  // The recording's ids of the names of the element being started, as name
+  // tokens for the handler: the element's, then its declarations' and
+  // attributes'.
+  std::uint32_t element_token = SaxAttributes::kNoNameToken;
+  std::vector<std::uint32_t> tokens;
 
   // The local name is the end of the qualified name.
   ElementName WidenName(const xmlChar* uri, const xmlChar* prefix, const xmlChar* local_name) {
@@ -513,6 +547,65 @@ struct ParseState {
   bool IsStable(const xmlChar* text) const;
 };
 
+// The UTF-16 forms of the element names of a played recording, by name id:
+// each is widened once, when first met, rather than at every start and end.
+// The text is kept in blocks that never move, so a held name's views stay
+// valid for the whole play. Ids from kMostNames on, and names once
+// kMostUnits are held, are not held (Find gives null); the caller widens
+// those as a parse does.
+class PlayedNames {
+ public:
+  PlayedNames(const SaxRecording& recording, ParseState* state)
+      : recording_(recording), state_(state), most_names_(std::min(recording.NameCount(), kMostNames)) {}
+
+  const ElementName* Find(std::uint32_t id) {
+    if (id >= entries_.size()) {
+      if (id >= most_names_) return nullptr;
+      entries_.resize(std::min(std::max<std::size_t>(2 * entries_.size(), id + std::size_t{64}), most_names_));
+    }
+    Entry& entry = entries_[id];
+    if (!entry.made && !Make(id, &entry)) return nullptr;
+    return &entry.name;
+  }
+
+ private:
+  static constexpr std::size_t kMostNames = std::size_t{1} << 16;
+  static constexpr std::size_t kMostUnits = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockUnits = 4096;
+  struct Entry {
+    ElementName name;
+    bool made = false;
+  };
+
+  bool Make(std::uint32_t id, Entry* entry) {
+    const SaxRecording::Name element = recording_.NameOf(id);
+    const ElementName name = state_->WidenName(element.third, element.second, element.first);
+    const std::size_t size = name.uri.size() + name.qname.size();
+    if (size > kMostUnits - held_) return false;
+    if (size > kBlockUnits - block_used_) {
+      blocks_.emplace_back(new char16_t[std::max(size, kBlockUnits)]);
+      block_used_ = 0;
+    }
+    char16_t* const at = blocks_.back().get() + block_used_;
+    std::copy(name.uri.begin(), name.uri.end(), at);
+    std::copy(name.qname.begin(), name.qname.end(), at + name.uri.size());
+    const std::u16string_view qname(at + name.uri.size(), name.qname.size());
+    entry->name = {{at, name.uri.size()}, qname.substr(name.qname.size() - name.local_name.size()), qname};
+    entry->made = true;
+    block_used_ += size;
+    held_ += size;
+    return true;
+  }
+
+  const SaxRecording& recording_;
+  ParseState* state_;
+  const std::size_t most_names_;
+  std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  std::size_t block_used_ = kBlockUnits;  // in the last block
+  std::size_t held_ = 0;
+};
+
 // Declarations are recorded as names of three strings: this mark, the
 // prefix and the URI.
 const xmlChar kDeclarationMark[] = "";
@@ -525,13 +618,19 @@ void ParseState::RecordStartElement(SaxRecording& r, const xmlChar* local_name, 
   // As ReaderAttributes::Bind counts them.
   const auto declaration_total = static_cast<std::uint32_t>(declarations == nullptr ? 0 : declaration_count);
   const auto attribute_total = static_cast<std::uint32_t>(attributes == nullptr ? 0 : attribute_count);
-  r.AddStartElement(RecordedName(local_name, prefix, uri), declaration_total, attribute_total);
+  if (tokens.size() < std::size_t{declaration_total} + attribute_total)
+    tokens.resize(std::size_t{declaration_total} + attribute_total);
+  element_token = RecordedName(local_name, prefix, uri);
+  r.AddStartElement(element_token, declaration_total, attribute_total);
   for (std::uint32_t i = 0; i < declaration_total; ++i) {
-    r.AddDeclaration(RecordedName(kDeclarationMark, declarations[2 * i], declarations[2 * i + 1]));
+    tokens[i] = RecordedName(kDeclarationMark, declarations[2 * i], declarations[2 * i + 1]);
+    r.AddDeclaration(tokens[i]);
   }
   for (std::uint32_t i = 0; i < attribute_total; ++i) {
     const xmlChar* const* a = attributes + 5 * static_cast<std::size_t>(i);
-    r.AddAttribute(RecordedName(a[0], a[1], a[2]), a[3], static_cast<std::size_t>(a[4] - a[3]));
+    std::uint32_t& token = tokens[declaration_total + i];
+    token = RecordedName(a[0], a[1], a[2]);
+    r.AddAttribute(token, a[3], static_cast<std::size_t>(a[4] - a[3]));
   }
 }
 
@@ -582,7 +681,12 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
   state->Deliver([&] {
     if (state->content->SkipsElement(true)) return state->content->skippedElement(true);
     const ElementName name = state->WidenName(uri, prefix, local_name);
-    state->attributes.Bind(declaration_count, declarations, attribute_count, attributes);
+    if (state->recording != nullptr) {
+      state->attributes.Bind(declaration_count, declarations, attribute_count, attributes,
+                             state->recording->TokenSpace(), state->element_token, state->tokens.data());
+    } else {
+      state->attributes.Bind(declaration_count, declarations, attribute_count, attributes);
+    }
     return state->content->startElement(name.uri, name.local_name, name.qname, state->attributes);
   });
 }
@@ -819,8 +923,15 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
 
   ParseState state(content_, AmpersandsAreEscaped());
   state.stable.SetAll();
+  PlayedNames names(recording, &state);
+  const auto name_of = [&names, &state, &recording](std::uint32_t id) {
+    if (const ElementName* name = names.Find(id)) return *name;
+    const SaxRecording::Name element = recording.NameOf(id);
+    return state.WidenName(element.third, element.second, element.first);
+  };
   std::vector<std::uint32_t> open;       // the names of the open elements
   std::vector<const xmlChar*> arrays;    // declarations and attributes, as the parser lays them out
+  std::vector<std::uint32_t>& tokens = state.tokens;  // their names' ids
   SaxRecording::Cursor cursor(recording);
   while (!cursor.AtEnd()) {
     HRESULT hr = S_OK;
@@ -846,15 +957,18 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           break;
         }
         arrays.resize(2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count});
+        tokens.resize(std::size_t{declaration_count} + attribute_count);
         const xmlChar** declarations = arrays.data();
         const xmlChar** attributes = arrays.data() + 2 * std::size_t{declaration_count};
         for (std::uint32_t i = 0; i < declaration_count; ++i) {
-          const SaxRecording::Name name = recording.NameOf(cursor.NextNumber());
+          tokens[i] = cursor.NextNumber();
+          const SaxRecording::Name name = recording.NameOf(tokens[i]);
           declarations[2 * i] = name.second;
           declarations[2 * i + 1] = name.third;
         }
         for (std::uint32_t i = 0; i < attribute_count; ++i) {
-          const SaxRecording::Name name = recording.NameOf(cursor.NextNumber());
+          tokens[declaration_count + i] = cursor.NextNumber();
+          const SaxRecording::Name name = recording.NameOf(tokens[declaration_count + i]);
           const std::uint32_t size = cursor.NextNumber();
           const xmlChar* value = cursor.NextBytes(size);
           const xmlChar** a = attributes + 5 * std::size_t{i};
@@ -864,22 +978,22 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           a[3] = value;
           a[4] = value + size;
         }
-        const SaxRecording::Name element = recording.NameOf(id);
-        const ElementName name = state.WidenName(element.third, element.second, element.first);
+        const ElementName name = name_of(id);
         state.attributes.Bind(static_cast<int>(declaration_count), declaration_count ? declarations : nullptr,
-                              static_cast<int>(attribute_count), attribute_count ? attributes : nullptr);
+                              static_cast<int>(attribute_count), attribute_count ? attributes : nullptr,
+                              recording.TokenSpace(), id, tokens.data());
         hr = content_->startElement(name.uri, name.local_name, name.qname, state.attributes);
         break;
       }
       case SaxRecording::kEndElement: {
         if (open.empty()) return E_FAIL;  // never written so
-        const SaxRecording::Name element = recording.NameOf(open.back());
+        const std::uint32_t id = open.back();
         open.pop_back();
         if (content_->SkipsElement(false)) {
           hr = content_->skippedElement(false);
           break;
         }
-        const ElementName name = state.WidenName(element.third, element.second, element.first);
+        const ElementName name = name_of(id);
         hr = content_->endElement(name.uri, name.local_name, name.qname);
         break;
       }

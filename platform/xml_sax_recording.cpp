@@ -1,5 +1,6 @@
 #include "platform/xml_sax_recording.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +15,13 @@ std::size_t HashOf(const SaxRecording::NameKey& key) {
     return h;
   };
   return mix(mix(mix(0, key.first), key.second), key.third);
+}
+
+// Token spaces are numbered for the whole process, so that no two
+// recordings (on any thread) share one.
+std::uint64_t NewTokenSpace() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool SameKey(const SaxRecording::NameKey& a, const SaxRecording::NameKey& b) {
@@ -40,6 +48,7 @@ SaxRecording& SaxRecording::operator=(SaxRecording&& other) noexcept {
   table_ = std::move(other.table_);
   table_used_ = std::exchange(other.table_used_, 0);
   outcome_ = std::move(other.outcome_);
+  token_space_ = std::exchange(other.token_space_, 0);
   complete_ = std::exchange(other.complete_, false);
   // A short string keeps its text in the object itself, which has moved.
   if (complete_) MakeNameAddresses();
@@ -66,6 +75,7 @@ std::size_t SaxRecording::MemoryBytes() const {
 
 void SaxRecording::Begin() {
   Clear();
+  token_space_ = NewTokenSpace();
   // Names are few; the table never needs to grow for an ordinary document.
   table_.assign(256, Slot{});
 }

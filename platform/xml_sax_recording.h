@@ -36,6 +36,10 @@ class SaxRecording {
   void Clear();
   // The memory the recording holds.
   std::size_t MemoryBytes() const;
+  // The name tokens of the recording parse and of every play of it are its
+  // name ids, in a token space of its own (see SaxAttributes): a new one at
+  // each Begin, 0 for an empty recording.
+  std::uint64_t TokenSpace() const { return token_space_; }
   // The bytes of character data recorded, in the parser's UTF-8: no fewer
   // than the UTF-16 units that playing it delivers.
   std::size_t CharacterBytes() const { return character_bytes_; }
@@ -116,6 +120,7 @@ class SaxRecording {
     const unsigned char* third;
   };
   Name NameOf(std::uint32_t id) const { return names_out_[id]; }
+  std::size_t NameCount() const { return names_out_.size(); }
 
  private:
   struct Interned {
@@ -157,6 +162,7 @@ class SaxRecording {
   std::vector<Slot> table_;  // open addressing by the stable names' addresses
   std::size_t table_used_ = 0;
   Outcome outcome_;
+  std::uint64_t token_space_ = 0;
   bool complete_ = false;
 };
 
