@@ -35,19 +35,54 @@ char16_t* Room(std::u16string* buffer, std::size_t units) {
   return buffer->data();
 }
 
-// Runs of ASCII sixteen bytes at a time, the rest by Utf8ToUtf16 (a run of
-// ASCII ends where a sequence would start, so the result is the same).
+// Utf8ToUtf16's result, faster for the parser's text: ASCII sixteen bytes
+// at a time, and well-formed two- and three-byte sequences (code points
+// from U+0080 to U+FFFF but surrogates) decoded here. At anything else
+// Utf8ToUtf16 takes over; a sequence ends before each place where it does,
+// so the result is the same. `out` has room for `size` units.
 std::size_t WidenAt(const xmlChar* text, std::size_t size, char16_t* out) {
   const __m128i zero = _mm_setzero_si128();
   std::size_t i = 0;
-  for (; i + 16 <= size; i += 16) {
+  std::size_t o = 0;  // never beyond i, so sixteen units fit at o while sixteen bytes remain at i
+  const auto sequence = [&]() {
+    const unsigned b = text[i];
+    if (b >= 0xC2 && b < 0xE0 && i + 1 < size && (text[i + 1] & 0xC0) == 0x80) {
+      out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (text[i + 1] & 0x3F));
+      i += 2;
+      return true;
+    }
+    if ((b & 0xF0) == 0xE0 && i + 2 < size && (text[i + 1] & 0xC0) == 0x80 && (text[i + 2] & 0xC0) == 0x80) {
+      const unsigned c = ((b & 0x0F) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3Fu);
+      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+      out[o++] = static_cast<char16_t>(c);
+      i += 3;
+      return true;
+    }
+    return false;
+  };
+  while (i + 16 <= size) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    if (_mm_movemask_epi8(bytes) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(bytes, zero));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (high == 0) {
+      i += 16;
+      o += 16;
+      continue;
+    }
+    const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));  // stored above
+    i += ascii;
+    o += ascii;
+    if (!sequence()) return o + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + o);
   }
-  if (i == size) return size;
-  return i + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + i);
+  while (i < size) {
+    if (text[i] < 0x80) {
+      out[o++] = text[i++];
+    } else if (!sequence()) {
+      return o + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + o);
+    }
+  }
+  return o;
 }
 
 std::u16string_view Widen(const xmlChar* text, std::size_t size, std::u16string* buffer) {
@@ -551,37 +586,37 @@ struct ParseState {
 // each is widened once, when first met, rather than at every start and end.
 // The text is kept in blocks that never move, so a held name's views stay
 // valid for the whole play. Ids from kMostNames on, and names once
-// kMostUnits are held, are not held (Find gives null); the caller widens
-// those as a parse does.
+// kMostUnits are held, are not held: those are widened each time, as a
+// parse does, and their views last until the next Name.
 class PlayedNames {
  public:
   PlayedNames(const SaxRecording& recording, ParseState* state)
       : recording_(recording), state_(state), most_names_(std::min(recording.NameCount(), kMostNames)) {}
 
-  const ElementName* Find(std::uint32_t id) {
-    if (id >= entries_.size()) {
-      if (id >= most_names_) return nullptr;
-      entries_.resize(std::min(std::max<std::size_t>(2 * entries_.size(), id + std::size_t{64}), most_names_));
-    }
-    Entry& entry = entries_[id];
-    if (!entry.made && !Make(id, &entry)) return nullptr;
-    return &entry.name;
+  const ElementName& Name(std::uint32_t id) {
+    if (id < entries_.size() && entries_[id].made) return entries_[id].name;
+    return Make(id);
   }
 
  private:
-  static constexpr std::size_t kMostNames = std::size_t{1} << 16;
-  static constexpr std::size_t kMostUnits = std::size_t{1} << 20;
+  static constexpr std::size_t kMostNames = std::size_t{1} << 14;
+  static constexpr std::size_t kMostUnits = std::size_t{1} << 18;
   static constexpr std::size_t kBlockUnits = 4096;
   struct Entry {
     ElementName name;
     bool made = false;
   };
 
-  bool Make(std::uint32_t id, Entry* entry) {
+  [[gnu::noinline]] const ElementName& Make(std::uint32_t id) {
     const SaxRecording::Name element = recording_.NameOf(id);
     const ElementName name = state_->WidenName(element.third, element.second, element.first);
     const std::size_t size = name.uri.size() + name.qname.size();
-    if (size > kMostUnits - held_) return false;
+    if (id >= most_names_ || size > kMostUnits - held_) {
+      passing_ = name;
+      return passing_;
+    }
+    if (id >= entries_.size())
+      entries_.resize(std::min(std::max<std::size_t>(2 * entries_.size(), id + std::size_t{64}), most_names_));
     if (size > kBlockUnits - block_used_) {
       blocks_.emplace_back(new char16_t[std::max(size, kBlockUnits)]);
       block_used_ = 0;
@@ -590,11 +625,12 @@ class PlayedNames {
     std::copy(name.uri.begin(), name.uri.end(), at);
     std::copy(name.qname.begin(), name.qname.end(), at + name.uri.size());
     const std::u16string_view qname(at + name.uri.size(), name.qname.size());
-    entry->name = {{at, name.uri.size()}, qname.substr(name.qname.size() - name.local_name.size()), qname};
-    entry->made = true;
+    Entry& entry = entries_[id];
+    entry.name = {{at, name.uri.size()}, qname.substr(name.qname.size() - name.local_name.size()), qname};
+    entry.made = true;
     block_used_ += size;
     held_ += size;
-    return true;
+    return entry.name;
   }
 
   const SaxRecording& recording_;
@@ -604,6 +640,7 @@ class PlayedNames {
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   std::size_t block_used_ = kBlockUnits;  // in the last block
   std::size_t held_ = 0;
+  ElementName passing_;  // a name not held
 };
 
 // Declarations are recorded as names of three strings: this mark, the
@@ -924,11 +961,6 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
   ParseState state(content_, AmpersandsAreEscaped());
   state.stable.SetAll();
   PlayedNames names(recording, &state);
-  const auto name_of = [&names, &state, &recording](std::uint32_t id) {
-    if (const ElementName* name = names.Find(id)) return *name;
-    const SaxRecording::Name element = recording.NameOf(id);
-    return state.WidenName(element.third, element.second, element.first);
-  };
   std::vector<std::uint32_t> open;       // the names of the open elements
   std::vector<const xmlChar*> arrays;    // declarations and attributes, as the parser lays them out
   std::vector<std::uint32_t>& tokens = state.tokens;  // their names' ids
@@ -956,8 +988,11 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           hr = content_->skippedElement(true);
           break;
         }
-        arrays.resize(2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count});
-        tokens.resize(std::size_t{declaration_count} + attribute_count);
+        // Both only grow, so that they are filled in once.
+        if (arrays.size() < 2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count})
+          arrays.resize(2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count});
+        if (tokens.size() < std::size_t{declaration_count} + attribute_count)
+          tokens.resize(std::size_t{declaration_count} + attribute_count);
         const xmlChar** declarations = arrays.data();
         const xmlChar** attributes = arrays.data() + 2 * std::size_t{declaration_count};
         for (std::uint32_t i = 0; i < declaration_count; ++i) {
@@ -978,7 +1013,7 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           a[3] = value;
           a[4] = value + size;
         }
-        const ElementName name = name_of(id);
+        const ElementName& name = names.Name(id);
         state.attributes.Bind(static_cast<int>(declaration_count), declaration_count ? declarations : nullptr,
                               static_cast<int>(attribute_count), attribute_count ? attributes : nullptr,
                               recording.TokenSpace(), id, tokens.data());
@@ -993,7 +1028,7 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           hr = content_->skippedElement(false);
           break;
         }
-        const ElementName name = name_of(id);
+        const ElementName& name = names.Name(id);
         hr = content_->endElement(name.uri, name.local_name, name.qname);
         break;
       }

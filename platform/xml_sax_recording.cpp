@@ -9,12 +9,13 @@
 namespace platform {
 namespace {
 
+// Multiplicative: the high half of the sum takes in every bit of the three
+// addresses (whose low bits are mostly alignment).
 std::size_t HashOf(const SaxRecording::NameKey& key) {
-  auto mix = [](std::uintptr_t h, const void* p) {
-    h ^= reinterpret_cast<std::uintptr_t>(p) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h;
-  };
-  return mix(mix(mix(0, key.first), key.second), key.third);
+  const std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.first) * 0x9E3779B97F4A7C15ull +
+                          reinterpret_cast<std::uintptr_t>(key.second) * 0xC2B2AE3D27D4EB4Full +
+                          reinterpret_cast<std::uintptr_t>(key.third) * 0x165667B19E3779F9ull;
+  return static_cast<std::size_t>(h >> 32);
 }
 
 // Token spaces are numbered for the whole process, so that no two
@@ -115,19 +116,39 @@ std::uint32_t SaxRecording::Cursor::NextLongNumber() {
   }
 }
 
+namespace {
+
+// Seven bits a byte, as PutLongNumber writes them; `at` has room for five.
+unsigned char* WriteNumber(unsigned char* at, std::uint32_t value) {
+  while (value >= 0x80) {
+    *at++ = static_cast<unsigned char>(value | 0x80);
+    value >>= 7;
+  }
+  *at++ = static_cast<unsigned char>(value);
+  return at;
+}
+
+}  // namespace
+
 void SaxRecording::AddStartElement(std::uint32_t name, std::uint32_t declaration_count,
                                    std::uint32_t attribute_count) {
-  PutByte(kStartElement);
-  PutNumber(name);
-  PutNumber(declaration_count);
-  PutNumber(attribute_count);
+  if (capacity_ - size_ < 16) Grow(16);
+  unsigned char* at = stream_ + size_;
+  *at++ = kStartElement;
+  at = WriteNumber(at, name);
+  at = WriteNumber(at, declaration_count);
+  at = WriteNumber(at, attribute_count);
+  size_ = static_cast<std::size_t>(at - stream_);
 }
 
 void SaxRecording::AddAttribute(std::uint32_t name, const unsigned char* value, std::size_t size) {
   if (size > 0xFFFFFFFFu) throw std::bad_alloc();
-  PutNumber(name);
-  PutNumber(static_cast<std::uint32_t>(size));
-  PutBytes(value, size);
+  if (capacity_ - size_ < size + 10) Grow(size + 10);
+  unsigned char* at = stream_ + size_;
+  at = WriteNumber(at, name);
+  at = WriteNumber(at, static_cast<std::uint32_t>(size));
+  if (size) std::memcpy(at, value, size);
+  size_ = static_cast<std::size_t>(at - stream_) + size;
 }
 
 void SaxRecording::AddCharacters(const unsigned char* text, std::size_t size) {

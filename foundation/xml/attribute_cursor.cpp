@@ -113,19 +113,12 @@ void CFNameTokenCache::Forget(std::uint64_t space) {
 void CFNameTokenCache::Grow(std::uint32_t token) {
   std::size_t size = entries_.empty() ? 256 : entries_.size();
   while (size <= token) size *= 2;
-  entries_.resize(std::min(size, kSlots), Ids{0, 0, 0});
+  entries_.resize(std::min(size, kSlots), Ids{0, 0, 0, 0});
 }
 
-void CFAttributeIterator::IdentifyElement(const platform::SaxAttributes& attributes, std::u16string_view uri,
-                                          std::u16string_view local_name, ELEMENT_ID* id,
-                                          NAMESPACE_ID* namespace_id) {
-  element_tokens_.Use(attributes.NameTokenSpace());
-  const std::uint32_t token = attributes.ElementNameToken();
-  if (const CFNameTokenCache::Ids* known = element_tokens_.Find(token)) {
-    *id = known->id;
-    *namespace_id = known->namespace_id;
-    return;
-  }
+void CFAttributeIterator::IdentifyNewElement(std::uint32_t token, std::u16string_view uri,
+                                             std::u16string_view local_name, ELEMENT_ID* id,
+                                             NAMESPACE_ID* namespace_id) {
   *id = element_ids_.Find(local_name);
   *namespace_id = uri.empty() ? kNoNamespace : namespaces_.Find(uri);
   element_tokens_.Keep(token, *id, *namespace_id);
@@ -138,7 +131,6 @@ void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttrib
   index_ = -1;
   scanned_ = false;
   failed_ = false;
-  ResetCurrent();
   count_ = attributes != nullptr ? attributes->getLength() : 0;
   if (count_ < 0) count_ = 0;
   if (count_ > 0) attribute_tokens_.Use(attributes->NameTokenSpace());

@@ -118,6 +118,7 @@ class CFNameTokenCache {
     int id;
     NAMESPACE_ID namespace_id;
     std::uint32_t generation;  // held when it is the cache's
+    std::uint32_t unused;      // a power-of-two size makes the index cheap
   };
 
   void Use(std::uint64_t space) {
@@ -132,7 +133,7 @@ class CFNameTokenCache {
   void Keep(std::uint32_t token, int id, NAMESPACE_ID namespace_id) {
     if (token >= kSlots || space_ == 0) return;
     if (token >= entries_.size()) Grow(token);
-    entries_[token] = Ids{id, namespace_id, generation_};
+    entries_[token] = Ids{id, namespace_id, generation_, 0};
   }
 
  private:
@@ -205,11 +206,22 @@ class CFAttributeIterator {
   // when it is empty), as FindElement and FindNamespace give them, known by
   // the element's name token where `attributes` (its attributes) give one.
   void IdentifyElement(const platform::SaxAttributes& attributes, std::u16string_view uri,
-                       std::u16string_view local_name, ELEMENT_ID* id, NAMESPACE_ID* namespace_id);
+                       std::u16string_view local_name, ELEMENT_ID* id, NAMESPACE_ID* namespace_id) {
+    element_tokens_.Use(attributes.NameTokenSpace());
+    const std::uint32_t token = attributes.ElementNameToken();
+    if (const CFNameTokenCache::Ids* known = element_tokens_.Find(token)) {
+      *id = known->id;
+      *namespace_id = known->namespace_id;
+      return;
+    }
+    IdentifyNewElement(token, uri, local_name, id, namespace_id);
+  }
 
  private:
   static constexpr ATTRIBUTE_ID kNoAttribute = -2;
 
+  void IdentifyNewElement(std::uint32_t token, std::u16string_view uri, std::u16string_view local_name,
+                          ELEMENT_ID* id, NAMESPACE_ID* namespace_id);
   void ResetCurrent();
   // Notes the ids of attribute `index`'s name under its token, when it is
   // an ordinary attribute's.
