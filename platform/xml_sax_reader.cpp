@@ -433,6 +433,63 @@ struct ElementName {
   std::u16string_view uri, local_name, qname;
 };
 
+// The UTF-16 forms of element names by their ids in a recording (while it
+// is made, or played): each is widened once, when first met, rather than at
+// every start and end. The text is kept in blocks that never move, so a held
+// name's views stay valid for the whole parse. Ids from kMostNames on, and
+// names once kMostUnits are held, are not held: those are widened each
+// time, as without a recording, and their views last until the next Name.
+class NamesById {
+ public:
+  // `widen` gives the name widened (an ElementName) when it is not held.
+  template <class Widen>
+  const ElementName& Name(std::uint32_t id, Widen&& widen) {
+    if (id < entries_.size() && entries_[id].made) return entries_[id].name;
+    return Make(id, widen());
+  }
+
+ private:
+  static constexpr std::size_t kMostNames = std::size_t{1} << 14;
+  static constexpr std::size_t kMostUnits = std::size_t{1} << 18;
+  static constexpr std::size_t kBlockUnits = 4096;
+  struct Entry {
+    ElementName name;
+    bool made = false;
+  };
+
+  [[gnu::noinline]] const ElementName& Make(std::uint32_t id, const ElementName& name);
+
+  std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  std::size_t block_used_ = kBlockUnits;  // in the last block
+  std::size_t held_ = 0;
+  ElementName passing_;  // a name not held
+};
+
+const ElementName& NamesById::Make(std::uint32_t id, const ElementName& name) {
+  const std::size_t size = name.uri.size() + name.qname.size();
+  if (id >= kMostNames || size > kMostUnits - held_) {
+    passing_ = name;
+    return passing_;
+  }
+  if (id >= entries_.size())
+    entries_.resize(std::min(std::max<std::size_t>(2 * entries_.size(), id + std::size_t{64}), kMostNames));
+  if (size > kBlockUnits - block_used_) {
+    blocks_.emplace_back(new char16_t[std::max(size, kBlockUnits)]);
+    block_used_ = 0;
+  }
+  char16_t* const at = blocks_.back().get() + block_used_;
+  std::copy(name.uri.begin(), name.uri.end(), at);
+  std::copy(name.qname.begin(), name.qname.end(), at + name.uri.size());
+  const std::u16string_view qname(at + name.uri.size(), name.qname.size());
+  Entry& entry = entries_[id];
+  entry.name = {{at, name.uri.size()}, qname.substr(name.qname.size() - name.local_name.size()), qname};
+  entry.made = true;
+  block_used_ += size;
+  held_ += size;
+  return entry.name;
+}
+
 // Everything one parse needs; it lives on the stack of SaxReader::Run and is
 // the user data of every parser callback.
 struct ParseState {
@@ -478,6 +535,10 @@ struct ParseState {
   // attributes'.
   std::uint32_t element_token = SaxAttributes::kNoNameToken;
   std::vector<std::uint32_t> tokens;
+  // The element names of the open elements (by depth) as recorded, and
+  // their UTF-16 forms.
+  std::uint32_t open_tokens[kSaxMaxDepth + 1] = {};
+  NamesById names;
 
   // The local name is the end of the qualified name.
   ElementName WidenName(const xmlChar* uri, const xmlChar* prefix, const xmlChar* local_name) {
@@ -582,67 +643,6 @@ struct ParseState {
   bool IsStable(const xmlChar* text) const;
 };
 
-// The UTF-16 forms of the element names of a played recording, by name id:
-// each is widened once, when first met, rather than at every start and end.
-// The text is kept in blocks that never move, so a held name's views stay
-// valid for the whole play. Ids from kMostNames on, and names once
-// kMostUnits are held, are not held: those are widened each time, as a
-// parse does, and their views last until the next Name.
-class PlayedNames {
- public:
-  PlayedNames(const SaxRecording& recording, ParseState* state)
-      : recording_(recording), state_(state), most_names_(std::min(recording.NameCount(), kMostNames)) {}
-
-  const ElementName& Name(std::uint32_t id) {
-    if (id < entries_.size() && entries_[id].made) return entries_[id].name;
-    return Make(id);
-  }
-
- private:
-  static constexpr std::size_t kMostNames = std::size_t{1} << 14;
-  static constexpr std::size_t kMostUnits = std::size_t{1} << 18;
-  static constexpr std::size_t kBlockUnits = 4096;
-  struct Entry {
-    ElementName name;
-    bool made = false;
-  };
-
-  [[gnu::noinline]] const ElementName& Make(std::uint32_t id) {
-    const SaxRecording::Name element = recording_.NameOf(id);
-    const ElementName name = state_->WidenName(element.third, element.second, element.first);
-    const std::size_t size = name.uri.size() + name.qname.size();
-    if (id >= most_names_ || size > kMostUnits - held_) {
-      passing_ = name;
-      return passing_;
-    }
-    if (id >= entries_.size())
-      entries_.resize(std::min(std::max<std::size_t>(2 * entries_.size(), id + std::size_t{64}), most_names_));
-    if (size > kBlockUnits - block_used_) {
-      blocks_.emplace_back(new char16_t[std::max(size, kBlockUnits)]);
-      block_used_ = 0;
-    }
-    char16_t* const at = blocks_.back().get() + block_used_;
-    std::copy(name.uri.begin(), name.uri.end(), at);
-    std::copy(name.qname.begin(), name.qname.end(), at + name.uri.size());
-    const std::u16string_view qname(at + name.uri.size(), name.qname.size());
-    Entry& entry = entries_[id];
-    entry.name = {{at, name.uri.size()}, qname.substr(name.qname.size() - name.local_name.size()), qname};
-    entry.made = true;
-    block_used_ += size;
-    held_ += size;
-    return entry.name;
-  }
-
-  const SaxRecording& recording_;
-  ParseState* state_;
-  const std::size_t most_names_;
-  std::vector<Entry> entries_;
-  std::vector<std::unique_ptr<char16_t[]>> blocks_;
-  std::size_t block_used_ = kBlockUnits;  // in the last block
-  std::size_t held_ = 0;
-  ElementName passing_;  // a name not held
-};
-
 // Declarations are recorded as names of three strings: this mark, the
 // prefix and the URI.
 const xmlChar kDeclarationMark[] = "";
@@ -715,15 +715,18 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
       })) {
     return;
   }
+  if (state->recording != nullptr) state->open_tokens[state->depth] = state->element_token;
   state->Deliver([&] {
     if (state->content->SkipsElement(true)) return state->content->skippedElement(true);
-    const ElementName name = state->WidenName(uri, prefix, local_name);
-    if (state->recording != nullptr) {
-      state->attributes.Bind(declaration_count, declarations, attribute_count, attributes,
-                             state->recording->TokenSpace(), state->element_token, state->tokens.data());
-    } else {
+    if (state->recording == nullptr) {
+      const ElementName name = state->WidenName(uri, prefix, local_name);
       state->attributes.Bind(declaration_count, declarations, attribute_count, attributes);
+      return state->content->startElement(name.uri, name.local_name, name.qname, state->attributes);
     }
+    const ElementName& name =
+        state->names.Name(state->element_token, [&] { return state->WidenName(uri, prefix, local_name); });
+    state->attributes.Bind(declaration_count, declarations, attribute_count, attributes,
+                           state->recording->TokenSpace(), state->element_token, state->tokens.data());
     return state->content->startElement(name.uri, name.local_name, name.qname, state->attributes);
   });
 }
@@ -731,12 +734,18 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
 void OnEndElement(void* context, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri) noexcept {
   ParseState* state = StateOf(context);
   if (state->Halted()) return;
+  const std::uint32_t token = state->depth > 0 ? state->open_tokens[state->depth] : SaxAttributes::kNoNameToken;
   if (state->depth > 0) state->declarations_in_scope -= state->declarations_at[state->depth];
   --state->depth;
   if (!state->Record([](SaxRecording& r) { r.AddEvent(SaxRecording::kEndElement); })) return;
   state->Deliver([&] {
     if (state->content->SkipsElement(false)) return state->content->skippedElement(false);
-    const ElementName name = state->WidenName(uri, prefix, local_name);
+    const auto widen = [&] { return state->WidenName(uri, prefix, local_name); };
+    if (state->recording == nullptr || token == SaxAttributes::kNoNameToken) {
+      const ElementName name = widen();
+      return state->content->endElement(name.uri, name.local_name, name.qname);
+    }
+    const ElementName& name = state->names.Name(token, widen);
     return state->content->endElement(name.uri, name.local_name, name.qname);
   });
 }
@@ -960,7 +969,13 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
 
   ParseState state(content_, AmpersandsAreEscaped());
   state.stable.SetAll();
-  PlayedNames names(recording, &state);
+  NamesById& names = state.names;
+  const auto widen = [&recording, &state](std::uint32_t id) {
+    return [&recording, &state, id] {
+      const SaxRecording::Name element = recording.NameOf(id);
+      return state.WidenName(element.third, element.second, element.first);
+    };
+  };
   std::vector<std::uint32_t> open;       // the names of the open elements
   std::vector<const xmlChar*> arrays;    // declarations and attributes, as the parser lays them out
   std::vector<std::uint32_t>& tokens = state.tokens;  // their names' ids
@@ -1013,7 +1028,7 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           a[3] = value;
           a[4] = value + size;
         }
-        const ElementName& name = names.Name(id);
+        const ElementName& name = names.Name(id, widen(id));
         state.attributes.Bind(static_cast<int>(declaration_count), declaration_count ? declarations : nullptr,
                               static_cast<int>(attribute_count), attribute_count ? attributes : nullptr,
                               recording.TokenSpace(), id, tokens.data());
@@ -1028,7 +1043,7 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           hr = content_->skippedElement(false);
           break;
         }
-        const ElementName& name = names.Name(id);
+        const ElementName& name = names.Name(id, widen(id));
         hr = content_->endElement(name.uri, name.local_name, name.qname);
         break;
       }

@@ -10,11 +10,11 @@ namespace {
 
 // The set bits of a mask. The build targets processors without a bit-count
 // instruction, where the compiler's builtin is a library call.
-inline std::uint32_t BitCount(std::uint32_t mask) {
-  mask = mask - ((mask >> 1) & 0x55555555u);
-  mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0Fu;
-  return (mask * 0x01010101u) >> 24;
+inline std::uint32_t BitCount(std::uint64_t mask) {
+  mask = mask - ((mask >> 1) & 0x5555555555555555ull);
+  mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::uint32_t>((mask * 0x0101010101010101ull) >> 56);
 }
 
 // The bytes that matter inside a start tag.
@@ -156,11 +156,11 @@ std::size_t XmlTagLimits::FeedBytes(const std::uint8_t* data, std::size_t size, 
   return size;
 }
 
-// Sixteen bytes at a time: within a block only the stretch that goes on from
-// the block before and the one that goes on into the next can be long. A
-// "<!" or "<?" (a comment, CDATA section, instruction or declaration, which
-// may hold '<' of their own) ends the counting there: such markup is read by
-// the markup rules.
+// Sixteen bytes a block, four blocks at a time: within a block only the
+// stretch that goes on from the block before and the one that goes on into
+// the next can be long. A "<!" or "<?" (a comment, CDATA section,
+// instruction or declaration, which may hold '<' of their own) ends the
+// counting there: such markup is read by the markup rules.
 std::size_t XmlTagLimits::CountEquals(const std::uint8_t* data, std::size_t size, std::size_t at,
                                       std::size_t* stretch, bool* markup) {
   const __m128i less = _mm_set1_epi8('<');
@@ -168,7 +168,7 @@ std::size_t XmlTagLimits::CountEquals(const std::uint8_t* data, std::size_t size
   const __m128i bang = _mm_set1_epi8('!');
   const __m128i question = _mm_set1_epi8('?');
   struct Masks {
-    std::uint32_t lt, eq, opener;
+    std::uint64_t lt, eq, opener;
   };
   const auto masks_at = [&](std::size_t from) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
@@ -194,10 +194,10 @@ std::size_t XmlTagLimits::CountEquals(const std::uint8_t* data, std::size_t size
   // (markup opened, or a stretch with too many '='), with nothing changed.
   const auto step = [&](const Masks& m, unsigned width) {
     if ((m.opener & ((m.lt << 1) | (after_lt ? 1u : 0u))) != 0) return false;
-    const std::uint32_t before_first = m.lt != 0 ? (m.lt & (0u - m.lt)) - 1 : 0xFFFFFFFFu;
+    const std::uint64_t before_first = m.lt != 0 ? (m.lt & (0u - m.lt)) - 1 : ~std::uint64_t{0};
     const std::uint32_t continued = equals_now + BitCount(m.eq & before_first);
     if (continued > kMaxAttributes) return false;
-    const unsigned last = 31u - static_cast<unsigned>(__builtin_clz(m.lt | 1u));
+    const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(m.lt | 1u));
     equals_now = m.lt != 0 ? BitCount(m.eq >> last) : continued;
     stretch_now = m.lt != 0 ? at + last : stretch_now;
     seen = seen || m.lt != 0;
@@ -205,14 +205,15 @@ std::size_t XmlTagLimits::CountEquals(const std::uint8_t* data, std::size_t size
     return true;
   };
   while (at + 16 <= size) {
-    // Two blocks as one 32-bit mask: within 32 bytes only a stretch that
-    // goes on from before can pass the bound, so when the pair passes, each
+    // Four blocks as one 64-bit mask: within 64 bytes only a stretch that
+    // goes on from before can pass the bound, so when the four pass, each
     // block would have; otherwise the first block is looked at alone.
-    if (at + 32 <= size) {
-      const Masks low = masks_at(at);
-      const Masks high = masks_at(at + 16);
-      if (step(Masks{low.lt | high.lt << 16, low.eq | high.eq << 16, low.opener | high.opener << 16}, 32)) {
-        at += 32;
+    if (at + 64 <= size) {
+      const Masks b0 = masks_at(at), b1 = masks_at(at + 16), b2 = masks_at(at + 32), b3 = masks_at(at + 48);
+      const Masks all{b0.lt | b1.lt << 16 | b2.lt << 32 | b3.lt << 48, b0.eq | b1.eq << 16 | b2.eq << 32 | b3.eq << 48,
+                      b0.opener | b1.opener << 16 | b2.opener << 32 | b3.opener << 48};
+      if (step(all, 64)) {
+        at += 64;
         continue;
       }
     }
