@@ -43,7 +43,7 @@ char16_t* Room(std::u16string* buffer, std::size_t units) {
 std::size_t WidenAt(const xmlChar* text, std::size_t size, char16_t* out) {
   const __m128i zero = _mm_setzero_si128();
   std::size_t i = 0;
-  std::size_t o = 0;  // never beyond i, so sixteen units fit at o while sixteen bytes remain at i
+  std::size_t o = 0;  // never beyond i, so n units fit at o while n bytes remain at i
   const auto sequence = [&]() {
     const unsigned b = text[i];
     if (b >= 0xC2 && b < 0xE0 && i + 1 < size && (text[i + 1] & 0xC0) == 0x80) {
@@ -71,6 +71,21 @@ std::size_t WidenAt(const xmlChar* text, std::size_t size, char16_t* out) {
       continue;
     }
     const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));  // stored above
+    i += ascii;
+    o += ascii;
+    if (!sequence()) return o + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + o);
+  }
+  // The short rest eight bytes at a time, as above.
+  while (i + 8 <= size) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, zero));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFFu;
+    if (high == 0) {
+      i += 8;
+      o += 8;
+      continue;
+    }
+    const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
     i += ascii;
     o += ascii;
     if (!sequence()) return o + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + o);
@@ -535,6 +550,14 @@ struct ParseState {
   // attributes'.
   std::uint32_t element_token = SaxAttributes::kNoNameToken;
   std::vector<std::uint32_t> tokens;
+  struct RecentName {
+    const xmlChar* first;  // null: an empty slot (a name's first string never is)
+    const xmlChar* second;
+    const xmlChar* third;
+    std::uint32_t id;
+  };
+  static constexpr std::size_t kRecentNames = 256;
+  RecentName recent_names[kRecentNames] = {};
   // The element names of the open elements (by depth) as recorded, and
   // their UTF-16 forms.
   std::uint32_t open_tokens[kSaxMaxDepth + 1] = {};
@@ -628,11 +651,21 @@ struct ParseState {
   }
 
   // The recording's id of a name given by the parser.
+  // Stable names (whose strings keep their addresses for the whole parse)
+  // are first looked for among the last met, by the address of their first
+  // string, before the recording's table.
   std::uint32_t RecordedName(const xmlChar* first, const xmlChar* second, const xmlChar* third) {
+    RecentName& recent = recent_names[(reinterpret_cast<std::uintptr_t>(first) >> 3) % kRecentNames];
+    if (recent.first == first && recent.second == second && recent.third == third) return recent.id;
     const SaxRecording::NameKey key{first, second, third};
-    const std::uint32_t id = recording->FindName(key);
-    if (id != SaxRecording::kNoString) return id;
-    return recording->AddName(key, IsStable(first) && IsStable(second) && IsStable(third));
+    std::uint32_t id = recording->FindName(key);
+    if (id == SaxRecording::kNoString) {
+      const bool stable = IsStable(first) && IsStable(second) && IsStable(third);
+      id = recording->AddName(key, stable);
+      if (!stable) return id;
+    }
+    recent = RecentName{first, second, third, id};
+    return id;
   }
 
   void RecordStartElement(SaxRecording& r, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
