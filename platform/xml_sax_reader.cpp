@@ -371,19 +371,10 @@ class ReaderAttributes final : public SaxAttributes {
     declarations_ = declarations;
     attribute_count_ = attributes == nullptr ? 0 : attribute_count;
     attributes_ = attributes;
-    token_space_ = token_space;
-    element_token_ = element_token;
-    tokens_ = tokens;
+    SetNameTokens(token_space, element_token, tokens, static_cast<std::uint32_t>(getLength()));
   }
 
   int getLength() const override { return declaration_count_ + attribute_count_; }
-
-  std::uint64_t NameTokenSpace() const override { return token_space_; }
-  std::uint32_t getNameToken(int index) const override {
-    if (tokens_ == nullptr || index < 0 || index >= getLength()) return kNoNameToken;
-    return tokens_[index];
-  }
-  std::uint32_t ElementNameToken() const override { return element_token_; }
 
   std::u16string_view getURI(int index) const override {
     const xmlChar* const* a = Attribute(index);
@@ -436,9 +427,6 @@ class ReaderAttributes final : public SaxAttributes {
   const xmlChar** declarations_ = nullptr;
   int attribute_count_ = 0;
   const xmlChar** attributes_ = nullptr;
-  std::uint64_t token_space_ = 0;
-  std::uint32_t element_token_ = kNoNameToken;
-  const std::uint32_t* tokens_ = nullptr;
   mutable UriCache uris_;
   mutable WideNames local_names_;
   mutable std::u16string local_name_, qname_, value_;

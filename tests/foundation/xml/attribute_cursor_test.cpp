@@ -135,21 +135,20 @@ class TokenAttributes final : public platform::SaxAttributes {
     std::uint32_t token;
   };
   TokenAttributes(std::uint64_t space, std::uint32_t element_token, std::vector<Attribute> attributes)
-      : space_(space), element_token_(element_token), attributes_(std::move(attributes)) {}
+      : attributes_(std::move(attributes)) {
+    for (const Attribute& attribute : attributes_) tokens_.push_back(attribute.token);
+    SetNameTokens(space, element_token, tokens_.data(), static_cast<std::uint32_t>(tokens_.size()));
+  }
   int getLength() const override { return static_cast<int>(attributes_.size()); }
   std::u16string_view getURI(int index) const override { return At(index).uri; }
   std::u16string_view getLocalName(int index) const override { return At(index).local_name; }
   std::u16string_view getQName(int index) const override { return At(index).qname; }
   std::u16string_view getValue(int index) const override { return At(index).value; }
-  std::uint64_t NameTokenSpace() const override { return space_; }
-  std::uint32_t getNameToken(int index) const override { return At(index).token; }
-  std::uint32_t ElementNameToken() const override { return element_token_; }
 
  private:
   const Attribute& At(int index) const { return attributes_.at(static_cast<std::size_t>(index)); }
-  std::uint64_t space_;
-  std::uint32_t element_token_;
   std::vector<Attribute> attributes_;
+  std::vector<std::uint32_t> tokens_;
 };
 
 // The cursor knows names again by their tokens, but only within their
