@@ -544,7 +544,7 @@ struct ParseState {
     const xmlChar* third;
     std::uint32_t id;
   };
-  static constexpr std::size_t kRecentNames = 256;
+  static constexpr std::size_t kRecentNames = 256;  // the top byte of a hash
   RecentName recent_names[kRecentNames] = {};
   // The element names of the open elements (by depth) as recorded, and
   // their UTF-16 forms.
@@ -643,7 +643,9 @@ struct ParseState {
   // are first looked for among the last met, by the address of their first
   // string, before the recording's table.
   std::uint32_t RecordedName(const xmlChar* first, const xmlChar* second, const xmlChar* third) {
-    RecentName& recent = recent_names[(reinterpret_cast<std::uintptr_t>(first) >> 3) % kRecentNames];
+    const std::uint64_t hash = (reinterpret_cast<std::uintptr_t>(first) ^ reinterpret_cast<std::uintptr_t>(third)) *
+                               0x9E3779B97F4A7C15ull;
+    RecentName& recent = recent_names[hash >> 56];
     if (recent.first == first && recent.second == second && recent.third == third) return recent.id;
     const SaxRecording::NameKey key{first, second, third};
     std::uint32_t id = recording->FindName(key);

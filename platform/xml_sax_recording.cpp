@@ -94,17 +94,7 @@ void SaxRecording::Grow(std::size_t bytes) {
 // Seven bits a byte, lowest first; the top bit says that more follow.
 void SaxRecording::PutLongNumber(std::uint32_t value) {
   if (capacity_ - size_ < 5) Grow(5);
-  while (value >= 0x80) {
-    stream_[size_++] = static_cast<unsigned char>(value | 0x80);
-    value >>= 7;
-  }
-  stream_[size_++] = static_cast<unsigned char>(value);
-}
-
-void SaxRecording::PutBytes(const unsigned char* bytes, std::size_t size) {
-  if (capacity_ - size_ < size) Grow(size);
-  if (size) std::memcpy(stream_ + size_, bytes, size);
-  size_ += size;
+  size_ = static_cast<std::size_t>(WriteNumber(stream_ + size_, value) - stream_);
 }
 
 std::uint32_t SaxRecording::Cursor::NextLongNumber() {
@@ -116,46 +106,14 @@ std::uint32_t SaxRecording::Cursor::NextLongNumber() {
   }
 }
 
-namespace {
-
-// Seven bits a byte, as PutLongNumber writes them; `at` has room for five.
-unsigned char* WriteNumber(unsigned char* at, std::uint32_t value) {
-  while (value >= 0x80) {
-    *at++ = static_cast<unsigned char>(value | 0x80);
-    value >>= 7;
-  }
-  *at++ = static_cast<unsigned char>(value);
-  return at;
-}
-
-}  // namespace
-
-void SaxRecording::AddStartElement(std::uint32_t name, std::uint32_t declaration_count,
-                                   std::uint32_t attribute_count) {
-  if (capacity_ - size_ < 16) Grow(16);
-  unsigned char* at = stream_ + size_;
-  *at++ = kStartElement;
-  at = WriteNumber(at, name);
-  at = WriteNumber(at, declaration_count);
-  at = WriteNumber(at, attribute_count);
-  size_ = static_cast<std::size_t>(at - stream_);
-}
-
-void SaxRecording::AddAttribute(std::uint32_t name, const unsigned char* value, std::size_t size) {
-  if (size > 0xFFFFFFFFu) throw std::bad_alloc();
-  if (capacity_ - size_ < size + 10) Grow(size + 10);
-  unsigned char* at = stream_ + size_;
-  at = WriteNumber(at, name);
-  at = WriteNumber(at, static_cast<std::uint32_t>(size));
-  if (size) std::memcpy(at, value, size);
-  size_ = static_cast<std::size_t>(at - stream_) + size;
-}
-
 void SaxRecording::AddCharacters(const unsigned char* text, std::size_t size) {
   if (size > 0xFFFFFFFFu) throw std::bad_alloc();
-  PutByte(kCharacters);
-  PutNumber(static_cast<std::uint32_t>(size));
-  PutBytes(text, size);
+  if (capacity_ - size_ < size + 6) Grow(size + 6);
+  unsigned char* at = stream_ + size_;
+  *at++ = kCharacters;
+  at = WriteNumber(at, static_cast<std::uint32_t>(size));
+  Copy(at, text, size);
+  size_ = static_cast<std::size_t>(at - stream_) + size;
   character_bytes_ += size;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -68,9 +69,25 @@ class SaxRecording {
   void AddEvent(Event event) { PutByte(event); }
   // An element start: its name, then its declarations' and attributes'
   // names and values through AddDeclaration and AddAttribute.
-  void AddStartElement(std::uint32_t name, std::uint32_t declaration_count, std::uint32_t attribute_count);
+  void AddStartElement(std::uint32_t name, std::uint32_t declaration_count, std::uint32_t attribute_count) {
+    if (capacity_ - size_ < 16) Grow(16);
+    unsigned char* at = stream_ + size_;
+    *at++ = kStartElement;
+    at = WriteNumber(at, name);
+    at = WriteNumber(at, declaration_count);
+    at = WriteNumber(at, attribute_count);
+    size_ = static_cast<std::size_t>(at - stream_);
+  }
   void AddDeclaration(std::uint32_t name) { PutNumber(name); }
-  void AddAttribute(std::uint32_t name, const unsigned char* value, std::size_t size);
+  void AddAttribute(std::uint32_t name, const unsigned char* value, std::size_t size) {
+    if (size > 0xFFFFFFFFu) throw std::bad_alloc();
+    if (capacity_ - size_ < size + 10) Grow(size + 10);
+    unsigned char* at = stream_ + size_;
+    at = WriteNumber(at, name);
+    at = WriteNumber(at, static_cast<std::uint32_t>(size));
+    Copy(at, value, size);
+    size_ = static_cast<std::size_t>(at - stream_) + size;
+  }
   void AddCharacters(const unsigned char* text, std::size_t size);
 
   // How the recorded parse ended: the first error, as the reader noted it.
@@ -144,7 +161,39 @@ class SaxRecording {
     }
   }
   void PutLongNumber(std::uint32_t value);
-  void PutBytes(const unsigned char* bytes, std::size_t size);
+  // Seven bits a byte, lowest first, the top bit saying that more follow;
+  // `at` has room for five.
+  static unsigned char* WriteNumber(unsigned char* at, std::uint32_t value) {
+    while (value >= 0x80) {
+      *at++ = static_cast<unsigned char>(value | 0x80);
+      value >>= 7;
+    }
+    *at++ = static_cast<unsigned char>(value);
+    return at;
+  }
+  // memcpy, without a call for the short values and texts that most are;
+  // reads and writes only the `size` bytes.
+  static void Copy(unsigned char* to, const unsigned char* from, std::size_t size) {
+    if (size > 16) {
+      std::memcpy(to, from, size);
+    } else if (size >= 8) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + size - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + size - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + size - 4, &tail, 4);
+    } else if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+  }
   void Grow(std::size_t bytes);
   std::uint32_t StringAt(const unsigned char* text);
   void GrowTable();
