@@ -171,23 +171,24 @@ class SaxRecording {
     *at++ = static_cast<unsigned char>(value);
     return at;
   }
+  // The first and the last word of `size` bytes (one to two words).
+  template <class Word>
+  static void CopyEnds(unsigned char* to, const unsigned char* from, std::size_t size) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+  }
   // memcpy, without a call for the short values and texts that most are;
   // reads and writes only the `size` bytes.
   static void Copy(unsigned char* to, const unsigned char* from, std::size_t size) {
     if (size > 16) {
       std::memcpy(to, from, size);
     } else if (size >= 8) {
-      std::uint64_t head, tail;
-      std::memcpy(&head, from, 8);
-      std::memcpy(&tail, from + size - 8, 8);
-      std::memcpy(to, &head, 8);
-      std::memcpy(to + size - 8, &tail, 8);
+      CopyEnds<std::uint64_t>(to, from, size);
     } else if (size >= 4) {
-      std::uint32_t head, tail;
-      std::memcpy(&head, from, 4);
-      std::memcpy(&tail, from + size - 4, 4);
-      std::memcpy(to, &head, 4);
-      std::memcpy(to + size - 4, &tail, 4);
+      CopyEnds<std::uint32_t>(to, from, size);
     } else if (size > 0) {
       to[0] = from[0];
       to[size / 2] = from[size / 2];
