@@ -376,7 +376,7 @@ TEST(SaxRecording, NameTokensStandForNamesWithinTheirSpace) {
   }
 }
 
-// Text and attribute values of every length and alignment, with characters
+// Text and attribute values of many lengths and alignments, with characters
 // of one to four bytes, arrive as the UTF-16 of their UTF-8, parsed and
 // played.
 TEST(SaxRecording, TextAndValuesArriveAsTheirUtf16) {
@@ -389,14 +389,15 @@ TEST(SaxRecording, TextAndValuesArriveAsTheirUtf16) {
   }
   std::string xml = "<r>";
   std::vector<std::string> expected;
-  for (std::size_t start = 0; start < 40; ++start) {
-    const std::string part = text.substr(start, 17 + 7 * start);
+  for (std::size_t start = 0; start < 80; ++start) {
+    const std::string part = text.substr(start, start < 40 ? 17 + 7 * start : start % 19);
     // Cut where a character starts, so that each part stays UTF-8.
     std::size_t from = 0;
     while (from < part.size() && (static_cast<unsigned char>(part[from]) & 0xC0) == 0x80) ++from;
     std::size_t to = part.size();
     while (to > from && (static_cast<unsigned char>(part[to - 1]) & 0x80) != 0) --to;
     const std::string clean = part.substr(from, to - from);
+    if (clean.empty()) continue;
     xml += "<t v='" + clean + "'>" + clean + "</t>";
     expected.push_back("<t {}t @v{}v=\"" + clean + "\"");
     expected.push_back("text:" + clean);
