@@ -194,9 +194,14 @@ std::size_t XmlTagLimits::CountEquals(const std::uint8_t* data, std::size_t size
   // (markup opened, or a stretch with too many '='), with nothing changed.
   const auto step = [&](const Masks& m, unsigned width) {
     if ((m.opener & ((m.lt << 1) | (after_lt ? 1u : 0u))) != 0) return false;
+    // The stretch that goes on from before needs counting only where it may
+    // pass the bound or goes on through the blocks.
     const std::uint64_t before_first = m.lt != 0 ? (m.lt & (0u - m.lt)) - 1 : ~std::uint64_t{0};
-    const std::uint32_t continued = equals_now + BitCount(m.eq & before_first);
-    if (continued > kMaxAttributes) return false;
+    std::uint32_t continued = equals_now;
+    if (m.lt == 0 || equals_now + width > kMaxAttributes) {
+      continued += BitCount(m.eq & before_first);
+      if (continued > kMaxAttributes) return false;
+    }
     const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(m.lt | 1u));
     equals_now = m.lt != 0 ? BitCount(m.eq >> last) : continued;
     stretch_now = m.lt != 0 ? at + last : stretch_now;
