@@ -999,7 +999,7 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
       return state.WidenName(element.third, element.second, element.first);
     };
   };
-  std::vector<std::uint32_t> open;       // the names of the open elements
+  int open = 0;  // elements open; their names in state.open_tokens, as in a recording parse
   std::vector<const xmlChar*> arrays;    // declarations and attributes, as the parser lays them out
   std::vector<std::uint32_t>& tokens = state.tokens;  // their names' ids
   SaxRecording::Cursor cursor(recording);
@@ -1016,7 +1016,8 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
         const std::uint32_t id = cursor.NextNumber();
         const std::uint32_t declaration_count = cursor.NextNumber();
         const std::uint32_t attribute_count = cursor.NextNumber();
-        open.push_back(id);
+        if (open == kSaxMaxDepth) return E_FAIL;  // never written so
+        state.open_tokens[++open] = id;
         if (content_->SkipsElement(true)) {
           for (std::uint32_t i = 0; i < declaration_count; ++i) cursor.NextNumber();
           for (std::uint32_t i = 0; i < attribute_count; ++i) {
@@ -1059,9 +1060,8 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
         break;
       }
       case SaxRecording::kEndElement: {
-        if (open.empty()) return E_FAIL;  // never written so
-        const std::uint32_t id = open.back();
-        open.pop_back();
+        if (open == 0) return E_FAIL;  // never written so
+        const std::uint32_t id = state.open_tokens[open--];
         if (content_->SkipsElement(false)) {
           hr = content_->skippedElement(false);
           break;

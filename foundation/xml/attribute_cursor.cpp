@@ -175,23 +175,6 @@ void CFAttributeIterator::LearnToken(std::uint32_t token, int index) {
   if (!local_name.empty()) attribute_tokens_.Keep(token, attribute_ids_.Find(local_name), namespace_id);
 }
 
-void CFAttributeIterator::Unbind() {
-  attributes_ = nullptr;
-  record_ = nullptr;
-  count_ = 0;
-  index_ = -1;
-  ResetCurrent();
-}
-
-void CFAttributeIterator::ResetCurrent() {
-  id_ = kNoAttribute;
-  namespace_id_ = element_namespace_id_;
-  value_ = {};
-  uri_ = {};
-  qname_ = {};
-  declaration_ = false;
-}
-
 bool CFAttributeIterator::Next() {
   ResetCurrent();
   if (index_ + 1 >= count_) {

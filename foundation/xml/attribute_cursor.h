@@ -173,7 +173,13 @@ struct ELEMENT_RECORD {
 class CFAttributeIterator {
  public:
   void Bind(ELEMENT_RECORD* record, const platform::SaxAttributes* attributes);
-  void Unbind();
+  void Unbind() {
+    attributes_ = nullptr;
+    record_ = nullptr;
+    count_ = 0;
+    index_ = -1;
+    ResetCurrent();
+  }
 
   // The next attribute worth reading; false at the end.
   bool NextAttribute();
@@ -222,7 +228,14 @@ class CFAttributeIterator {
 
   void IdentifyNewElement(std::uint32_t token, std::u16string_view uri, std::u16string_view local_name,
                           ELEMENT_ID* id, NAMESPACE_ID* namespace_id);
-  void ResetCurrent();
+  void ResetCurrent() {
+    id_ = kNoAttribute;
+    namespace_id_ = element_namespace_id_;
+    value_ = {};
+    uri_ = {};
+    qname_ = {};
+    declaration_ = false;
+  }
   // Notes the ids of attribute `index`'s name under its token, when it is
   // an ordinary attribute's.
   void LearnToken(std::uint32_t token, int index);

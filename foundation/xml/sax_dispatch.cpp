@@ -136,7 +136,8 @@ void CFSaxDispatch::GrowDepthVectors() {
   frames_.resize(size);
 }
 
-void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view local_name,
+// Inline: it runs for every element.
+[[gnu::always_inline]] inline void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view local_name,
                                const platform::SaxAttributes& attributes) {
   ELEMENT_RECORD& record = records_[static_cast<std::size_t>(depth_)];
   attributes_.IdentifyElement(attributes, uri, local_name, &record.element_id, &record.namespace_id);
