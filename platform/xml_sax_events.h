@@ -30,8 +30,41 @@ class SaxAttributes {
   virtual std::u16string_view getQName(int index) const = 0;
   virtual std::u16string_view getValue(int index) const = 0;
 
+  // Name tokens, so that a consumer can map names to what it made of them
+  // by a number rather than by their text. A list that gives tokens has a
+  // token space other than 0, which no other parse in the process shares
+  // (each played recording shares the space of the parse that recorded it):
+  // within one space, equal tokens stand for equal names (the same URI,
+  // local name and qualified name), whether of attributes, declarations or
+  // elements. Without a space every token is kNoNameToken. (Plain members,
+  // set by the list through SetNameTokens: they are read for every element
+  // and attribute.)
+  static constexpr std::uint32_t kNoNameToken = 0xFFFFFFFFu;
+  std::uint64_t NameTokenSpace() const { return token_space_; }
+  // The token of attribute `index`; kNoNameToken outside the list.
+  std::uint32_t getNameToken(int index) const {
+    return static_cast<std::uint32_t>(index) < token_count_ ? tokens_[index] : kNoNameToken;
+  }
+  // The token of the name of the element that carries the list.
+  std::uint32_t ElementNameToken() const { return element_token_; }
+
  protected:
   ~SaxAttributes() = default;
+  // `tokens` (one an attribute, in index order) stay the list's until the
+  // next call; space 0 gives no tokens.
+  void SetNameTokens(std::uint64_t space, std::uint32_t element_token, const std::uint32_t* tokens,
+                     std::uint32_t count) {
+    token_space_ = space;
+    element_token_ = space != 0 ? element_token : kNoNameToken;
+    tokens_ = space != 0 ? tokens : nullptr;
+    token_count_ = space != 0 && tokens != nullptr ? count : 0;
+  }
+
+ private:
+  std::uint64_t token_space_ = 0;
+  const std::uint32_t* tokens_ = nullptr;
+  std::uint32_t token_count_ = 0;
+  std::uint32_t element_token_ = kNoNameToken;
 };
 
 // Receives the structure of a document. Views are valid only during the call

@@ -7,6 +7,8 @@
 #include <libxml/SAX2.h>
 #include <libxml/xmlerror.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -33,8 +35,69 @@ char16_t* Room(std::u16string* buffer, std::size_t units) {
   return buffer->data();
 }
 
+// Utf8ToUtf16's result, faster for the parser's text: ASCII sixteen bytes
+// at a time, and well-formed two- and three-byte sequences (code points
+// from U+0080 to U+FFFF but surrogates) decoded here. At anything else
+// Utf8ToUtf16 takes over; a sequence ends before each place where it does,
+// so the result is the same. `out` has room for `size` units.
 std::size_t WidenAt(const xmlChar* text, std::size_t size, char16_t* out) {
-  return Utf8ToUtf16({reinterpret_cast<const char*>(text), size}, out);
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  std::size_t o = 0;  // never beyond i, so n units fit at o while n bytes remain at i
+  const auto sequence = [&]() {
+    const unsigned b = text[i];
+    if (b >= 0xC2 && b < 0xE0 && i + 1 < size && (text[i + 1] & 0xC0) == 0x80) {
+      out[o++] = static_cast<char16_t>(((b & 0x1F) << 6) | (text[i + 1] & 0x3F));
+      i += 2;
+      return true;
+    }
+    if ((b & 0xF0) == 0xE0 && i + 2 < size && (text[i + 1] & 0xC0) == 0x80 && (text[i + 2] & 0xC0) == 0x80) {
+      const unsigned c = ((b & 0x0F) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3Fu);
+      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+      out[o++] = static_cast<char16_t>(c);
+      i += 3;
+      return true;
+    }
+    return false;
+  };
+  while (i + 16 <= size) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(bytes, zero));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    if (high == 0) {
+      i += 16;
+      o += 16;
+      continue;
+    }
+    const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));  // stored above
+    i += ascii;
+    o += ascii;
+    if (!sequence()) return o + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + o);
+  }
+  // The short rest eight bytes at a time, as above.
+  while (i + 8 <= size) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, zero));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & 0xFFu;
+    if (high == 0) {
+      i += 8;
+      o += 8;
+      continue;
+    }
+    const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+    i += ascii;
+    o += ascii;
+    if (!sequence()) return o + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + o);
+  }
+  while (i < size) {
+    if (text[i] < 0x80) {
+      out[o++] = text[i++];
+    } else if (!sequence()) {
+      return o + Utf8ToUtf16({reinterpret_cast<const char*>(text) + i, size - i}, out + o);
+    }
+  }
+  return o;
 }
 
 std::u16string_view Widen(const xmlChar* text, std::size_t size, std::u16string* buffer) {
@@ -299,12 +362,16 @@ class ReaderAttributes final : public SaxAttributes {
   ReaderAttributes(bool ampersands_escaped, const StableStrings* stable)
       : ampersands_escaped_(ampersands_escaped), stable_(stable), uris_(ampersands_escaped, stable) {}
 
+  // `tokens` (declarations' then attributes', or null for none) are names'
+  // ids of a recording, in `token_space`.
   void Bind(int declaration_count, const xmlChar** declarations, int attribute_count,
-            const xmlChar** attributes) {
+            const xmlChar** attributes, std::uint64_t token_space = 0,
+            std::uint32_t element_token = kNoNameToken, const std::uint32_t* tokens = nullptr) {
     declaration_count_ = declarations == nullptr ? 0 : declaration_count;
     declarations_ = declarations;
     attribute_count_ = attributes == nullptr ? 0 : attribute_count;
     attributes_ = attributes;
+    SetNameTokens(token_space, element_token, tokens, static_cast<std::uint32_t>(getLength()));
   }
 
   int getLength() const override { return declaration_count_ + attribute_count_; }
@@ -369,6 +436,63 @@ struct ElementName {
   std::u16string_view uri, local_name, qname;
 };
 
+// The UTF-16 forms of element names by their ids in a recording (while it
+// is made, or played): each is widened once, when first met, rather than at
+// every start and end. The text is kept in blocks that never move, so a held
+// name's views stay valid for the whole parse. Ids from kMostNames on, and
+// names once kMostUnits are held, are not held: those are widened each
+// time, as without a recording, and their views last until the next Name.
+class NamesById {
+ public:
+  // `widen` gives the name widened (an ElementName) when it is not held.
+  template <class Widen>
+  const ElementName& Name(std::uint32_t id, Widen&& widen) {
+    if (id < entries_.size() && entries_[id].made) return entries_[id].name;
+    return Make(id, widen());
+  }
+
+ private:
+  static constexpr std::size_t kMostNames = std::size_t{1} << 14;
+  static constexpr std::size_t kMostUnits = std::size_t{1} << 18;
+  static constexpr std::size_t kBlockUnits = 4096;
+  struct Entry {
+    ElementName name;
+    bool made = false;
+  };
+
+  [[gnu::noinline]] const ElementName& Make(std::uint32_t id, const ElementName& name);
+
+  std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  std::size_t block_used_ = kBlockUnits;  // in the last block
+  std::size_t held_ = 0;
+  ElementName passing_;  // a name not held
+};
+
+const ElementName& NamesById::Make(std::uint32_t id, const ElementName& name) {
+  const std::size_t size = name.uri.size() + name.qname.size();
+  if (id >= kMostNames || size > kMostUnits - held_) {
+    passing_ = name;
+    return passing_;
+  }
+  if (id >= entries_.size())
+    entries_.resize(std::min(std::max<std::size_t>(2 * entries_.size(), id + std::size_t{64}), kMostNames));
+  if (size > kBlockUnits - block_used_) {
+    blocks_.emplace_back(new char16_t[std::max(size, kBlockUnits)]);
+    block_used_ = 0;
+  }
+  char16_t* const at = blocks_.back().get() + block_used_;
+  std::copy(name.uri.begin(), name.uri.end(), at);
+  std::copy(name.qname.begin(), name.qname.end(), at + name.uri.size());
+  const std::u16string_view qname(at + name.uri.size(), name.qname.size());
+  Entry& entry = entries_[id];
+  entry.name = {{at, name.uri.size()}, qname.substr(name.qname.size() - name.local_name.size()), qname};
+  entry.made = true;
+  block_used_ += size;
+  held_ += size;
+  return entry.name;
+}
+
 // Everything one parse needs; it lives on the stack of SaxReader::Run and is
 // the user data of every parser callback.
 struct ParseState {
@@ -409,6 +533,23 @@ struct ParseState {
   // document's end (or its error), so that the recording holds what a new
   // parse would deliver. A handler's exception still ends the parse.
   SaxRecording* recording = nullptr;
+  // The recording's ids of the names of the element being started, as name
+  // tokens for the handler: the element's, then its declarations' and
+  // attributes'.
+  std::uint32_t element_token = SaxAttributes::kNoNameToken;
+  std::vector<std::uint32_t> tokens;
+  struct RecentName {
+    const xmlChar* first;  // null: an empty slot (a name's first string never is)
+    const xmlChar* second;
+    const xmlChar* third;
+    std::uint32_t id;
+  };
+  static constexpr std::size_t kRecentNames = 256;  // the top byte of a hash
+  RecentName recent_names[kRecentNames] = {};
+  // The element names of the open elements (by depth) as recorded, and
+  // their UTF-16 forms.
+  std::uint32_t open_tokens[kSaxMaxDepth + 1] = {};
+  NamesById names;
 
   // The local name is the end of the qualified name.
   ElementName WidenName(const xmlChar* uri, const xmlChar* prefix, const xmlChar* local_name) {
@@ -498,11 +639,23 @@ struct ParseState {
   }
 
   // The recording's id of a name given by the parser.
+  // Stable names (whose strings keep their addresses for the whole parse)
+  // are first looked for among the last met, by the address of their first
+  // string, before the recording's table.
   std::uint32_t RecordedName(const xmlChar* first, const xmlChar* second, const xmlChar* third) {
+    const std::uint64_t hash = (reinterpret_cast<std::uintptr_t>(first) ^ reinterpret_cast<std::uintptr_t>(third)) *
+                               0x9E3779B97F4A7C15ull;
+    RecentName& recent = recent_names[hash >> 56];
+    if (recent.first == first && recent.second == second && recent.third == third) return recent.id;
     const SaxRecording::NameKey key{first, second, third};
-    const std::uint32_t id = recording->FindName(key);
-    if (id != SaxRecording::kNoString) return id;
-    return recording->AddName(key, IsStable(first) && IsStable(second) && IsStable(third));
+    std::uint32_t id = recording->FindName(key);
+    if (id == SaxRecording::kNoString) {
+      const bool stable = IsStable(first) && IsStable(second) && IsStable(third);
+      id = recording->AddName(key, stable);
+      if (!stable) return id;
+    }
+    recent = RecentName{first, second, third, id};
+    return id;
   }
 
   void RecordStartElement(SaxRecording& r, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri,
@@ -525,13 +678,19 @@ void ParseState::RecordStartElement(SaxRecording& r, const xmlChar* local_name, 
   // As ReaderAttributes::Bind counts them.
   const auto declaration_total = static_cast<std::uint32_t>(declarations == nullptr ? 0 : declaration_count);
   const auto attribute_total = static_cast<std::uint32_t>(attributes == nullptr ? 0 : attribute_count);
-  r.AddStartElement(RecordedName(local_name, prefix, uri), declaration_total, attribute_total);
+  if (tokens.size() < std::size_t{declaration_total} + attribute_total)
+    tokens.resize(std::size_t{declaration_total} + attribute_total);
+  element_token = RecordedName(local_name, prefix, uri);
+  r.AddStartElement(element_token, declaration_total, attribute_total);
   for (std::uint32_t i = 0; i < declaration_total; ++i) {
-    r.AddDeclaration(RecordedName(kDeclarationMark, declarations[2 * i], declarations[2 * i + 1]));
+    tokens[i] = RecordedName(kDeclarationMark, declarations[2 * i], declarations[2 * i + 1]);
+    r.AddDeclaration(tokens[i]);
   }
   for (std::uint32_t i = 0; i < attribute_total; ++i) {
     const xmlChar* const* a = attributes + 5 * static_cast<std::size_t>(i);
-    r.AddAttribute(RecordedName(a[0], a[1], a[2]), a[3], static_cast<std::size_t>(a[4] - a[3]));
+    std::uint32_t& token = tokens[declaration_total + i];
+    token = RecordedName(a[0], a[1], a[2]);
+    r.AddAttribute(token, a[3], static_cast<std::size_t>(a[4] - a[3]));
   }
 }
 
@@ -579,10 +738,18 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
       })) {
     return;
   }
+  if (state->recording != nullptr) state->open_tokens[state->depth] = state->element_token;
   state->Deliver([&] {
     if (state->content->SkipsElement(true)) return state->content->skippedElement(true);
-    const ElementName name = state->WidenName(uri, prefix, local_name);
-    state->attributes.Bind(declaration_count, declarations, attribute_count, attributes);
+    if (state->recording == nullptr) {
+      const ElementName name = state->WidenName(uri, prefix, local_name);
+      state->attributes.Bind(declaration_count, declarations, attribute_count, attributes);
+      return state->content->startElement(name.uri, name.local_name, name.qname, state->attributes);
+    }
+    const ElementName& name =
+        state->names.Name(state->element_token, [&] { return state->WidenName(uri, prefix, local_name); });
+    state->attributes.Bind(declaration_count, declarations, attribute_count, attributes,
+                           state->recording->TokenSpace(), state->element_token, state->tokens.data());
     return state->content->startElement(name.uri, name.local_name, name.qname, state->attributes);
   });
 }
@@ -590,12 +757,18 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
 void OnEndElement(void* context, const xmlChar* local_name, const xmlChar* prefix, const xmlChar* uri) noexcept {
   ParseState* state = StateOf(context);
   if (state->Halted()) return;
+  const std::uint32_t token = state->depth > 0 ? state->open_tokens[state->depth] : SaxAttributes::kNoNameToken;
   if (state->depth > 0) state->declarations_in_scope -= state->declarations_at[state->depth];
   --state->depth;
   if (!state->Record([](SaxRecording& r) { r.AddEvent(SaxRecording::kEndElement); })) return;
   state->Deliver([&] {
     if (state->content->SkipsElement(false)) return state->content->skippedElement(false);
-    const ElementName name = state->WidenName(uri, prefix, local_name);
+    const auto widen = [&] { return state->WidenName(uri, prefix, local_name); };
+    if (state->recording == nullptr || token == SaxAttributes::kNoNameToken) {
+      const ElementName name = widen();
+      return state->content->endElement(name.uri, name.local_name, name.qname);
+    }
+    const ElementName& name = state->names.Name(token, widen);
     return state->content->endElement(name.uri, name.local_name, name.qname);
   });
 }
@@ -819,8 +992,16 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
 
   ParseState state(content_, AmpersandsAreEscaped());
   state.stable.SetAll();
-  std::vector<std::uint32_t> open;       // the names of the open elements
+  NamesById& names = state.names;
+  const auto widen = [&recording, &state](std::uint32_t id) {
+    return [&recording, &state, id] {
+      const SaxRecording::Name element = recording.NameOf(id);
+      return state.WidenName(element.third, element.second, element.first);
+    };
+  };
+  int open = 0;  // elements open; their names in state.open_tokens, as in a recording parse
   std::vector<const xmlChar*> arrays;    // declarations and attributes, as the parser lays them out
+  std::vector<std::uint32_t>& tokens = state.tokens;  // their names' ids
   SaxRecording::Cursor cursor(recording);
   while (!cursor.AtEnd()) {
     HRESULT hr = S_OK;
@@ -835,7 +1016,8 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
         const std::uint32_t id = cursor.NextNumber();
         const std::uint32_t declaration_count = cursor.NextNumber();
         const std::uint32_t attribute_count = cursor.NextNumber();
-        open.push_back(id);
+        if (open == kSaxMaxDepth) return E_FAIL;  // never written so
+        state.open_tokens[++open] = id;
         if (content_->SkipsElement(true)) {
           for (std::uint32_t i = 0; i < declaration_count; ++i) cursor.NextNumber();
           for (std::uint32_t i = 0; i < attribute_count; ++i) {
@@ -845,16 +1027,22 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           hr = content_->skippedElement(true);
           break;
         }
-        arrays.resize(2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count});
+        // Both only grow, so that they are filled in once.
+        if (arrays.size() < 2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count})
+          arrays.resize(2 * std::size_t{declaration_count} + 5 * std::size_t{attribute_count});
+        if (tokens.size() < std::size_t{declaration_count} + attribute_count)
+          tokens.resize(std::size_t{declaration_count} + attribute_count);
         const xmlChar** declarations = arrays.data();
         const xmlChar** attributes = arrays.data() + 2 * std::size_t{declaration_count};
         for (std::uint32_t i = 0; i < declaration_count; ++i) {
-          const SaxRecording::Name name = recording.NameOf(cursor.NextNumber());
+          tokens[i] = cursor.NextNumber();
+          const SaxRecording::Name name = recording.NameOf(tokens[i]);
           declarations[2 * i] = name.second;
           declarations[2 * i + 1] = name.third;
         }
         for (std::uint32_t i = 0; i < attribute_count; ++i) {
-          const SaxRecording::Name name = recording.NameOf(cursor.NextNumber());
+          tokens[declaration_count + i] = cursor.NextNumber();
+          const SaxRecording::Name name = recording.NameOf(tokens[declaration_count + i]);
           const std::uint32_t size = cursor.NextNumber();
           const xmlChar* value = cursor.NextBytes(size);
           const xmlChar** a = attributes + 5 * std::size_t{i};
@@ -864,22 +1052,21 @@ HRESULT SaxReader::Play(const SaxRecording& recording) {
           a[3] = value;
           a[4] = value + size;
         }
-        const SaxRecording::Name element = recording.NameOf(id);
-        const ElementName name = state.WidenName(element.third, element.second, element.first);
+        const ElementName& name = names.Name(id, widen(id));
         state.attributes.Bind(static_cast<int>(declaration_count), declaration_count ? declarations : nullptr,
-                              static_cast<int>(attribute_count), attribute_count ? attributes : nullptr);
+                              static_cast<int>(attribute_count), attribute_count ? attributes : nullptr,
+                              recording.TokenSpace(), id, tokens.data());
         hr = content_->startElement(name.uri, name.local_name, name.qname, state.attributes);
         break;
       }
       case SaxRecording::kEndElement: {
-        if (open.empty()) return E_FAIL;  // never written so
-        const SaxRecording::Name element = recording.NameOf(open.back());
-        open.pop_back();
+        if (open == 0) return E_FAIL;  // never written so
+        const std::uint32_t id = state.open_tokens[open--];
         if (content_->SkipsElement(false)) {
           hr = content_->skippedElement(false);
           break;
         }
-        const ElementName name = state.WidenName(element.third, element.second, element.first);
+        const ElementName& name = names.Name(id, widen(id));
         hr = content_->endElement(name.uri, name.local_name, name.qname);
         break;
       }

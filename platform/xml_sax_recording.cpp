@@ -1,5 +1,6 @@
 #include "platform/xml_sax_recording.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,12 +9,20 @@
 namespace platform {
 namespace {
 
+// Multiplicative: the high half of the sum takes in every bit of the three
+// addresses (whose low bits are mostly alignment).
 std::size_t HashOf(const SaxRecording::NameKey& key) {
-  auto mix = [](std::uintptr_t h, const void* p) {
-    h ^= reinterpret_cast<std::uintptr_t>(p) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h;
-  };
-  return mix(mix(mix(0, key.first), key.second), key.third);
+  const std::uint64_t h = reinterpret_cast<std::uintptr_t>(key.first) * 0x9E3779B97F4A7C15ull +
+                          reinterpret_cast<std::uintptr_t>(key.second) * 0xC2B2AE3D27D4EB4Full +
+                          reinterpret_cast<std::uintptr_t>(key.third) * 0x165667B19E3779F9ull;
+  return static_cast<std::size_t>(h >> 32);
+}
+
+// Token spaces are numbered for the whole process, so that no two
+// recordings (on any thread) share one.
+std::uint64_t NewTokenSpace() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool SameKey(const SaxRecording::NameKey& a, const SaxRecording::NameKey& b) {
@@ -40,6 +49,7 @@ SaxRecording& SaxRecording::operator=(SaxRecording&& other) noexcept {
   table_ = std::move(other.table_);
   table_used_ = std::exchange(other.table_used_, 0);
   outcome_ = std::move(other.outcome_);
+  token_space_ = std::exchange(other.token_space_, 0);
   complete_ = std::exchange(other.complete_, false);
   // A short string keeps its text in the object itself, which has moved.
   if (complete_) MakeNameAddresses();
@@ -66,6 +76,7 @@ std::size_t SaxRecording::MemoryBytes() const {
 
 void SaxRecording::Begin() {
   Clear();
+  token_space_ = NewTokenSpace();
   // Names are few; the table never needs to grow for an ordinary document.
   table_.assign(256, Slot{});
 }
@@ -83,17 +94,7 @@ void SaxRecording::Grow(std::size_t bytes) {
 // Seven bits a byte, lowest first; the top bit says that more follow.
 void SaxRecording::PutLongNumber(std::uint32_t value) {
   if (capacity_ - size_ < 5) Grow(5);
-  while (value >= 0x80) {
-    stream_[size_++] = static_cast<unsigned char>(value | 0x80);
-    value >>= 7;
-  }
-  stream_[size_++] = static_cast<unsigned char>(value);
-}
-
-void SaxRecording::PutBytes(const unsigned char* bytes, std::size_t size) {
-  if (capacity_ - size_ < size) Grow(size);
-  if (size) std::memcpy(stream_ + size_, bytes, size);
-  size_ += size;
+  size_ = static_cast<std::size_t>(WriteNumber(stream_ + size_, value) - stream_);
 }
 
 std::uint32_t SaxRecording::Cursor::NextLongNumber() {
@@ -105,26 +106,14 @@ std::uint32_t SaxRecording::Cursor::NextLongNumber() {
   }
 }
 
-void SaxRecording::AddStartElement(std::uint32_t name, std::uint32_t declaration_count,
-                                   std::uint32_t attribute_count) {
-  PutByte(kStartElement);
-  PutNumber(name);
-  PutNumber(declaration_count);
-  PutNumber(attribute_count);
-}
-
-void SaxRecording::AddAttribute(std::uint32_t name, const unsigned char* value, std::size_t size) {
-  if (size > 0xFFFFFFFFu) throw std::bad_alloc();
-  PutNumber(name);
-  PutNumber(static_cast<std::uint32_t>(size));
-  PutBytes(value, size);
-}
-
 void SaxRecording::AddCharacters(const unsigned char* text, std::size_t size) {
   if (size > 0xFFFFFFFFu) throw std::bad_alloc();
-  PutByte(kCharacters);
-  PutNumber(static_cast<std::uint32_t>(size));
-  PutBytes(text, size);
+  if (capacity_ - size_ < size + 6) Grow(size + 6);
+  unsigned char* at = stream_ + size_;
+  *at++ = kCharacters;
+  at = WriteNumber(at, static_cast<std::uint32_t>(size));
+  Copy(at, text, size);
+  size_ = static_cast<std::size_t>(at - stream_) + size;
   character_bytes_ += size;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,10 @@ class SaxRecording {
   void Clear();
   // The memory the recording holds.
   std::size_t MemoryBytes() const;
+  // The name tokens of the recording parse and of every play of it are its
+  // name ids, in a token space of its own (see SaxAttributes): a new one at
+  // each Begin, 0 for an empty recording.
+  std::uint64_t TokenSpace() const { return token_space_; }
   // The bytes of character data recorded, in the parser's UTF-8: no fewer
   // than the UTF-16 units that playing it delivers.
   std::size_t CharacterBytes() const { return character_bytes_; }
@@ -64,9 +69,25 @@ class SaxRecording {
   void AddEvent(Event event) { PutByte(event); }
   // An element start: its name, then its declarations' and attributes'
   // names and values through AddDeclaration and AddAttribute.
-  void AddStartElement(std::uint32_t name, std::uint32_t declaration_count, std::uint32_t attribute_count);
+  void AddStartElement(std::uint32_t name, std::uint32_t declaration_count, std::uint32_t attribute_count) {
+    if (capacity_ - size_ < 16) Grow(16);
+    unsigned char* at = stream_ + size_;
+    *at++ = kStartElement;
+    at = WriteNumber(at, name);
+    at = WriteNumber(at, declaration_count);
+    at = WriteNumber(at, attribute_count);
+    size_ = static_cast<std::size_t>(at - stream_);
+  }
   void AddDeclaration(std::uint32_t name) { PutNumber(name); }
-  void AddAttribute(std::uint32_t name, const unsigned char* value, std::size_t size);
+  void AddAttribute(std::uint32_t name, const unsigned char* value, std::size_t size) {
+    if (size > 0xFFFFFFFFu) throw std::bad_alloc();
+    if (capacity_ - size_ < size + 10) Grow(size + 10);
+    unsigned char* at = stream_ + size_;
+    at = WriteNumber(at, name);
+    at = WriteNumber(at, static_cast<std::uint32_t>(size));
+    Copy(at, value, size);
+    size_ = static_cast<std::size_t>(at - stream_) + size;
+  }
   void AddCharacters(const unsigned char* text, std::size_t size);
 
   // How the recorded parse ended: the first error, as the reader noted it.
@@ -116,6 +137,7 @@ class SaxRecording {
     const unsigned char* third;
   };
   Name NameOf(std::uint32_t id) const { return names_out_[id]; }
+  std::size_t NameCount() const { return names_out_.size(); }
 
  private:
   struct Interned {
@@ -139,7 +161,40 @@ class SaxRecording {
     }
   }
   void PutLongNumber(std::uint32_t value);
-  void PutBytes(const unsigned char* bytes, std::size_t size);
+  // Seven bits a byte, lowest first, the top bit saying that more follow;
+  // `at` has room for five.
+  static unsigned char* WriteNumber(unsigned char* at, std::uint32_t value) {
+    while (value >= 0x80) {
+      *at++ = static_cast<unsigned char>(value | 0x80);
+      value >>= 7;
+    }
+    *at++ = static_cast<unsigned char>(value);
+    return at;
+  }
+  // The first and the last word of `size` bytes (one to two words).
+  template <class Word>
+  static void CopyEnds(unsigned char* to, const unsigned char* from, std::size_t size) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+  }
+  // memcpy, without a call for the short values and texts that most are;
+  // reads and writes only the `size` bytes.
+  static void Copy(unsigned char* to, const unsigned char* from, std::size_t size) {
+    if (size > 16) {
+      std::memcpy(to, from, size);
+    } else if (size >= 8) {
+      CopyEnds<std::uint64_t>(to, from, size);
+    } else if (size >= 4) {
+      CopyEnds<std::uint32_t>(to, from, size);
+    } else if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+  }
   void Grow(std::size_t bytes);
   std::uint32_t StringAt(const unsigned char* text);
   void GrowTable();
@@ -157,6 +212,7 @@ class SaxRecording {
   std::vector<Slot> table_;  // open addressing by the stable names' addresses
   std::size_t table_used_ = 0;
   Outcome outcome_;
+  std::uint64_t token_space_ = 0;
   bool complete_ = false;
 };
 

@@ -8,6 +8,15 @@
 namespace platform {
 namespace {
 
+// The set bits of a mask. The build targets processors without a bit-count
+// instruction, where the compiler's builtin is a library call.
+inline std::uint32_t BitCount(std::uint64_t mask) {
+  mask = mask - ((mask >> 1) & 0x5555555555555555ull);
+  mask = (mask & 0x3333333333333333ull) + ((mask >> 2) & 0x3333333333333333ull);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::uint32_t>((mask * 0x0101010101010101ull) >> 56);
+}
+
 // The bytes that matter inside a start tag.
 constexpr auto kTagMarks = [] {
   std::array<bool, 256> table{};
@@ -147,36 +156,81 @@ std::size_t XmlTagLimits::FeedBytes(const std::uint8_t* data, std::size_t size, 
   return size;
 }
 
-// Sixteen bytes at a time: within a block only the stretch that goes on from
-// the block before and the one that goes on into the next can be long. A
-// "<!" or "<?" (a comment, CDATA section, instruction or declaration, which
-// may hold '<' of their own) ends the counting there: such markup is read by
-// the markup rules.
+// Sixteen bytes a block, four blocks at a time: within a block only the
+// stretch that goes on from the block before and the one that goes on into
+// the next can be long. A "<!" or "<?" (a comment, CDATA section,
+// instruction or declaration, which may hold '<' of their own) ends the
+// counting there: such markup is read by the markup rules.
 std::size_t XmlTagLimits::CountEquals(const std::uint8_t* data, std::size_t size, std::size_t at,
                                       std::size_t* stretch, bool* markup) {
   const __m128i less = _mm_set1_epi8('<');
   const __m128i equals = _mm_set1_epi8('=');
   const __m128i bang = _mm_set1_epi8('!');
   const __m128i question = _mm_set1_epi8('?');
+  struct Masks {
+    std::uint64_t lt, eq, opener;
+  };
+  const auto masks_at = [&](std::size_t from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    return Masks{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, less))),
+                 static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals))),
+                 static_cast<std::uint32_t>(_mm_movemask_epi8(
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, question))))};
+  };
+  // The state in locals (the bytes may alias the members), given back at
+  // every exit.
+  std::uint32_t equals_now = equals_;
+  std::size_t stretch_now = *stretch;
+  bool seen = stretch_seen_;
+  bool after_lt = after_lt_;
+  const auto give_back = [&] {
+    equals_ = equals_now;
+    *stretch = stretch_now;
+    stretch_seen_ = seen;
+    after_lt_ = after_lt;
+  };
   // Without branches on where the '<' fall, which they would mispredict.
+  // `width` bits of masks at `at`: false where the blocks need a closer look
+  // (markup opened, or a stretch with too many '='), with nothing changed.
+  const auto step = [&](const Masks& m, unsigned width) {
+    if ((m.opener & ((m.lt << 1) | (after_lt ? 1u : 0u))) != 0) return false;
+    // The stretch that goes on from before needs counting only where it may
+    // pass the bound or goes on through the blocks.
+    const std::uint64_t before_first = m.lt != 0 ? (m.lt & (0u - m.lt)) - 1 : ~std::uint64_t{0};
+    std::uint32_t continued = equals_now;
+    if (m.lt == 0 || equals_now + width > kMaxAttributes) {
+      continued += BitCount(m.eq & before_first);
+      if (continued > kMaxAttributes) return false;
+    }
+    const unsigned last = 63u - static_cast<unsigned>(__builtin_clzll(m.lt | 1u));
+    equals_now = m.lt != 0 ? BitCount(m.eq >> last) : continued;
+    stretch_now = m.lt != 0 ? at + last : stretch_now;
+    seen = seen || m.lt != 0;
+    after_lt = ((m.lt >> (width - 1)) & 1u) != 0;
+    return true;
+  };
   while (at + 16 <= size) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    const auto lt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, less)));
-    const auto eq = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals)));
-    const auto opener = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, question))));
-    if ((opener & ((lt << 1) | (after_lt_ ? 1u : 0u))) != 0) break;  // the byte loop below finds it
-    const unsigned before_first = lt != 0 ? (lt & (0u - lt)) - 1 : 0xFFFFu;
-    const std::uint32_t continued = equals_ + static_cast<std::uint32_t>(__builtin_popcount(eq & before_first));
-    if (continued > kMaxAttributes) return at;
-    const unsigned last = 31u - static_cast<unsigned>(__builtin_clz(lt | 1u));
-    const auto after_last = static_cast<std::uint32_t>(__builtin_popcount(eq >> last));
-    equals_ = lt != 0 ? after_last : continued;
-    *stretch = lt != 0 ? at + last : *stretch;
-    stretch_seen_ = stretch_seen_ || lt != 0;
-    after_lt_ = (lt & 0x8000u) != 0;
+    // Four blocks as one 64-bit mask: within 64 bytes only a stretch that
+    // goes on from before can pass the bound, so when the four pass, each
+    // block would have; otherwise the first block is looked at alone.
+    if (at + 64 <= size) {
+      const Masks b0 = masks_at(at), b1 = masks_at(at + 16), b2 = masks_at(at + 32), b3 = masks_at(at + 48);
+      const Masks all{b0.lt | b1.lt << 16 | b2.lt << 32 | b3.lt << 48, b0.eq | b1.eq << 16 | b2.eq << 32 | b3.eq << 48,
+                      b0.opener | b1.opener << 16 | b2.opener << 32 | b3.opener << 48};
+      if (step(all, 64)) {
+        at += 64;
+        continue;
+      }
+    }
+    const Masks block = masks_at(at);
+    if ((block.opener & ((block.lt << 1) | (after_lt ? 1u : 0u))) != 0) break;  // the byte loop below finds it
+    if (!step(block, 16)) {
+      give_back();
+      return at;
+    }
     at += 16;
   }
+  give_back();
   for (; at < size; ++at) {
     const std::uint8_t byte = data[at];
     if (after_lt_ && (byte == '!' || byte == '?')) {

@@ -12,7 +12,7 @@
 // parser's events, which tell it per element.)
 //
 // For bytes the scanner takes two roads. Mostly it only counts the '='
-// between one '<' and the next, sixteen bytes at a time: no '<' can stand
+// between one '<' and the next, sixty-four bytes at a time: no '<' can stand
 // inside a tag, so a tag's attributes are among them. Where a stretch holds
 // more '=' than a tag may have attributes, the stretch is read again from
 // its '<' by the markup rules (the bytes since its '<' are kept for that,

@@ -1,6 +1,7 @@
 // The element record's declaration map and the attribute cursor.
 #include "foundation/xml/attribute_cursor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -101,6 +102,28 @@ int CFNameIdCache::Find(std::u16string_view name) {
   return id;
 }
 
+void CFNameTokenCache::Forget(std::uint64_t space) {
+  space_ = space;
+  if (++generation_ != 0) return;
+  // After 2^32 spaces the generations start again; no entry may match.
+  for (Ids& ids : entries_) ids.generation = 0;
+  generation_ = 1;
+}
+
+void CFNameTokenCache::Grow(std::uint32_t token) {
+  std::size_t size = entries_.empty() ? 256 : entries_.size();
+  while (size <= token) size *= 2;
+  entries_.resize(std::min(size, kSlots), Ids{0, 0, 0, 0});
+}
+
+void CFAttributeIterator::IdentifyNewElement(std::uint32_t token, std::u16string_view uri,
+                                             std::u16string_view local_name, ELEMENT_ID* id,
+                                             NAMESPACE_ID* namespace_id) {
+  *id = element_ids_.Find(local_name);
+  *namespace_id = uri.empty() ? kNoNamespace : namespaces_.Find(uri);
+  element_tokens_.Keep(token, *id, *namespace_id);
+}
+
 void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttributes* attributes) {
   attributes_ = attributes;
   record_ = record;
@@ -108,9 +131,9 @@ void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttrib
   index_ = -1;
   scanned_ = false;
   failed_ = false;
-  ResetCurrent();
   count_ = attributes != nullptr ? attributes->getLength() : 0;
   if (count_ < 0) count_ = 0;
+  if (count_ > 0) attribute_tokens_.Use(attributes->NameTokenSpace());
 
   // The reader reports an element's declarations before its other
   // attributes. They are collected here, so that every element that reaches
@@ -120,7 +143,14 @@ void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttrib
   // collected by the one-time scan of NextAttribute.
   while (index_ + 1 < count_) {
     try {
-      if (!attributes_->getLocalName(index_ + 1).empty()) break;
+      // A known token is an ordinary attribute's; a new one is learnt, for
+      // the elements to come, even when the handler reads no attribute.
+      const std::uint32_t token = attributes_->getNameToken(index_ + 1);
+      if (attribute_tokens_.Find(token) != nullptr) break;
+      if (!attributes_->getLocalName(index_ + 1).empty()) {
+        if (token != platform::SaxAttributes::kNoNameToken) LearnToken(token, index_ + 1);
+        break;
+      }
     } catch (const std::bad_alloc&) {
       throw;
     } catch (...) {
@@ -134,21 +164,15 @@ void CFAttributeIterator::Bind(ELEMENT_RECORD* record, const platform::SaxAttrib
   ResetCurrent();
 }
 
-void CFAttributeIterator::Unbind() {
-  attributes_ = nullptr;
-  record_ = nullptr;
-  count_ = 0;
-  index_ = -1;
-  ResetCurrent();
-}
-
-void CFAttributeIterator::ResetCurrent() {
-  id_ = kNoAttribute;
-  namespace_id_ = element_namespace_id_;
-  value_ = {};
-  uri_ = {};
-  qname_ = {};
-  declaration_ = false;
+void CFAttributeIterator::LearnToken(std::uint32_t token, int index) {
+  const std::u16string_view uri = attributes_->getURI(index);
+  NAMESPACE_ID namespace_id = kNoNamespace;
+  if (!uri.empty()) {
+    namespace_id = namespaces_.Find(uri);
+    if (namespace_id == kUnknownNamespace) return;
+  }
+  const std::u16string_view local_name = attributes_->getLocalName(index);
+  if (!local_name.empty()) attribute_tokens_.Keep(token, attribute_ids_.Find(local_name), namespace_id);
 }
 
 bool CFAttributeIterator::Next() {
@@ -159,6 +183,13 @@ bool CFAttributeIterator::Next() {
   }
   ++index_;
   try {
+    const std::uint32_t token = attributes_->getNameToken(index_);
+    if (const CFNameTokenCache::Ids* known = attribute_tokens_.Find(token)) {
+      if (known->namespace_id != kNoNamespace) namespace_id_ = known->namespace_id;
+      id_ = known->id;
+      if (id_ != kNotInTable) value_ = attributes_->getValue(index_);
+      return true;
+    }
     const std::u16string_view uri = attributes_->getURI(index_);
     if (!uri.empty()) {
       namespace_id_ = namespaces_.Find(uri);
@@ -167,6 +198,8 @@ bool CFAttributeIterator::Next() {
     const std::u16string_view local_name = attributes_->getLocalName(index_);
     if (!local_name.empty()) {
       id_ = attribute_ids_.Find(local_name);
+      if (uri.empty() || namespace_id_ != kUnknownNamespace)
+        attribute_tokens_.Keep(token, id_, uri.empty() ? kNoNamespace : namespace_id_);
       if (id_ != kNotInTable) value_ = attributes_->getValue(index_);
     } else {
       const std::u16string_view qname = attributes_->getQName(index_);

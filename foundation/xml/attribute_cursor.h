@@ -106,6 +106,46 @@ class CFNameIdCache {
   Slot slots_[kBuckets * kWays];
 };
 
+// Ids of names met before, by the name tokens of the parse that gives them
+// (platform::SaxAttributes::NameTokenSpace): a name is then known by an
+// array index rather than by hashing and comparing its text. Tokens of
+// another parse stand for other names, so Use forgets every token when the
+// space changes. Tokens from kSlots on are not held, which bounds the table
+// whatever a document holds.
+class CFNameTokenCache {
+ public:
+  struct Ids {
+    int id;
+    NAMESPACE_ID namespace_id;
+    std::uint32_t generation;  // held when it is the cache's
+    std::uint32_t unused;      // a power-of-two size makes the index cheap
+  };
+
+  void Use(std::uint64_t space) {
+    if (space != space_) Forget(space);
+  }
+  // What Keep noted for `token` in the current space, or null.
+  const Ids* Find(std::uint32_t token) const {
+    if (token >= entries_.size()) return nullptr;
+    const Ids& ids = entries_[token];
+    return ids.generation == generation_ ? &ids : nullptr;
+  }
+  void Keep(std::uint32_t token, int id, NAMESPACE_ID namespace_id) {
+    if (token >= kSlots || space_ == 0) return;
+    if (token >= entries_.size()) Grow(token);
+    entries_[token] = Ids{id, namespace_id, generation_, 0};
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  void Forget(std::uint64_t space);
+  void Grow(std::uint32_t token);
+
+  std::vector<Ids> entries_;
+  std::uint64_t space_ = 0;       // 0: tokens are not held
+  std::uint32_t generation_ = 1;  // never 0, the generation of unused entries
+};
+
 // What the dispatch knows of the element at one depth. Record 0 belongs to
 // the document level; the root element has depth 1.
 struct ELEMENT_RECORD {
@@ -133,7 +173,13 @@ struct ELEMENT_RECORD {
 class CFAttributeIterator {
  public:
   void Bind(ELEMENT_RECORD* record, const platform::SaxAttributes* attributes);
-  void Unbind();
+  void Unbind() {
+    attributes_ = nullptr;
+    record_ = nullptr;
+    count_ = 0;
+    index_ = -1;
+    ResetCurrent();
+  }
 
   // The next attribute worth reading; false at the end.
   bool NextAttribute();
@@ -162,11 +208,37 @@ class CFAttributeIterator {
   // The element id of a local name (FindElementId) through the cursor's
   // cache of element names.
   ELEMENT_ID FindElement(std::u16string_view local_name) { return element_ids_.Find(local_name); }
+  // The element id of `local_name` and the namespace id of `uri` (kNoNamespace
+  // when it is empty), as FindElement and FindNamespace give them, known by
+  // the element's name token where `attributes` (its attributes) give one.
+  void IdentifyElement(const platform::SaxAttributes& attributes, std::u16string_view uri,
+                       std::u16string_view local_name, ELEMENT_ID* id, NAMESPACE_ID* namespace_id) {
+    element_tokens_.Use(attributes.NameTokenSpace());
+    const std::uint32_t token = attributes.ElementNameToken();
+    if (const CFNameTokenCache::Ids* known = element_tokens_.Find(token)) {
+      *id = known->id;
+      *namespace_id = known->namespace_id;
+      return;
+    }
+    IdentifyNewElement(token, uri, local_name, id, namespace_id);
+  }
 
  private:
   static constexpr ATTRIBUTE_ID kNoAttribute = -2;
 
-  void ResetCurrent();
+  void IdentifyNewElement(std::uint32_t token, std::u16string_view uri, std::u16string_view local_name,
+                          ELEMENT_ID* id, NAMESPACE_ID* namespace_id);
+  void ResetCurrent() {
+    id_ = kNoAttribute;
+    namespace_id_ = element_namespace_id_;
+    value_ = {};
+    uri_ = {};
+    qname_ = {};
+    declaration_ = false;
+  }
+  // Notes the ids of attribute `index`'s name under its token, when it is
+  // an ordinary attribute's.
+  void LearnToken(std::uint32_t token, int index);
   bool IsSpecial() const { return declaration_ || id_ == AT_xmlns || namespace_id_ == NS_mc; }
   // Enters the current declaration into the record's map.
   void RecordDeclaration();
@@ -178,6 +250,10 @@ class CFAttributeIterator {
   CFNamespaceCache namespaces_;
   CFNameIdCache element_ids_{[](std::u16string_view name) { return FindElementId(name); }};
   CFNameIdCache attribute_ids_{[](std::u16string_view name) { return FindAttributeId(name); }};
+  // By name token: elements' ids; ordinary attributes' ids (those with a
+  // local name, and a URI of the table or none: then kNoNamespace).
+  CFNameTokenCache element_tokens_;
+  CFNameTokenCache attribute_tokens_;
   const platform::SaxAttributes* attributes_ = nullptr;
   ELEMENT_RECORD* record_ = nullptr;
   int count_ = 0;

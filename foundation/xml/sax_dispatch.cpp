@@ -136,15 +136,13 @@ void CFSaxDispatch::GrowDepthVectors() {
   frames_.resize(size);
 }
 
-void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view local_name) {
+// Inline: it runs for every element.
+[[gnu::always_inline]] inline void CFSaxDispatch::FillRecord(std::u16string_view uri, std::u16string_view local_name,
+                               const platform::SaxAttributes& attributes) {
   ELEMENT_RECORD& record = records_[static_cast<std::size_t>(depth_)];
-  record.element_id = attributes_.FindElement(local_name);
-  record.namespace_id = kNoNamespace;
+  attributes_.IdentifyElement(attributes, uri, local_name, &record.element_id, &record.namespace_id);
   record.uri.clear();
-  if (!uri.empty()) {
-    record.namespace_id = attributes_.FindNamespace(uri);
-    if (record.namespace_id == kUnknownNamespace) record.uri.assign(uri);
-  }
+  if (record.namespace_id == kUnknownNamespace) record.uri.assign(uri);
   record.declarations.Clear();
 }
 
@@ -184,7 +182,7 @@ HRESULT CFSaxDispatch::startElement(std::u16string_view uri, std::u16string_view
   if (!start_handler_) return E_FAIL;
   parse_flags_ &= ~kParseRecognised;
 
-  FillRecord(uri, local_name);
+  FillRecord(uri, local_name, attributes);
   ELEMENT_RECORD& record = records_[static_cast<std::size_t>(depth_)];
   if (record.namespace_id == kUnknownNamespace) return S_OK;
 

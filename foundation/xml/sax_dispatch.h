@@ -370,7 +370,8 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // The bookkeeping of every element start: its sequence number and depth;
   // false (and the parse aborted) beyond the reader's depth limit.
   bool EnterElement();
-  void FillRecord(std::u16string_view uri, std::u16string_view local_name);
+  void FillRecord(std::u16string_view uri, std::u16string_view local_name,
+                  const platform::SaxAttributes& attributes);
   void Run(ElementHandler handler) { (this->*handler.member())(); }
 
   void HandleMarkupCompatibility();

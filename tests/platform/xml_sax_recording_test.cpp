@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -297,6 +298,125 @@ TEST(SaxRecording, AReaderThatIsParsingDoesNotPlay) {
   };
   EXPECT_EQ(reader.Play(recording), S_OK);
   EXPECT_EQ(nested, E_FAIL);
+}
+
+// Name tokens: within one space, one token a name (of an element, an
+// attribute or a declaration); the recording parse and every play of it
+// give the same tokens in the same space, which no other recording shares;
+// a parse without a recording gives none.
+class TokenRecorder final : public platform::SaxContentHandler {
+ public:
+  struct Seen {
+    std::uint64_t space;
+    std::uint32_t token;
+    std::string name;  // {uri}qname, and =uri for a declaration
+  };
+  std::vector<Seen> seen;
+
+  HRESULT startDocument() override { return S_OK; }
+  HRESULT endDocument() override { return S_OK; }
+  HRESULT startElement(std::u16string_view uri, std::u16string_view, std::u16string_view qname,
+                       const platform::SaxAttributes& attributes) override {
+    seen.push_back({attributes.NameTokenSpace(), attributes.ElementNameToken(),
+                    "{" + saxtest::U8(uri) + "}" + saxtest::U8(qname)});
+    for (int i = 0; i < attributes.getLength(); ++i) {
+      // A declaration's name is its prefix and its URI.
+      const std::string declared = attributes.getLocalName(i).empty() ? "=" + saxtest::U8(attributes.getValue(i)) : "";
+      seen.push_back({attributes.NameTokenSpace(), attributes.getNameToken(i),
+                      "{" + saxtest::U8(attributes.getURI(i)) + "}" + saxtest::U8(attributes.getQName(i)) + declared});
+    }
+    EXPECT_EQ(attributes.getNameToken(attributes.getLength()), platform::SaxAttributes::kNoNameToken);
+    return S_OK;
+  }
+  HRESULT endElement(std::u16string_view, std::u16string_view, std::u16string_view) override { return S_OK; }
+  HRESULT characters(std::u16string_view) override { return S_OK; }
+};
+
+TEST(SaxRecording, NameTokensStandForNamesWithinTheirSpace) {
+  const std::string xml =
+      "<w:d xmlns:w='urn:w' xmlns='urn:d' xmlns:x='urn:x'><w:p w:val='1' val='2' x:val='3'><p val='4'/>"
+      "<x:p x:val='5' w:val='6'/><w:p xmlns:x='urn:other' x:val='7'/></w:p><val w:p='8'/></w:d>";
+  const auto record = [&xml](SaxRecording* recording) {
+    TokenRecorder handler;
+    SaxReader reader(&handler, nullptr);
+    EXPECT_EQ(recording ? reader.ParseBytes(Bytes(xml), recording) : reader.ParseBytes(Bytes(xml)), S_OK);
+    return handler.seen;
+  };
+  SaxRecording recording;
+  const std::vector<TokenRecorder::Seen> parsed = record(&recording);
+  ASSERT_FALSE(parsed.empty());
+  std::map<std::uint32_t, std::string> names;
+  std::map<std::string, std::uint32_t> tokens;
+  for (const TokenRecorder::Seen& s : parsed) {
+    EXPECT_NE(s.space, 0u);
+    EXPECT_EQ(s.space, parsed[0].space);
+    EXPECT_NE(s.token, platform::SaxAttributes::kNoNameToken);
+    EXPECT_EQ(names.emplace(s.token, s.name).first->second, s.name) << s.token;
+    EXPECT_EQ(tokens.emplace(s.name, s.token).first->second, s.token) << s.name;
+  }
+  EXPECT_GT(names.size(), 10u);
+
+  for (int time = 0; time < 2; ++time) {
+    TokenRecorder handler;
+    SaxReader reader(&handler, nullptr);
+    EXPECT_EQ(reader.Play(recording), S_OK);
+    ASSERT_EQ(handler.seen.size(), parsed.size());
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+      EXPECT_EQ(handler.seen[i].space, parsed[i].space);
+      EXPECT_EQ(handler.seen[i].token, parsed[i].token);
+      EXPECT_EQ(handler.seen[i].name, parsed[i].name);
+    }
+  }
+
+  SaxRecording other;
+  EXPECT_NE(record(&other).at(0).space, parsed[0].space);
+  for (const TokenRecorder::Seen& s : record(nullptr)) {
+    EXPECT_EQ(s.space, 0u);
+    EXPECT_EQ(s.token, platform::SaxAttributes::kNoNameToken);
+  }
+}
+
+// Text and attribute values of many lengths and alignments, with characters
+// of one to four bytes, arrive as the UTF-16 of their UTF-8, parsed and
+// played.
+TEST(SaxRecording, TextAndValuesArriveAsTheirUtf16) {
+  const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD",
+                                "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80"};
+  std::string text;
+  for (int i = 0; i < 90; ++i) {
+    text += std::string(static_cast<std::size_t>(i % 19), 'x');
+    text += pieces[static_cast<std::size_t>(i) % std::size(pieces)];
+  }
+  std::string xml = "<r>";
+  std::vector<std::string> expected;
+  for (std::size_t start = 0; start < 80; ++start) {
+    const std::string part = text.substr(start, start < 40 ? 17 + 7 * start : start % 19);
+    // Cut where a character starts, so that each part stays UTF-8.
+    std::size_t from = 0;
+    while (from < part.size() && (static_cast<unsigned char>(part[from]) & 0xC0) == 0x80) ++from;
+    std::size_t to = part.size();
+    while (to > from && (static_cast<unsigned char>(part[to - 1]) & 0x80) != 0) --to;
+    const std::string clean = part.substr(from, to - from);
+    if (clean.empty()) continue;
+    xml += "<t v='" + clean + "'>" + clean + "</t>";
+    expected.push_back("<t {}t @v{}v=\"" + clean + "\"");
+    expected.push_back("text:" + clean);
+    expected.push_back("</t {}t");
+  }
+  xml += "</r>";
+  for (const std::string& line : expected) {
+    // The recorder's lines are UTF-8 made from the UTF-16 it received.
+    ASSERT_EQ(platform::ToUtf8(platform::ToUtf16(line)), line);
+  }
+  SaxRecording recording;
+  const Outcome parsed = Parse(xml, SaxReader::kDefaultChunkSize, &recording);
+  ASSERT_EQ(parsed.hr, S_OK);
+  const Outcome played = Play(recording);
+  for (const Outcome* outcome : {&parsed, &played}) {
+    const std::vector<std::string>& events = outcome->recorder.events;
+    ASSERT_EQ(events.size(), expected.size() + 4);  // document start and end, the root's start and end
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), events.begin() + 2));
+  }
 }
 
 }  // namespace

@@ -146,3 +146,33 @@ TEST(XmlTagLimits, TheReaderEndsTheParseAtTheRefusedTag) {
 }
 
 }  // namespace
+
+// The scan of a whole document takes its bytes many at a time, a scan one
+// byte a piece takes them one by one: both find the same tags, wherever the
+// tags and the '=' of text fall among the blocks.
+TEST(XmlTagLimits, WholeAndBytewiseScansAgree) {
+  const std::string equals_in_text(700, '=');
+  for (int pad = 0; pad < 70; ++pad) {
+    for (const int count : {511, 512, 513}) {
+      const std::string tag = "<e" + Attributes(count) + "/>";
+      const std::string documents[] = {
+          "<r>" + std::string(static_cast<std::size_t>(pad), 'x') + tag + "</r>",
+          "<r>" + std::string(static_cast<std::size_t>(pad), 'x') + equals_in_text + tag + "</r>",
+          "<r" + Attributes(pad % 7) + ">" + equals_in_text + "<!--" + equals_in_text + "-->" +
+              std::string(static_cast<std::size_t>(pad), '=') + tag + "</r>",
+      };
+      for (const std::string& document : documents) {
+        const std::vector<std::uint8_t> bytes(document.begin(), document.end());
+        const Scan whole = ScanInPieces(bytes, bytes.size());
+        const Scan bytewise = ScanInPieces(bytes, 1);
+        const std::string what = "pad " + std::to_string(pad) + " count " + std::to_string(count);
+        EXPECT_EQ(whole.verdict, count > 512 ? Verdict::kTooManyAttributes : Verdict::kWithinBounds) << what;
+        EXPECT_EQ(whole.verdict, bytewise.verdict) << what;
+        EXPECT_EQ(whole.accepted, bytewise.accepted) << what;
+        if (count <= 512) {
+          EXPECT_EQ(whole.accepted, bytes.size()) << what;
+        }
+      }
+    }
+  }
+}

@@ -127,6 +127,80 @@ TEST(AttributeCursor, AReadingFailureEndsTheIterationButMemoryFailuresPassOut) {
   EXPECT_THROW(cursor.NextAttribute(), std::bad_alloc);
 }
 
+// An attribute list with name tokens chosen by the test.
+class TokenAttributes final : public platform::SaxAttributes {
+ public:
+  struct Attribute {
+    std::u16string uri, local_name, qname, value;
+    std::uint32_t token;
+  };
+  TokenAttributes(std::uint64_t space, std::uint32_t element_token, std::vector<Attribute> attributes)
+      : attributes_(std::move(attributes)) {
+    for (const Attribute& attribute : attributes_) tokens_.push_back(attribute.token);
+    SetNameTokens(space, element_token, tokens_.data(), static_cast<std::uint32_t>(tokens_.size()));
+  }
+  int getLength() const override { return static_cast<int>(attributes_.size()); }
+  std::u16string_view getURI(int index) const override { return At(index).uri; }
+  std::u16string_view getLocalName(int index) const override { return At(index).local_name; }
+  std::u16string_view getQName(int index) const override { return At(index).qname; }
+  std::u16string_view getValue(int index) const override { return At(index).value; }
+
+ private:
+  const Attribute& At(int index) const { return attributes_.at(static_cast<std::size_t>(index)); }
+  std::vector<Attribute> attributes_;
+  std::vector<std::uint32_t> tokens_;
+};
+
+// The cursor knows names again by their tokens, but only within their
+// space: another parse may give the same tokens to other names. A name
+// without a URI takes the namespace of the element it stands on, whatever
+// the element it was first met on; tokens beyond what is held still read.
+TEST(AttributeCursor, NameTokensCountOnlyWithinTheirSpace) {
+  const std::u16string kRUri = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  CFAttributeIterator cursor;
+  const auto identify = [&cursor](const TokenAttributes& attributes, std::u16string_view uri,
+                                  std::u16string_view local_name) {
+    ELEMENT_ID id = -5;
+    NAMESPACE_ID namespace_id = -5;
+    cursor.IdentifyElement(attributes, uri, local_name, &id, &namespace_id);
+    return ElementKey(namespace_id, id);
+  };
+  const auto walk = [&cursor](const TokenAttributes& attributes, NAMESPACE_ID element_namespace) {
+    ELEMENT_RECORD record;
+    record.element_id = EL_p;
+    record.namespace_id = element_namespace;
+    cursor.Bind(&record, &attributes);
+    std::vector<std::string> seen;
+    while (cursor.NextAttribute()) {
+      const std::string name = cursor.id() >= 0 ? U8(kAttributeNames[cursor.id()]) : "?";
+      seen.push_back(std::to_string(cursor.namespace_id()) + ":" + name + "=" + U8(cursor.value()));
+    }
+    cursor.Unbind();
+    return seen;
+  };
+  const std::string w = std::to_string(NS_w) + ":";
+  const std::string r = std::to_string(NS_r) + ":";
+  for (int round = 0; round < 2; ++round) {  // the second round finds every token held
+    const TokenAttributes first(7, 0, {{kWUri, u"val", u"w:val", u"1", 1},
+                                       {u"", u"color", u"color", u"2", 2},
+                                       {u"urn:unknown", u"val", u"u:val", u"3", 3},
+                                       {kWUri, u"id", u"w:id", u"4", 5000}});
+    EXPECT_EQ(identify(first, kWUri, u"p"), ElementKey(NS_w, EL_p));
+    EXPECT_EQ(walk(first, NS_w), (std::vector<std::string>{w + "val=1", w + "color=2", w + "id=4"}));
+    // The same tokens in another space: other names.
+    const TokenAttributes second(8, 0, {{kRUri, u"id", u"r:id", u"5", 1},
+                                        {kWUri, u"val", u"w:val", u"6", 2},
+                                        {kWUri, u"color", u"w:color", u"7", 5000}});
+    EXPECT_EQ(identify(second, kWUri, u"t"), ElementKey(NS_w, EL_t));
+    EXPECT_EQ(walk(second, NS_w), (std::vector<std::string>{r + "id=5", w + "val=6", w + "color=7"}));
+    // The first space again, the name without a URI on an element of
+    // another namespace.
+    const TokenAttributes again(7, 0, {{u"", u"color", u"color", u"8", 2}, {kWUri, u"val", u"w:val", u"9", 1}});
+    EXPECT_EQ(identify(again, kWUri, u"p"), ElementKey(NS_w, EL_p));
+    EXPECT_EQ(walk(again, NS_r), (std::vector<std::string>{r + "color=8", w + "val=9"}));
+  }
+}
+
 TEST(AttributeCursor, ReaderDeclarationsReachTheRecordsDefaultNamespaceIncluded) {
   TestDispatch d;
   std::vector<std::vector<std::string>> maps;
