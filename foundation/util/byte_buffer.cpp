@@ -102,6 +102,7 @@ void CFByteBuffer::CopyFrom(const CFByteBuffer& other) {
 
 std::uint8_t* CFByteBuffer::Resize(std::uint32_t n, unsigned& flags) {
   const bool shared = block_ && block_->refs.load(std::memory_order_acquire) > 1;
+  bool zeroed = false;  // a new block: zero-filled by the heap
   if (capacity_ < n || (n != 0 && shared)) {
     std::uint64_t wanted = n;
     if (capacity_ < n) wanted += grow_;
@@ -122,7 +123,7 @@ std::uint8_t* CFByteBuffer::Resize(std::uint32_t n, unsigned& flags) {
     if (block_) ReleaseBlock(block_, capacity_);
     Adopt(fresh, capacity);
     used_ = keep;
-    if (flags & (kZeroBeyond | kZeroAll)) std::memset(data_ + keep, 0, capacity - keep);
+    zeroed = true;  // nothing beyond `keep` to clear
   } else if (n < used_) {
     if (n == 0) {
       const std::uint32_t grow = grow_;
@@ -145,7 +146,7 @@ std::uint8_t* CFByteBuffer::Resize(std::uint32_t n, unsigned& flags) {
       }
     }
   }
-  if ((flags & kZeroAll) && n != 0) {
+  if ((flags & kZeroAll) && n != 0 && !(zeroed && used_ == 0)) {
     // Everything that stays in use starts zeroed.
     std::memset(data_, 0, std::min(std::max(used_, n), capacity_));
   }
