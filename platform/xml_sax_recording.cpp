@@ -42,6 +42,7 @@ SaxRecording& SaxRecording::operator=(SaxRecording&& other) noexcept {
   size_ = std::exchange(other.size_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
   character_bytes_ = std::exchange(other.character_bytes_, 0);
+  character_events_ = std::exchange(other.character_events_, 0);
   strings_ = std::move(other.strings_);
   string_offsets_ = std::move(other.string_offsets_);
   names_ = std::move(other.names_);
@@ -115,6 +116,7 @@ void SaxRecording::AddCharacters(const unsigned char* text, std::size_t size) {
   Copy(at, text, size);
   size_ = static_cast<std::size_t>(at - stream_) + size;
   character_bytes_ += size;
+  ++character_events_;
 }
 
 void SaxRecording::Finish(Outcome outcome) {

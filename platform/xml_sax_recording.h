@@ -44,6 +44,8 @@ class SaxRecording {
   // The bytes of character data recorded, in the parser's UTF-8: no fewer
   // than the UTF-16 units that playing it delivers.
   std::size_t CharacterBytes() const { return character_bytes_; }
+  // How many pieces of character data were recorded.
+  std::size_t CharacterEvents() const { return character_events_; }
 
   // ---- For the reader.
 
@@ -205,6 +207,7 @@ class SaxRecording {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t character_bytes_ = 0;
+  std::size_t character_events_ = 0;
   std::string strings_;  // the names' strings, each once, each ended by NUL
   std::unordered_map<std::string, std::uint32_t> string_offsets_;
   std::vector<Interned> names_;

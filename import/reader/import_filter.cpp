@@ -184,6 +184,9 @@ void CFImport::ReadMainDocument(int pass) {
     // long as the document's character data at most, so its room is made
     // once rather than by doubling.
     store_->ReserveText(main_document_events_.CharacterBytes());
+    // A run of text comes from one piece of character data at least; runs
+    // that only carry a mark are few beside them.
+    store_->ReserveCharacterRuns(main_document_events_.CharacterEvents());
     PlayRecording(main_document_events_);
     main_document_events_.Clear();
   }

@@ -72,6 +72,11 @@ void CFTextStore::ReserveText(std::size_t units) {
   text_.reserve(std::min(units, kMostReserved));
 }
 
+void CFTextStore::ReserveCharacterRuns(std::size_t runs) {
+  constexpr std::size_t kMostReserved = std::size_t{4} << 20;
+  char_runs_.reserve(std::min(runs, kMostReserved));
+}
+
 std::uint16_t CFTextStore::AddCharacterFormat(const FONT_ENTRY& font) {
   return PoolIndex(char_formats_.FindOrAdd(font));
 }

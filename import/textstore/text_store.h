@@ -143,6 +143,8 @@ class CFTextStore {
   // Makes room for `units` of text at once, where a story's size can be
   // estimated beforehand (at most 16 Mi units are reserved so).
   void ReserveText(std::size_t units);
+  // Room for this many character runs, made once rather than by doubling.
+  void ReserveCharacterRuns(std::size_t runs);
 
   // ---- Runs and paragraphs ----------------------------------------------------
 
