@@ -2,10 +2,11 @@
 # Builds the filter and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (Debug, into build-asan/) and runs every test;
 # then builds the concurrency test with ThreadSanitizer (into build-tsan/,
-# nothing else but what it needs) and runs it; then builds the import's
-# fuzzer with clang (into build-fuzz/), seeds it with the tests' packages and
-# fixtures and runs it for 60 seconds. A failing test, a crash, a leak or a
-# sanitizer report fails the run.
+# nothing else but what it needs) and runs it; then builds the fuzzers with
+# clang (into build-fuzz/) and runs the import's for 60 seconds, seeded with
+# the tests' packages and fixtures, and the export's for 30 seconds, seeded
+# with the host document blocks those packages import to. A failing test, a
+# crash, a leak or a sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh g++ cmake ninja-build pkg-config zlib1g-dev libxml2-dev libpng-dev \
@@ -24,12 +25,14 @@ ctest --test-dir build-tsan -L '^test_concurrency$' --output-on-failure -j "$(np
 
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz
-rm -rf build-fuzz/seeds build-fuzz/corpus
-mkdir -p build-fuzz/seeds build-fuzz/corpus
-build-fuzz/write_seeds build-fuzz/seeds
+rm -rf build-fuzz/seeds build-fuzz/corpus build-fuzz/block-seeds build-fuzz/block-corpus
+mkdir -p build-fuzz/seeds build-fuzz/corpus build-fuzz/block-seeds build-fuzz/block-corpus
+build-fuzz/write_seeds build-fuzz/seeds build-fuzz/block-seeds
 for fixture in tests/import/fixtures/*/*.docx; do
   cp "$fixture" "build-fuzz/seeds/$(basename "$(dirname "$fixture")")-$(basename "$fixture")"
 done
 cp samples/sample.docx build-fuzz/seeds/
 (cd build-fuzz && ./import_fuzzer -max_total_time=60 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 corpus seeds)
+(cd build-fuzz && ./export_fuzzer -max_total_time=30 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 block-corpus block-seeds)

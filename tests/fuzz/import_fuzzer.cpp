@@ -1,7 +1,9 @@
 // libFuzzer target: QM_Import on arbitrary bytes given as the host's global
 // block, with a parameter record that asks for the title. Odd-sized inputs
 // are imported for host version 1500, even-sized ones for 1800, so that both
-// shapes of the section data are written.
+// shapes of the section data (and both ways of writing vertical merges) are
+// written; every other pair of sizes also asks for the fields the host keeps
+// as field marks and for hyperlink fields as links.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   le::PutU16(slot, 0, version);
   std::uint8_t params[FilterParams::kSize] = {};
   le::PutU16(params, FilterParams::kHostVersion, version);
-  le::PutU32(params, FilterParams::kOptions, FilterParams::kOptionTitle);
+  constexpr std::uint32_t kKeepFields = 0x80000;
+  constexpr std::uint32_t kHyperlinkFieldsAsLinks = 0x400;
+  const std::uint32_t options =
+      FilterParams::kOptionTitle | ((size & 2) != 0 ? kKeepFields | kHyperlinkFieldsAsLinks : 0);
+  le::PutU32(params, FilterParams::kOptions, options);
   QM_Import(input, INVALID_HANDLE_VALUE, nullptr, slot, params, nullptr);
   platform::GlobalFree(input);
   if (HGLOBAL result = le::Pointer(slot, 0)) platform::GlobalFree(result);
