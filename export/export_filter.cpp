@@ -10,6 +10,7 @@
 #include "foundation/entry/host_memory.h"
 #include "foundation/entry/host_params.h"
 #include "foundation/hostblock/doc_info.h"
+#include "foundation/hostblock/object_records.h"
 #include "foundation/package/part_uri.h"
 #include "foundation/util/le_bytes.h"
 #include "foundation/vocabulary/package_names.h"
@@ -266,8 +267,16 @@ void CFExport::ResetFormatter(char16_t fill) { formatter_.Reset(fill); }
 void CFExport::InitStringPool() { string_pool_.Add(u"."); }
 
 std::uint32_t CFExport::IsQmObjectItem(const std::uint8_t* record, std::uint32_t size) {
-  if (!record || size <= kObjectItemHeaderSize ||
-      static_cast<std::uint64_t>(le::U32(record, 0)) + 4 != size || le::U32(record, 38) >= le::U32(record, 0)) {
+  // The host's own records hold the data size less 4 in the word at 0; the
+  // import writes n + 42 there, with a 16-byte tail after the n bytes of the
+  // storage. Both are objects of the class (the second form is what an
+  // imported OLE object comes back as).
+  const auto Sized = [&] {
+    const std::uint64_t word = le::U32(record, 0);
+    return word + 4 == size ||
+           (word + kOleTailSize == size && word == std::uint64_t{le::U32(record, 38)} + kObjectItemHeaderSize);
+  };
+  if (!record || size <= kObjectItemHeaderSize || !Sized() || le::U32(record, 38) >= le::U32(record, 0)) {
     flags_ &= ~kObjectItemAnswer;
     return 0;
   }

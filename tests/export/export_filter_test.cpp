@@ -278,6 +278,14 @@ TEST(ExportCall, RecognisesObjectItemsOnce) {
   EXPECT_EQ(sizes->IsQmObjectItem(record, 42), 0u);
   le::PutU32(record, 38, sizeof record - 4);
   EXPECT_EQ(sizes->IsQmObjectItem(record, sizeof record), 0u) << "the storage must fit";
+
+  // The form the import writes: n + 42 at 0, the storage, a 16-byte tail.
+  ExportUnderTest imported(Document());
+  le::PutU32(record, 38, 2);
+  le::PutU32(record, 0, 2 + 42);
+  EXPECT_EQ(imported->IsQmObjectItem(record, 2 + 42 + 16), 2u);
+  ExportUnderTest short_tail(Document());
+  EXPECT_EQ(short_tail->IsQmObjectItem(record, 2 + 42 + 15), 0u);
 }
 
 TEST(ExportCall, NestedInstancesCheckTheirFrameBlock) {

@@ -16,7 +16,10 @@
 #include "platform/global_memory.h"
 #include "platform/metafile.h"
 #include "platform/ole_cache.h"
+#include "foundation/entry/host_memory.h"
+#include "foundation/package/zip_package.h"
 #include "support/docx_packages.h"
+#include "support/filter_calls.h"
 #include "support/png_fixtures.h"
 
 namespace {
@@ -259,6 +262,48 @@ TEST(RebuildOleObject, ObjectStaysAPictureWithoutAUsableStorage) {
     EXPECT_EQ(picture.data.Size(), 0u) << c.what;
     EXPECT_EQ(picture.data_size, 100u) << c.what;
   }
+}
+
+// An imported OLE object comes back from the export as an embedding: the
+// object record the import writes is one the export recognises.
+TEST(RebuildOleObject, AnImportedObjectSurvivesTheExport) {
+  const std::string document = docxfx::DocumentXml(
+      "<w:p><w:r><w:object xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+      "xmlns:o=\"urn:schemas-microsoft-com:office:office\" w:dxaOrig=\"1440\" w:dyaOrig=\"720\">"
+      "<v:shape id=\"s\" style=\"width:72pt;height:36pt\"><v:imagedata r:id=\"png\"/></v:shape>"
+      "<o:OLEObject Type=\"Embed\" ProgID=\"Package\" ShapeID=\"s\" DrawAspect=\"Content\" r:id=\"ole\"/>"
+      "</w:object></w:r></w:p>");
+  std::vector<docxfx::PackagePart> parts = docxfx::MinimalParts(
+      document, {{"word/_rels/document.xml.rels",
+                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"png\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "relationships/image\" Target=\"media/image1.png\"/><Relationship Id=\"ole\" "
+                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject\" "
+                  "Target=\"embeddings/oleObject1.bin\"/></Relationships>"},
+                 {"word/media/image1.png", Text(RgbPng())},
+                 {"word/embeddings/oleObject1.bin", Text(ObjectStorage())}});
+  // The embedding is known by its content type.
+  std::string& types = parts[0].content;
+  types.insert(types.find("<Override"),
+               R"(<Default Extension="png" ContentType="image/png"/>)"
+               R"(<Default Extension="bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject"/>)");
+  const docxfx::Bytes package = docxfx::ZipOf(parts);
+  HGLOBAL input = testsupport::GlobalBlockOf(package);
+  const testsupport::FilterCall imported = testsupport::ImportPackage(input);
+  platform::GlobalFree(input);
+  ASSERT_EQ(imported.code, 0);
+  const testsupport::FilterCall exported = testsupport::ExportDocument(imported.block);
+  platform::GlobalFree(imported.block);
+  ASSERT_EQ(exported.code, 0);
+  const std::vector<std::uint8_t> bytes = testsupport::GlobalBlockBytes(exported.block);
+  platform::GlobalFree(exported.block);
+  ZipPackage zip;
+  ASSERT_TRUE(zip.Open(bytes.data(), bytes.size()));
+  Part embedding;
+  ASSERT_TRUE(zip.FindPart("word/embeddings/OLEObject1.bin", &embedding));
+  ByteArray data;
+  ASSERT_EQ(embedding.GetData(&data), PART_OK);
+  EXPECT_TRUE(IsCompoundFile(data.Data(), data.Size()));
 }
 
 }  // namespace
