@@ -1,5 +1,5 @@
-// The steps of the table model that the table style, the full border
-// resolution and the vertical merges bring, each in the form the main road
+// The steps of the table model that the table style and the full border
+// resolution bring, each in the form the main road
 // needs meanwhile. Each function here is replaced by its full form when its
 // unit lands; the callers stay as they are.
 //
@@ -8,8 +8,7 @@
 //    and run properties, but no table, row or cell values and no
 //    conditional formatting;
 //  - a cell's border sides are only its own (w:tcBorders), without the
-//    row's, the table's or the style's;
-//  - vertically merged cells stay ordinary cells of their rows.
+//    row's, the table's or the style's.
 // ClearCellBorders and CopyCellBorders are complete.
 #include "foundation/hostblock/cell_format_pool.h"
 #include "import/reader/import_filter.h"
@@ -99,8 +98,3 @@ void CTbl::CopyCellBorders(CELL* cell, std::uint16_t source, unsigned side_flags
   if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
   cell->format = static_cast<std::uint16_t>(index);
 }
-
-// Vertical merges: the rows are left as they are, and a cell that continues
-// a merge stays an ordinary (empty) cell.
-void CTbl::JoinVerticalMerges() {}
-void CTbl::NestVerticalMerges() {}

@@ -144,8 +144,16 @@ class CTbl : public std::enable_shared_from_this<CTbl> {
   void ResolveCellBorder(std::size_t cell, const CELL_PROPS& props, CellSide side, HOST_CELL_FORMAT* format);
   void ClearCellBorders(CELL* cell, unsigned flags);
   void CopyCellBorders(CELL* cell, std::uint16_t source, unsigned flags);
-  void JoinVerticalMerges();  // hosts with feature bit 0x2000
-  void NestVerticalMerges();  // older hosts with vertical merges
+  void JoinVerticalMerges();  // hosts with feature bit 0x2000 (table_vmerge_joined.cpp)
+  void NestVerticalMerges();  // older hosts with vertical merges (table_vmerge_nested.cpp)
+
+  // ---- Vertical merges (table_vmerge_joined.cpp, table_vmerge_nested.cpp) --------
+  // Inserts `count` empty cells, merged into the cell on their left, after
+  // cell `cell` of row `row` (after the kept horizontal merge it is part of)
+  // and shares the cell's width among them; returns where they went.
+  std::size_t SplitCell(std::size_t row, std::size_t cell, std::size_t count);
+  // Cells of a table built from finished cells hold edges and widths.
+  void MarkFinished() { finished_ = true; }
 
   // The table and the tables nested in it leave the story: a deletion took
   // their whole text. Whatever still runs on them stops changing the store.

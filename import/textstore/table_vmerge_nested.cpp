@@ -1,0 +1,2 @@
+#include "import/textstore/table_model.h"
+void CTbl::NestVerticalMerges() {}
