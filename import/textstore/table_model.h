@@ -31,6 +31,7 @@
 class CFImport;
 class CFTextStore;
 struct STYLE_RECORD;
+struct VMERGE_SEGMENT;
 
 // ---- Cell flags (CELL::flags) ------------------------------------------------
 // The merge bits are the cell's CELL_PROPS merge flags (kCellHMergeRestart,
@@ -152,6 +153,19 @@ class CTbl : public std::enable_shared_from_this<CTbl> {
   // cell `cell` of row `row` (after the kept horizontal merge it is part of)
   // and shares the cell's width among them; returns where they went.
   std::size_t SplitCell(std::size_t row, std::size_t cell, std::size_t count);
+  // The reader's default host cell format for a new cell of a row with
+  // `row_flags` (can't split, header row), interned in the table's pool.
+  std::uint16_t InternDefaultCellFormat(std::uint32_t row_flags);
+  // The end strategies of `children` (the tables nested here before the
+  // table's own strategy ran) while the table stays in the story.
+  void RunNestedEndStrategies(const std::vector<std::shared_ptr<CTbl>>& children);
+  // The segments of the group of rows first..*last that vertical merges tie
+  // together; may end the group earlier. False when no merge ties rows.
+  bool BuildSegments(std::vector<VMERGE_SEGMENT>* segments, std::size_t first, std::size_t* last);
+  // After the text start..end moved to target: the tables that lay in
+  // target..start - 1 follow it, the tables in the range move with it.
+  static void MoveTablePositions(const std::vector<CTbl*>& tables, std::uint32_t start, std::uint32_t end,
+                                 std::uint32_t target);
   // Cells of a table built from finished cells hold edges and widths.
   void MarkFinished() { finished_ = true; }
 

@@ -355,20 +355,24 @@ class JoinPass {
 
 }  // namespace
 
-std::size_t CTbl::SplitCell(std::size_t r, std::size_t k, std::size_t count) {
-  ROW& row = rows[r];
+std::uint16_t CTbl::InternDefaultCellFormat(std::uint32_t row_flags) {
   HOST_CELL_FORMAT format =
       owner != nullptr ? owner->default_cell_format_
                        : HOST_CELL_FORMAT::NewCell((feature_mask & kFeaturePageBorders) != 0 ? 1600 : 1500);
-  if ((row.flags & kRowCantSplit) != 0) {
+  if ((row_flags & kRowCantSplit) != 0) {
     format.SetRowFlags(static_cast<std::uint8_t>((format.RowFlags() & ~kRowMayBreak) | kRowNoBreak));
   }
-  if ((row.flags & kRowRepeatedHeader) != 0) {
+  if ((row_flags & kRowRepeatedHeader) != 0) {
     format.SetRowFlags(static_cast<std::uint8_t>((format.RowFlags() & ~kRowNotHeader) | kRowHeader));
   }
   const std::uint32_t index = FindOrAddCellFormat(cell_formats, format);
   if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
+  return static_cast<std::uint16_t>(index);
+}
 
+std::size_t CTbl::SplitCell(std::size_t r, std::size_t k, std::size_t count) {
+  const std::uint16_t index = InternDefaultCellFormat(rows[r].flags);
+  ROW& row = rows[r];
   std::vector<CELL>& cells = row.cells;
   std::size_t at = k + 1;
   while (at < cells.size() && (cells[at].merge_flags & kMergedLeft) != 0) ++at;
@@ -379,7 +383,7 @@ std::size_t CTbl::SplitCell(std::size_t r, std::size_t k, std::size_t count) {
   piece.flags = kCellAbsorbed | (cells[k].flags & (kCellVMergeRestart | kCellVMergeContinue));
   piece.grid_span = 1;
   piece.preferred_width = WIDTH_VALUE{1, 0};
-  piece.format = static_cast<std::uint16_t>(index);
+  piece.format = index;
   piece.merge_flags = kMergedLeft;
   piece.text_start = cells[k].text_end + 1;
   piece.text_end = cells[k].text_end;
@@ -414,12 +418,15 @@ std::size_t CTbl::SplitCell(std::size_t r, std::size_t k, std::size_t count) {
 }
 
 void CTbl::JoinVerticalMerges() {
-  if ((flags & kCellVMergeContinue) != 0 && !detached) JoinPass(*this).Run();
-  if (detached) return;
   const std::vector<std::shared_ptr<CTbl>> children = nested;
+  if ((flags & kCellVMergeContinue) != 0 && !detached) JoinPass(*this).Run();
+  RunNestedEndStrategies(children);
+}
+
+void CTbl::RunNestedEndStrategies(const std::vector<std::shared_ptr<CTbl>>& children) {
   for (const std::shared_ptr<CTbl>& child : children) {
+    if (detached) return;
     if (child->detached || child->end_strategy == nullptr) continue;
     (child.get()->*child->end_strategy)();
-    if (detached) return;
   }
 }
