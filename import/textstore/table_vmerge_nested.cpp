@@ -34,6 +34,15 @@ constexpr std::uint32_t kVMergeBits = kCellVMergeRestart | kCellVMergeContinue;
 int ClampInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX)); }
 std::int64_t Right(const CELL& cell) { return std::int64_t{cell.grid_start} + cell.grid_end; }
 
+// Whether the cells of a row lie side by side, each with a width: only such
+// rows are rebuilt.
+bool Tiles(const std::vector<CELL>& cells) {
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (cells[c].grid_end <= 0 || (c > 0 && cells[c].grid_start != Right(cells[c - 1]))) return false;
+  }
+  return !cells.empty();
+}
+
 // Moves every position of `table` (and of the tables nested in it) by `delta`.
 void MoveTable(CTbl& table, std::int64_t delta) {
   const auto move = [delta](std::uint32_t& p) { p = static_cast<std::uint32_t>(std::int64_t{p} + delta); };
@@ -87,13 +96,14 @@ class NestPass {
 
 // Segments of rows first..*last. Edges of later rows within the tolerance
 // of an edge of the first row move onto it; the group ends before the
-// first row whose outer edges differ from the first row's, and after the
+// first row whose outer edges differ from the first row's or whose cells
+// do not lie side by side, and after the
 // last row that a merge chain of the first row reaches. False when no
 // chain reaches a second row.
 bool CTbl::BuildSegments(std::vector<VMERGE_SEGMENT>* out, std::size_t first, std::size_t* last) {
   std::vector<Segment>& segments = *out;
   const std::vector<CELL>& top = rows[first].cells;
-  if (top.empty()) return false;
+  if (!Tiles(top)) return false;
   std::vector<std::int64_t> edges;
   edges.reserve(top.size() + 1);
   for (const CELL& cell : top) edges.push_back(cell.grid_start);
@@ -124,7 +134,9 @@ bool CTbl::BuildSegments(std::vector<VMERGE_SEGMENT>* out, std::size_t first, st
     CELL& tail = cells.back();
     const std::int64_t moved = snap(Right(tail)) - Right(tail);
     if (tail.grid_end + moved >= 0) tail.grid_end = ClampInt(tail.grid_end + moved);
-    if (cells.front().grid_start != top.front().grid_start || Right(cells.back()) != Right(top.back())) break;
+    if (!Tiles(cells) || cells.front().grid_start != top.front().grid_start || Right(cells.back()) != Right(top.back())) {
+      break;
+    }
     end = r;
   }
 
