@@ -27,6 +27,9 @@ using Segment = VMERGE_SEGMENT;
 
 // Two cell edges closer than this are the same edge.
 constexpr std::int64_t kEdgeTolerance = 6;
+// The text of one row is at most this long, so that its host record fits
+// one text block: a longer group is shortened.
+constexpr std::uint64_t kMaxRowText = 65534;
 // Flag of a table that a rebuilt group made.
 constexpr std::uint32_t kTableFromGroup = 0x8000;
 constexpr std::uint32_t kVMergeBits = kCellVMergeRestart | kCellVMergeContinue;
@@ -97,7 +100,8 @@ class NestPass {
 // Segments of rows first..*last. Edges of later rows within the tolerance
 // of an edge of the first row move onto it; the group ends before the
 // first row whose outer edges differ from the first row's or whose cells
-// do not lie side by side, and after the
+// do not lie side by side or that makes the text too long for one row,
+// and after the
 // last row that a merge chain of the first row reaches. False when no
 // chain reaches a second row.
 bool CTbl::BuildSegments(std::vector<VMERGE_SEGMENT>* out, std::size_t first, std::size_t* last) {
@@ -118,7 +122,7 @@ bool CTbl::BuildSegments(std::vector<VMERGE_SEGMENT>* out, std::size_t first, st
   for (std::size_t r = first + 1; r <= *last; ++r) {
     ROW& row = rows[r];
     std::vector<CELL>& cells = row.cells;
-    if (cells.empty()) break;
+    if (cells.empty() || std::uint64_t{cells.back().text_end} + 1 > kMaxRowText + top.front().text_start) break;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       CELL& cell = cells[c];
       const std::int64_t moved = snap(cell.grid_start) - cell.grid_start;

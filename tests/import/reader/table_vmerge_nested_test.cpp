@@ -119,4 +119,16 @@ TEST(TableVerticalMergeNested, RowsWhoseWholeTextTheMergeTakesGo) {
   EXPECT_EQ(TablesOf(document->blocks[0]).size(), 1u);
 }
 
+TEST(TableVerticalMergeNested, GroupTooLongForOneRowIsRebuiltInParts) {
+  // 101 rows of 1003 characters tied by one merge: one row cannot hold them
+  // all, so the group is rebuilt as far as its text fits, then again.
+  std::string rows = Tr(Tc(P("a"), kRestart) + Tc(P(std::string(1000, 'b'))));
+  for (int r = 0; r < 100; ++r) rows += Tr(Tc(P("c"), kContinue) + Tc(P(std::string(1000, 'd'))));
+  const auto document = Imported(Tbl(rows) + P("x"), kNesting);
+  const std::u16string text = document->Text();
+  EXPECT_EQ(text.size(), 101u * 1001u + 2u * 2u + 2u);
+  EXPECT_EQ(text.substr(0, 2), u"a\n");
+  EXPECT_NE(text.find(u"\nc\nd"), std::u16string::npos);  // the second part's merged cell
+}
+
 }  // namespace
