@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/export_fixtures.h"
 #include "table_records_view.h"
 
 namespace {
@@ -211,6 +212,47 @@ TEST(TableVerticalMergeJoined, HostileMergesEndWell) {
   const auto document = Imported(P("a") + Tbl(Tr(Tc("", kRestart)) + Tr(Tc(P("b"), kContinue))) + P("x"), kJoining);
   EXPECT_EQ(document->Text(), u"a\nx\n");
   EXPECT_TRUE(TablesOf(document->blocks[0]).empty());
+}
+
+TEST(TableVerticalMergeJoined, ExportedMergeComesBackMergedOnBothHostKinds) {
+  // A 2 x 2 record whose lower-left cell, without text, is merged into the
+  // cell above.
+  exportfx::TestBlock block;
+  for (const char16_t* text : {u"a", u"b", u"d", u"after"}) block.Add(text);
+  block.AddCellFormat(HOST_CELL_FORMAT::NewCell(1800));
+  const auto [a_start, a_end] = block.Span(0);
+  const auto [b_start, b_end] = block.Span(1);
+  const auto [d_start, d_end] = block.Span(2);
+  block.AddTable(1, 2, 2,
+                 {{a_start, a_end, 0, 2000, 1, 0},
+                  {b_start, b_end, 2000, 2000, 1, 0},
+                  {static_cast<std::uint16_t>(b_end + 1), b_end, 0, 2000, 1, kMergedAbove},
+                  {d_start, d_end, 2000, 2000, 1, 0}});
+  exportfx::TestDocument source;
+  source.AddBlock(block);
+  source.AddPageFormat();
+  const exportfx::ExportResult exported = exportfx::Export(source.Build());
+  ASSERT_EQ(exported.code, 0);
+  for (const std::uint16_t version : {1500, 1800}) {
+    SCOPED_TRACE(version);
+    importfx::ImportCall call;
+    call.slot_version = version;
+    call.params_version = version;
+    const auto document = importfx::ImportDocument(exported.package, call);
+    EXPECT_EQ(document->Text(), u"a\nb\nd\nafter\n");
+    const auto tables = TablesOf(document->blocks[0]);
+    if (version == kJoining) {
+      ASSERT_EQ(tables.size(), 1u);
+      EXPECT_EQ(tables[0].rows, 2);
+      EXPECT_EQ(Merges(tables[0]), (Merge{0, 0, kMergedAbove, 0}));
+    } else {
+      // One row of the merged cell and a cell holding the right column.
+      ASSERT_EQ(tables.size(), 3u);
+      EXPECT_EQ(Widths(tables[0]), (Ints{2000, 2000}));
+      EXPECT_EQ(tables[0].cells[1].start, 3u);
+      EXPECT_EQ(tables[0].cells[1].end, 6u);
+    }
+  }
 }
 
 }  // namespace
