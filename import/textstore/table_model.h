@@ -153,6 +153,10 @@ class CTbl : public std::enable_shared_from_this<CTbl> {
   // cell `cell` of row `row` (after the kept horizontal merge it is part of)
   // and shares the cell's width among them; returns where they went.
   std::size_t SplitCell(std::size_t row, std::size_t cell, std::size_t count);
+  // Deletes the texts of the cells `cells` (ascending indexes of row `row`,
+  // each absorbed and with text); false when the deletion removed rows or
+  // the whole table.
+  bool DeleteAbsorbedTexts(std::size_t row, const std::vector<std::size_t>& cells);
   // The reader's default host cell format for a new cell of a row with
   // `row_flags` (can't split, header row), interned in the table's pool.
   std::uint16_t InternDefaultCellFormat(std::uint32_t row_flags);

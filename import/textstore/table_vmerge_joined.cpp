@@ -116,13 +116,15 @@ class JoinPass {
     if ((row.flags & (kCellVMergeRestart | kCellVMergeContinue)) != 0) AddSpans(i);
     records_[i].end_span = spans_.size();
 
+    joined_.clear();
     for (std::size_t n = records_[i].first_span; n < records_[i].end_span; ++n) {
-      if (spans_[n].upper == 0) continue;
-      const std::size_t rows_before = t_.rows.size();
-      TreatLinkedSpan(n);
-      if (t_.detached || t_.rows.size() != rows_before) return false;
+      if (spans_[n].upper != 0) TreatLinkedSpan(n);
     }
-    return true;
+    if (joined_.empty()) return true;
+    std::vector<std::size_t> cells;
+    cells.reserve(joined_.size());
+    for (const std::size_t n : joined_) cells.push_back(spans_[n].first);
+    return t_.DeleteAbsorbedTexts(i, cells);
   }
 
   void AddSpans(std::size_t i) {
@@ -325,14 +327,8 @@ class JoinPass {
       t_.rows[i].flags |= kRowHasAbsorbed;
       t_.flags |= kRowHasAbsorbed;
     }
-    const CELL& head = t_.rows[i].cells[first];
-    if (head.HasText() && t_.store != nullptr) {
-      const std::uint32_t start = head.text_start;
-      const std::size_t rows_before = t_.rows.size();
-      t_.store->DeleteRange(start, head.text_end);
-      if (t_.detached || t_.rows.size() != rows_before) return;
-      if (first < t_.rows[i].cells.size()) t_.rows[i].cells[first].text_end = t_.rows[i].cells[first].text_start - 1;
-    }
+    // Its text goes once the row's spans are treated.
+    if (t_.rows[i].cells[first].HasText()) joined_.push_back(n);
   }
 
   // A safe end: rows joined into one record must have the same number of
@@ -351,9 +347,32 @@ class JoinPass {
   CTbl& t_;
   std::vector<RowRecord> records_;
   std::vector<Span> spans_;
+  std::vector<std::size_t> joined_;  // spans of the current row whose first cell's text goes
 };
 
 }  // namespace
+
+bool CTbl::DeleteAbsorbedTexts(std::size_t r, const std::vector<std::size_t>& cells) {
+  if (store == nullptr || cells.empty()) return true;
+  // Runs of cells whose texts follow one another go in one deletion each,
+  // the last run first, so that the positions of the others stay.
+  const std::size_t rows_before = rows.size();
+  for (std::size_t end = cells.size(); end > 0;) {
+    std::size_t begin = end - 1;
+    while (begin > 0 && rows[r].cells[cells[begin - 1]].text_end + 1 == rows[r].cells[cells[begin]].text_start) --begin;
+    const std::uint32_t first = rows[r].cells[cells[begin]].text_start;
+    const std::uint32_t last = rows[r].cells[cells[end - 1]].text_end;
+    store->DeleteRange(first, last);
+    if (detached || rows.size() != rows_before) return false;
+    for (std::size_t k = begin; k < end; ++k) {
+      CELL& cell = rows[r].cells[cells[k]];
+      cell.text_start = first;
+      cell.text_end = first - 1;
+    }
+    end = begin;
+  }
+  return true;
+}
 
 std::uint16_t CTbl::InternDefaultCellFormat(std::uint32_t row_flags) {
   HOST_CELL_FORMAT format =

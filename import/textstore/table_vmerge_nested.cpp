@@ -195,28 +195,25 @@ void NestPass::RebuildGroup(std::size_t first, std::size_t last, std::vector<Seg
   // The texts of the cells that continue a merged segment go. Each
   // continuation is marked absorbed first, so that the deletion keeps its
   // place in the row; a row whose whole text goes is removed.
-  for (const Segment& segment : segments) {
-    if (!segment.merged) continue;
-    for (std::size_t r = first + 1; r <= last && r < t_.rows.size();) {
-      std::vector<CELL>& cells = t_.rows[r].cells;
+  std::vector<std::size_t> going;
+  for (std::size_t r = first + 1; r <= last && r < t_.rows.size();) {
+    std::vector<CELL>& cells = t_.rows[r].cells;
+    going.clear();
+    for (const Segment& segment : segments) {
+      if (!segment.merged) continue;
       const auto at = std::find_if(cells.begin(), cells.end(),
                                    [&](const CELL& cell) { return cell.grid_start == segment.left; });
-      if (at == cells.end() || !at->HasText() || t_.store == nullptr) {
-        ++r;
-        continue;
-      }
+      if (at == cells.end() || !at->HasText()) continue;
       at->flags |= kCellAbsorbed;
-      const std::size_t rows_before = t_.rows.size();
-      t_.store->DeleteRange(at->text_start, at->text_end);
-      if (t_.detached) return;
-      if (t_.rows.size() != rows_before) {
-        last -= std::min(last - first, rows_before - t_.rows.size());
-        continue;  // the row went: the next one is at r now
-      }
-      CELL& cell = *at;
-      cell.text_end = cell.text_start - 1;
-      ++r;
+      going.push_back(static_cast<std::size_t>(at - cells.begin()));
     }
+    const std::size_t rows_before = t_.rows.size();
+    if (t_.DeleteAbsorbedTexts(r, going)) {
+      ++r;
+      continue;
+    }
+    if (t_.detached) return;
+    last -= std::min(last - first, rows_before - t_.rows.size());  // the row went: the next one is at r now
   }
   if (last == first) return;  // the deletions took every other row
 
