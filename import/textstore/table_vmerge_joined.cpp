@@ -101,8 +101,11 @@ class JoinPass {
         s.flags &= ~kSpanJoinedLower;
       }
     }
-    if (i < t_.rows.size()) t_.rows[i].flags &= ~kRowJoinedNext;
-    if (i > 0) records_[i - 1].flags &= ~kRecJoinedBelow;
+    if (i < t_.rows.size()) t_.rows[i].flags &= ~(kRowJoinedNext | kRowJoinedPrevious);
+    if (i > 0) {
+      records_[i - 1].flags &= ~kRecJoinedBelow;
+      t_.rows[i - 1].flags &= ~kRowJoinedNext;
+    }
   }
 
   // False when a deletion removed rows of the table (or the whole table).
@@ -333,13 +336,17 @@ class JoinPass {
 
   // A safe end: rows joined into one record must have the same number of
   // cells. A repair that stopped half-way may leave two joined rows apart;
-  // those are written as records of their own again.
+  // those are written as records of their own again, and a row on its own
+  // has no cell merged into a cell above.
   void UnjoinIncompatibleRows() {
-    for (std::size_t r = 1; r < t_.rows.size(); ++r) {
+    for (std::size_t r = 0; r < t_.rows.size(); ++r) {
       ROW& row = t_.rows[r];
-      if ((row.flags & kRowJoinedPrevious) == 0 || row.cells.size() == t_.rows[r - 1].cells.size()) continue;
+      const bool joined = r > 0 && (row.flags & kRowJoinedPrevious) != 0 &&
+                          (t_.rows[r - 1].flags & kRowJoinedNext) != 0 &&
+                          row.cells.size() == t_.rows[r - 1].cells.size();
+      if (joined) continue;
       row.flags &= ~kRowJoinedPrevious;
-      t_.rows[r - 1].flags &= ~kRowJoinedNext;
+      if (r > 0) t_.rows[r - 1].flags &= ~kRowJoinedNext;
       for (CELL& cell : row.cells) cell.merge_flags &= ~kMergedAbove;
     }
   }
