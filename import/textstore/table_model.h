@@ -15,8 +15,9 @@
 // The model lives in three files: table_model.cpp (construction, rows and
 // cells as they are read), table_rows.cpp (the row build, the grid and
 // horizontal merges) and table_emit.cpp (finishing, emission and position
-// shifts). What the table style, the border resolution and the vertical
-// merges add is in pending_table_steps.cpp.
+// shifts). What the table style and the border resolution add is in
+// pending_table_steps.cpp; the vertical merges are in table_vmerge_joined.cpp
+// (hosts that join rows) and table_vmerge_nested.cpp (hosts that do not).
 #pragma once
 
 #include <cstdint>

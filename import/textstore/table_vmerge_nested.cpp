@@ -232,7 +232,6 @@ void NestPass::RebuildGroup(std::size_t first, std::size_t last, std::vector<Seg
   std::vector<CELL> cells;
   cells.reserve(segments.size());
   std::vector<std::shared_ptr<CTbl>> tables(segments.size());
-  std::vector<std::vector<TextItem>> items(segments.size());
   for (std::size_t s = 0; s < segments.size(); ++s) {
     const Segment& segment = segments[s];
     CELL cell;
