@@ -139,6 +139,25 @@ TEST(TableVerticalMergeJoined, RowsAreSplitToTheSameCells) {
   }
 }
 
+TEST(TableVerticalMergeJoined, ASplitOfTheRowAboveRepeatsInTheRowsJoinedToIt) {
+  const std::string two = "<w:gridSpan w:val=\"2\"/>";
+  std::string rows = Tr(Tc(P("a"), kRestart) + Tc(P("b"), two));
+  rows += Tr(Tc(P("c"), kContinue) + Tc(P("d"), two), "<w:cantSplit/>");
+  rows += Tr(Tc(P("e"), kContinue) + Tc(P("f")) + Tc(P("g")));
+  const auto document = Imported(Tbl(rows, "", Grid({1000, 1000, 1000})) + P("x"), kJoining);
+  EXPECT_EQ(document->Text(), u"a\nb\nd\nf\ng\nx\n");
+  const auto tables = TablesOf(document->blocks[0]);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].rows, 3);
+  ASSERT_EQ(tables[0].columns, 3);
+  EXPECT_EQ(Merges(tables[0]), (Merge{0, kMergesRight, kMergedLeft, kMergedAbove, kMergesRight, kMergedLeft,
+                                      kMergedAbove, 0, 0}));
+  EXPECT_EQ(Lefts(tables[0]), (Ints{0, 1000, 2000, 0, 1000, 2000, 0, 1000, 2000}));
+  // The piece added to the row that cannot split has that row's format.
+  EXPECT_EQ(FormatOf(*document, tables[0].cells[5]).RowFlags() & kRowNoBreak, kRowNoBreak);
+  EXPECT_EQ(FormatOf(*document, tables[0].cells[2]).RowFlags() & kRowNoBreak, 0);
+}
+
 TEST(TableVerticalMergeJoined, ChainWhoseTextPassesTheRecordLimitIsNotJoined) {
   const std::string rows = Tr(Tc(P(std::string(40000, 'a')), kRestart) + Tc(P("b"))) +
                            Tr(Tc(P(std::string(30000, 'c')), kContinue) + Tc(P("d")));
