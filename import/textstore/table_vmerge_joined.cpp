@@ -86,6 +86,7 @@ class JoinPass {
   }
 
  private:
+  bool Valid(const Span& s) const { return s.row < t_.rows.size() && s.last < t_.rows[s.row].cells.size(); }
   std::size_t CellsAfter(const Span& s) const { return t_.rows[s.row].cells.size() - s.last - 1; }
   Span& Number(std::size_t number) { return spans_[number - 1]; }
 
@@ -177,6 +178,7 @@ class JoinPass {
   }
 
   unsigned Mismatch(const Span& s, const Span& u) const {
+    if (!Valid(s) || !Valid(u)) return kSpanMismatch;
     unsigned bits = 0;
     if (s.last - s.first != u.last - u.first) bits |= kSpanCellCount;
     if (s.first < u.first) bits |= kSpanFewerBefore;
@@ -219,6 +221,7 @@ class JoinPass {
   bool FixUp(std::size_t n, unsigned bits) {
     const Span s = spans_[n];
     const Span u = Number(s.upper);
+    if (!Valid(s) || !Valid(u)) return false;
     if ((bits & kSpanFewerBefore) != 0) {
       if ((s.flags & kSpanFirstInRow) != 0 || s.first == 0) return false;
       return Split(s.row, s.first - 1, u.first - s.first, true);
@@ -250,7 +253,7 @@ class JoinPass {
   // Splits cell `cell` of `row` into count + 1 pieces, and the same cell of
   // the joined rows above where the structure asks for it.
   bool Split(std::size_t row, std::size_t cell, std::size_t count, bool current_row) {
-    if (count == 0 || cell >= t_.rows[row].cells.size()) return false;
+    if (count == 0 || count > kMaxGridColumns || cell >= t_.rows[row].cells.size()) return false;
     bool upwards = !current_row || (t_.rows[row].cells[cell].merge_flags & kMergedAbove) != 0;
     for (std::size_t r = row;; --r) {
       if (cell >= t_.rows[r].cells.size()) return false;
@@ -361,12 +364,16 @@ class JoinPass {
 
 bool CTbl::DeleteAbsorbedTexts(std::size_t r, const std::vector<std::size_t>& cells) {
   if (store == nullptr || cells.empty()) return true;
-  // Runs of cells whose texts follow one another go in one deletion each,
+  // Runs of neighbouring cells whose texts follow one another go in one
+  // deletion each (a cell between them, empty, would go with them),
   // the last run first, so that the positions of the others stay.
   const std::size_t rows_before = rows.size();
   for (std::size_t end = cells.size(); end > 0;) {
     std::size_t begin = end - 1;
-    while (begin > 0 && rows[r].cells[cells[begin - 1]].text_end + 1 == rows[r].cells[cells[begin]].text_start) --begin;
+    while (begin > 0 && cells[begin - 1] + 1 == cells[begin] &&
+           rows[r].cells[cells[begin - 1]].text_end + 1 == rows[r].cells[cells[begin]].text_start) {
+      --begin;
+    }
     const std::uint32_t first = rows[r].cells[cells[begin]].text_start;
     const std::uint32_t last = rows[r].cells[cells[end - 1]].text_end;
     store->DeleteRange(first, last);

@@ -84,6 +84,42 @@ TEST(TableVerticalMergeJoined, ContinuationWithoutAMatchingCellAboveStaysAndLose
   }
 }
 
+// An empty cell (no paragraph) right after a merged cell whose text goes
+// keeps its place and stays empty.
+TEST(TableVerticalMergeJoined, EmptyCellAfterADeletedTextStays) {
+  struct Case {
+    const char* name;
+    std::string rows;
+    std::u16string text;
+    Merge merges;
+    std::size_t empty;  // the empty cell's index in the record
+  };
+  const Case cases[] = {
+      {"between two continuations",
+       Tr(Tc(P("a"), kRestart) + Tc(P("b")) + Tc(P("c"), kRestart) + Tc(P("g"))) +
+           Tr(Tc(P("d"), kContinue) + "<w:tc/>" + Tc(P("e"), kContinue) + Tc(P("f"))),
+       u"a\nb\nc\ng\nf\nx\n",
+       {0, 0, 0, 0, kMergedAbove, 0, kMergedAbove, 0},
+       5},
+      {"after a horizontally merged cell",
+       Tr(Tc(P("a"), "<w:hMerge w:val=\"restart\"/>") + Tc(P("b"), "<w:hMerge/>") + "<w:tc/>" + Tc(P("c"))),
+       u"a\nc\nx\n",
+       {kMergesRight, kMergedLeft, 0, 0},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = Imported(Tbl(c.rows) + P("x"), kJoining);
+    EXPECT_EQ(document->Text(), c.text);
+    const auto tables = TablesOf(document->blocks[0]);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(Merges(tables[0]), c.merges);
+    ASSERT_EQ(tables[0].cells.size(), c.merges.size());
+    const Cell& empty = tables[0].cells[c.empty];
+    EXPECT_EQ(empty.end + 1, empty.start);
+  }
+}
+
 TEST(TableVerticalMergeJoined, ContinuationInTheFirstRowIsAnOrdinaryCell) {
   const auto document = Imported(Tbl(Tr(Tc(P("a"), kContinue) + Tc(P("b")))) + P("x"), kJoining);
   EXPECT_EQ(document->Text(), u"a\nb\nx\n");
