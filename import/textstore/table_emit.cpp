@@ -307,7 +307,9 @@ void CTbl::ShiftPositions(std::uint32_t first, std::uint32_t last) {
     std::size_t first_removed = cells.size();
     while (c < cells.size()) {
       CELL& cell = cells[c];
-      const bool inside = cell.text_start >= first && cell.text_end != 0 && cell.text_end <= last;
+      // An empty cell just after the range (start = last + 1) is not in it.
+      const bool inside =
+          cell.text_start >= first && cell.text_start <= last && cell.text_end != 0 && cell.text_end <= last;
       if (!inside) break;
       if ((cell.flags & kCellAbsorbed) != 0) {
         const bool was_empty = !cell.HasText();
@@ -340,8 +342,9 @@ void CTbl::ShiftPositions(std::uint32_t first, std::uint32_t last) {
     }
     for (; c < cells.size(); ++c) {
       CELL& cell = cells[c];
+      const bool empty = !cell.HasText();
       cell.text_start = shift(cell.text_start);
-      if (cell.text_end != 0) cell.text_end = shift(cell.text_end);
+      if (cell.text_end != 0) cell.text_end = empty ? cell.text_start - 1 : shift(cell.text_end);
     }
     ++r;
   }

@@ -17,7 +17,8 @@
 // horizontal merges) and table_emit.cpp (finishing, emission and position
 // shifts). The table style's formatting and the replay of its stored lists
 // are in table_style.cpp, the border resolution and the border editors in
-// cell_borders.cpp, the vertical merges in pending_merge_steps.cpp.
+// cell_borders.cpp; the vertical merges are in table_vmerge_joined.cpp
+// (hosts that join rows) and table_vmerge_nested.cpp (hosts that do not).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@
 class CFImport;
 class CFTextStore;
 struct STYLE_RECORD;
+struct VMERGE_SEGMENT;
 
 // ---- Cell flags (CELL::flags) ------------------------------------------------
 // The merge bits are the cell's CELL_PROPS merge flags (kCellHMergeRestart,
@@ -163,10 +165,33 @@ class CTbl : public std::enable_shared_from_this<CTbl> {
   // (the same bits << 12 and << 16).
   void ClearCellBorders(CELL* cell, unsigned flags);
   void CopyCellBorders(CELL* cell, std::uint16_t source, unsigned flags);
+  void JoinVerticalMerges();  // hosts with feature bit 0x2000 (table_vmerge_joined.cpp)
+  void NestVerticalMerges();  // older hosts with vertical merges (table_vmerge_nested.cpp)
 
-  // ---- Vertical merges (pending_merge_steps.cpp) -------------------------------------
-  void JoinVerticalMerges();  // hosts with feature bit 0x2000
-  void NestVerticalMerges();  // older hosts with vertical merges
+  // ---- Vertical merges (table_vmerge_joined.cpp, table_vmerge_nested.cpp) --------
+  // Inserts `count` empty cells, merged into the cell on their left, after
+  // cell `cell` of row `row` (after the kept horizontal merge it is part of)
+  // and shares the cell's width among them; returns where they went.
+  std::size_t SplitCell(std::size_t row, std::size_t cell, std::size_t count);
+  // Deletes the texts of the cells `cells` (ascending indexes of row `row`,
+  // each absorbed and with text); false when the deletion removed rows or
+  // the whole table.
+  bool DeleteAbsorbedTexts(std::size_t row, const std::vector<std::size_t>& cells);
+  // The reader's default host cell format for a new cell of a row with
+  // `row_flags` (can't split, header row), interned in the table's pool.
+  std::uint16_t InternDefaultCellFormat(std::uint32_t row_flags);
+  // The end strategies of `children` (the tables nested here before the
+  // table's own strategy ran) while the table stays in the story.
+  void RunNestedEndStrategies(const std::vector<std::shared_ptr<CTbl>>& children);
+  // The segments of the group of rows first..*last that vertical merges tie
+  // together; may end the group earlier. False when no merge ties rows.
+  bool BuildSegments(std::vector<VMERGE_SEGMENT>* segments, std::size_t first, std::size_t* last);
+  // After the text start..end moved to target: the tables that lay in
+  // target..start - 1 follow it, the tables in the range move with it.
+  static void MoveTablePositions(const std::vector<CTbl*>& tables, std::uint32_t start, std::uint32_t end,
+                                 std::uint32_t target);
+  // Cells of a table built from finished cells hold edges and widths.
+  void MarkFinished() { finished_ = true; }
 
   // The table and the tables nested in it leave the story: a deletion took
   // their whole text. Whatever still runs on them stops changing the store.

@@ -16,17 +16,6 @@ using importfx::ImportCall;
 using importfx::ImportDocument;
 using namespace tablefx;
 
-std::vector<std::int32_t> Widths(const Table& table) {
-  std::vector<std::int32_t> widths;
-  for (const Cell& cell : table.cells) widths.push_back(cell.width);
-  return widths;
-}
-std::vector<std::int32_t> Lefts(const Table& table) {
-  std::vector<std::int32_t> lefts;
-  for (const Cell& cell : table.cells) lefts.push_back(cell.left);
-  return lefts;
-}
-
 using Ints = std::vector<std::int32_t>;
 
 TEST(TableImport, CellsOfEachRowBecomeATableRecordWithTheirText) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import_run.h"
+#include "support/docx_packages.h"
 #include "support/text_block_check.h"
 
 namespace tablefx {
@@ -52,7 +53,7 @@ inline std::string Tr(const std::string& cells, const std::string& props = "") {
 inline std::string Tbl(const std::string& rows, const std::string& props = "", const std::string& grid = "") {
   return "<w:tbl>" + (props.empty() ? "" : "<w:tblPr>" + props + "</w:tblPr>") + grid + rows + "</w:tbl>";
 }
-inline std::string Grid(std::vector<int> widths) {
+inline std::string Grid(const std::vector<int>& widths) {
   std::string grid = "<w:tblGrid>";
   for (int w : widths) grid += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
   return grid + "</w:tblGrid>";
@@ -77,6 +78,22 @@ inline std::unique_ptr<importfx::ImportedDocument> ImportedPackage(const docxfx:
 // The import of a document whose body is `body`.
 inline std::unique_ptr<importfx::ImportedDocument> Imported(const std::string& body, std::uint16_t version = 1800) {
   return ImportedPackage(docxfx::Docx(body), version);
+}
+
+inline std::vector<std::int32_t> Widths(const Table& table) {
+  std::vector<std::int32_t> widths;
+  for (const Cell& cell : table.cells) widths.push_back(cell.width);
+  return widths;
+}
+inline std::vector<std::int32_t> Lefts(const Table& table) {
+  std::vector<std::int32_t> lefts;
+  for (const Cell& cell : table.cells) lefts.push_back(cell.left);
+  return lefts;
+}
+inline std::vector<std::uint16_t> Merges(const Table& table) {
+  std::vector<std::uint16_t> merges;
+  for (const Cell& cell : table.cells) merges.push_back(cell.merge);
+  return merges;
 }
 
 }  // namespace tablefx

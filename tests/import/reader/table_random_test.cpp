@@ -39,7 +39,9 @@ class TableMaker {
         xml += "<w:tc><w:tcPr>";
         if (Chance(2)) xml += Width("tcW");
         if (Chance(3)) xml += "<w:gridSpan w:val=\"" + std::to_string(Number(-1, 4)) + "\"/>";
-        if (Chance(3)) xml += Pick({"<w:hMerge w:val=\"restart\"/>", "<w:hMerge/>", "<w:vMerge/>"});
+        if (Chance(3)) {
+          xml += Pick({"<w:hMerge w:val=\"restart\"/>", "<w:hMerge/>", "<w:vMerge/>", "<w:vMerge w:val=\"restart\"/>"});
+        }
         if (Chance(4)) xml += "<w:tcMar><w:left w:w=\"" + std::to_string(Number(0, 900)) + "\" w:type=\"dxa\"/></w:tcMar>";
         if (Chance(4)) {
           xml += "<w:tcBorders><w:left w:val=\"single\" w:sz=\"" + std::to_string(Number(0, 96)) +

@@ -365,19 +365,18 @@ TEST(TableStyleImport, MergedCellsKeepNoBorderInsideTheMergeOnOlderHosts) {
     return r == 0 ? "<w:vMerge w:val=\"restart\"/>" : r == 1 ? "<w:vMerge/>" : "";
   };
   const std::string body = TableOf(3, 1, props, cell_props) + P("x");
-  // Widths of the bottom of row 1 and the top of row 2 (the merge's inside).
-  struct Case {
-    std::uint16_t version;
-    int inside;
-  };
-  for (const Case& c : {Case{1600, 0}, Case{1800, kTableW}}) {
-    SCOPED_TRACE(c.version);
-    const auto rows = CellFormats(*ImportedPackage(docxfx::Docx(body), c.version));
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0][0].BorderWidth(kSideBottom), c.inside);
-    EXPECT_EQ(rows[1][0].BorderWidth(kSideTop), c.inside);
-    EXPECT_EQ(rows[1][0].BorderWidth(kSideBottom), kTableW);
-  }
+  // Hosts that join rows get the merged rows in one record, the table's
+  // inside border kept below the merged cell; the last row has it on top.
+  const auto joined = CellFormats(*ImportedPackage(docxfx::Docx(body), 1800));
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_EQ(joined[0][0].BorderWidth(kSideBottom), kTableW);
+  EXPECT_EQ(joined[1][0].BorderWidth(kSideTop), kTableW);
+  // Older hosts get the merged rows as one row whose cell keeps the first
+  // cell's format, without the border inside the merge.
+  const auto rebuilt = CellFormats(*ImportedPackage(docxfx::Docx(body), 1600));
+  ASSERT_EQ(rebuilt.size(), 2u);
+  EXPECT_EQ(rebuilt[0][0].BorderWidth(kSideBottom), 0);
+  EXPECT_EQ(rebuilt[1][0].BorderWidth(kSideTop), kTableW);
 }
 
 // A cell format with the border widths `widths` (left, top, right, bottom)
