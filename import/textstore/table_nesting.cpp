@@ -51,6 +51,26 @@ void CFTableNesting::OpenTable(std::uint32_t length) {
   table->first_position = length + 1;
 }
 
+namespace {
+
+// About what a vertical-merge pass over `table` and the tables nested in it
+// costs: a deletion for each row that continues a merge, each moving the
+// story's text from the table on.
+std::uint64_t VerticalMergeWork(const CTbl& table, std::uint32_t text_length) {
+  std::uint64_t rows = 0;
+  for (const ROW& row : table.rows) {
+    if ((row.flags & kCellVMergeContinue) != 0) ++rows;
+  }
+  const std::uint64_t after = text_length >= table.first_position ? text_length - table.first_position + 1 : 1;
+  std::uint64_t work = rows * after;
+  for (const std::shared_ptr<CTbl>& child : table.nested) {
+    if (child && !child->detached) work += VerticalMergeWork(*child, text_length);
+  }
+  return work;
+}
+
+}  // namespace
+
 void CFTableNesting::CloseTable(std::uint32_t position) {
   if (current_ == nullptr || depth_ <= 0) ThrowFilterError(FILTER_INTERNAL);
   // The table and the nest stay alive here while they are built, finished
@@ -66,7 +86,12 @@ void CFTableNesting::CloseTable(std::uint32_t position) {
     return;
   }
   top->FinishTable();
-  if ((flags_ & kNestVerticalMerge) != 0 && top->end_strategy != nullptr) {
+  // Each merge pass is paid from the story's budget; a nest whose pass would
+  // overdraw it keeps its merged cells as ordinary cells, so that a story of
+  // huge merged tables costs linear time rather than quadratic.
+  bool merge = (flags_ & kNestVerticalMerge) != 0 && top->end_strategy != nullptr;
+  if (merge && store_ != nullptr) merge = store_->SpendVerticalMergeWork(VerticalMergeWork(*top, store_->TextLength()));
+  if (merge) {
     (top.get()->*top->end_strategy)();
     if (top->detached) return;
   }

@@ -260,6 +260,16 @@ class CFTextStore {
   // linear time rather than quadratic.
   std::uint32_t RemoveBookmarkByName(std::u16string_view name, bool unique = false);
   static constexpr std::uint64_t kBookmarkSearchBudget = std::uint64_t{1} << 26;
+
+  // The work of the vertical-merge passes of this store's tables (roughly
+  // the characters their deletions move) is limited to
+  // kVerticalMergeBudget: true, counting it, when `work` still fits.
+  static constexpr std::uint64_t kVerticalMergeBudget = std::uint64_t{1} << 30;
+  bool SpendVerticalMergeWork(std::uint64_t work) {
+    if (work > kVerticalMergeBudget - vertical_merge_work_) return false;
+    vertical_merge_work_ += work;
+    return true;
+  }
   void SetBookmarkSearchBudget(std::uint64_t steps) { bookmark_search_budget_ = steps; }
   // The entries of the id (id 0: all) copied from the first list into
   // `first` and from the second into `second`, replacing their content.
@@ -387,6 +397,7 @@ class CFTextStore {
   void RemoveMarkFromRuns(std::uint32_t id, std::size_t from, std::size_t to);
 
   std::uint64_t bookmark_search_budget_ = kBookmarkSearchBudget;
+  std::uint64_t vertical_merge_work_ = 0;  // spent of kVerticalMergeBudget
   std::uint64_t bookmark_search_steps_ = 0;  // spent of the budget
   CFMarkList first_marks_;   // entries of kind 0
   CFMarkList second_marks_;  // entries of every other kind

@@ -311,3 +311,30 @@ TEST(TableVerticalMergeJoined, ExportedMergeComesBackMergedOnBothHostKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pass over merged rows deletes texts from the story after the table;
+// a story whose merged tables would cost more than the budget keeps the
+// cells of the table that overdraws it as ordinary cells (linear time).
+TEST(TableVerticalMergeJoined, AMergeTooCostlyForTheStoryLeavesItsCellsOrdinary) {
+  const auto merged_rows = [](int rows) {
+    std::string table = Tr(Tc(P("ab"), kRestart));
+    for (int r = 1; r < rows; ++r) table += Tr(Tc(P("ab"), kContinue));
+    return Tbl(table);
+  };
+  for (const std::uint16_t version : {std::uint16_t{1500}, kJoining}) {
+    SCOPED_TRACE(version);
+    // 20000 rows, each deletion moving about 60000 characters: over the budget.
+    const auto costly = Imported(merged_rows(20000) + P("x"), version);
+    EXPECT_EQ(costly->Text().size(), 20000u * 3 + 2);  // every cell keeps its text
+    std::size_t records = 0;
+    for (const CFHostBlock& block : costly->blocks) records += TablesOf(block).size();
+    EXPECT_EQ(records, 20000u);
+    // A smaller one is merged.
+    const auto merged = Imported(merged_rows(50) + P("x"), version);
+    EXPECT_EQ(merged->Text(), u"ab\nx\n");
+  }
+}
+
+}  // namespace
