@@ -7,6 +7,8 @@
 // is read as if the element were absent, while w:del and w:moveFrom are
 // skipped with their content. Element sequence numbers count every element
 // in both passes, so the structure pass and this one stay matched.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -447,6 +449,28 @@ bool CFImport::IsTextWanted() {
   return (field->flags & kFieldResultDropped) == 0;
 }
 
+namespace {
+
+// The first position from `at` on whose code unit lies outside 32 to 159,
+// or the text's size: eight units at a time while they last.
+std::size_t SkipPlainUnits(std::u16string_view text, std::size_t at) {
+  const __m128i bias = _mm_set1_epi16(32);
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  while (at + 8 <= text.size()) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    // unit - 32 (wrapping) has no bit above 0x7F exactly for 32 to 159.
+    const __m128i outside = _mm_and_si128(_mm_sub_epi16(units, bias), high);
+    const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(outside, zero)));
+    if (plain != 0xFFFFu) return at + static_cast<std::size_t>(__builtin_ctz(~plain & 0xFFFFu)) / 2;
+    at += 8;
+  }
+  while (at < text.size() && static_cast<unsigned>(text[at] - 32) < 128u) ++at;
+  return at;
+}
+
+}  // namespace
+
 void CFImport::AppendStretch(std::u16string_view text, bool caps) {
   if (caps) {
     for (const char16_t c : text) store_->AppendChar(CharToUpper(c));
@@ -469,7 +493,7 @@ void CFImport::AppendRunText(std::u16string_view text) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (low_kept) {
-      while (i < text.size() && static_cast<unsigned>(text[i] - 32) < 128u) ++i;
+      i = SkipPlainUnits(text, i);
       if (i == text.size()) break;
     }
     const char16_t unit = text[i];

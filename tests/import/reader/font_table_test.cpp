@@ -111,6 +111,15 @@ TEST(FontTable, CharactersTakeTheCodePageOfTheirScript) {
       {u"\u0105", 238},  {u"\u05D0", 177},          {u"\u0627", 178},     {u"\u0E01\n", 0},
   };
   EXPECT_EQ(RunCharsets(*document), expected);
+
+  // Long plain stretches end where their first other character is, at any
+  // place among eight.
+  for (std::size_t plain = 7; plain <= 26; ++plain) {
+    const std::string text = std::string(plain, 'x') + "\xD0\xB4" + std::string(plain, 'y') + "\xC4\x85";
+    const std::vector<std::pair<std::u16string, int>> split = {
+        {std::u16string(plain, u'x'), 0}, {u"\u0434" + std::u16string(plain, u'y'), 204}, {u"\u0105\n", 238}};
+    EXPECT_EQ(RunCharsets(*ImportDocument(docxfx::Docx(P(R(T(text)))))), split) << plain;
+  }
 }
 
 TEST(FontTable, TheTablesSignatureIsUsedAndAnUnknownOneIsProbed) {
