@@ -17,6 +17,7 @@
 #include "foundation/util/le_bytes.h"
 #include "platform/global_memory.h"
 #include "support/docx_generator.h"
+#include "support/docx_packages.h"
 #include "support/filter_calls.h"
 #include "support/host_block_fixtures.h"
 
@@ -144,6 +145,14 @@ std::vector<PackageCase> Packages() {
       {"no links or bookmarks", generated(40 << 10, 13, true, false), false},
       {"larger", generated(96 << 10, 14, true, true), false},
   };
+  // The test packages of every reader: drawings, fields, headers and
+  // footers, fonts, tables with merges and styles, VML, form fields.
+  static std::vector<std::pair<std::string, Bytes>> samples = [] {
+    std::vector<std::pair<std::string, Bytes>> all = docxfx::SamplePackages();
+    for (auto& sample : docxfx::ReaderSamplePackages()) all.push_back(std::move(sample));
+    return all;
+  }();
+  for (const auto& [name, bytes] : samples) cases.push_back({name.c_str(), bytes, false});
   Bytes cut = cases[0].bytes;
   cut.resize(cut.size() - 40);  // the end record and part of the directory gone
   cases.push_back({"cut short", std::move(cut), true});

@@ -285,4 +285,69 @@ Bytes SamplePackage(std::string_view name) {
   return {};
 }
 
+
+namespace {
+
+constexpr const char* kRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+    "Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/></Relationships>";
+
+constexpr const char* kStyles =
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:docDefaults><w:rPrDefault>"
+    "<w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" "
+    "w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style><w:style w:type=\"table\" "
+    "w:styleId=\"Grid\"><w:name w:val=\"Grid\"/><w:tblPr><w:tblStyleRowBandSize w:val=\"1\"/><w:tblBorders>"
+    "<w:top w:val=\"single\" w:sz=\"4\"/><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+    "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr><w:tcPr><w:shd w:val=\"clear\" w:fill=\"C0C0C0\"/>"
+    "</w:tcPr></w:tblStylePr><w:tblStylePr w:type=\"band1Horz\"><w:tcPr><w:tcBorders><w:bottom w:val=\"double\"/>"
+    "</w:tcBorders></w:tcPr></w:tblStylePr></w:style><w:style w:type=\"character\" w:styleId=\"Strong\">"
+    "<w:basedOn w:val=\"Normal\"/><w:rPr><w:b/></w:rPr></w:style></w:styles>";
+
+constexpr const char* kVml =
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+
+const std::pair<const char*, std::string> kReaderSamples[] = {
+    {"tables",
+     "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblLook "
+     "w:val=\"04A0\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/><w:gridCol "
+     "w:w=\"1000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p><w:r><w:t>a</w:t>"
+     "</w:r></w:p></w:tc><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr><w:p/></w:tc></w:tr><w:tr>"
+     "<w:trPr><w:tblHeader/></w:trPr><w:tc><w:p/></w:tc><w:tc><w:tbl><w:tr><w:tc><w:p><w:r><w:t>n</w:t></w:r>"
+     "</w:p></w:tc></w:tr></w:tbl><w:p/></w:tc><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>"
+     "<w:p><w:r><w:rPr><w:rStyle w:val=\"Strong\"/></w:rPr><w:t>after</w:t></w:r></w:p>"},
+    {"vml",
+     std::string("<w:p><w:r><w:pict") + kVml +
+         "><v:shapetype id=\"t\" o:spt=\"202\" coordsize=\"21600,21600\"/><v:group style=\"position:absolute;"
+         "width:100pt;height:50pt\" coordsize=\"200,100\"><v:rect style=\"width:100;height:50\" "
+         "fillcolor=\"red\"/><v:shape type=\"#t\" style=\"left:100;width:100;height:100\"><v:textbox inset="
+         "\"1pt,2pt\"><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape>"
+         "</v:group><v:shape style=\"width:20pt;height:20pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>in line"
+         "</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r><w:r><w:object" + kVml +
+         " w:dxaOrig=\"1440\" w:dyaOrig=\"720\"><v:shape id=\"s\" style=\"width:72pt;height:36pt\"/>"
+         "<o:OLEObject Type=\"Embed\" ShapeID=\"s\" DrawAspect=\"Content\"/></w:object></w:r></w:p>"},
+    {"form-fields",
+     "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"Check1\"/><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData>"
+     "<w:name w:val=\"Check1\"/><w:enabled/><w:calcOnExit w:val=\"0\"/><w:checkBox><w:sizeAuto/><w:default "
+     "w:val=\"1\"/></w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r>"
+     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:bookmarkEnd w:id=\"0\"/><w:r><w:fldChar "
+     "w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"List\"/><w:ddList><w:listEntry w:val=\"one\"/>"
+     "<w:listEntry w:val=\"two\"/></w:ddList></w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMDROPDOWN "
+     "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/>"
+     "</w:r><w:r><w:instrText> HYPERLINK \"http://example.com\" \\o \"tip\" </w:instrText></w:r><w:r>"
+     "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>link</w:t></w:r><w:r><w:fldChar "
+     "w:fldCharType=\"end\"/></w:r></w:p>"},
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, Bytes>> ReaderSamplePackages() {
+  std::vector<std::pair<std::string, Bytes>> packages;
+  for (const auto& [name, body] : kReaderSamples) {
+    packages.emplace_back(name, StoredZipOf(MinimalParts(DocumentXml(body), {{"word/_rels/document.xml.rels", kRelationships},
+                                                                           {"word/styles.xml", kStyles}})));
+  }
+  return packages;
+}
+
 }  // namespace docxfx

@@ -51,6 +51,12 @@ Bytes DocxWithPart(std::string_view body, std::string_view type, std::string_vie
 std::vector<std::pair<std::string, Bytes>> SamplePackages();
 // The parts of the same packages.
 std::vector<std::pair<std::string, std::vector<PackagePart>>> SamplePackageParts();
+
+// Packages of the markup that the later readers take: a table with merges
+// and a table style (with a styles part), VML drawings with text boxes and
+// an embedded object, form fields and a hyperlink field; stored, not
+// deflated. For the fuzzer's seeds and the concurrency test.
+std::vector<std::pair<std::string, Bytes>> ReaderSamplePackages();
 // The named one of the same packages; empty when there is none.
 Bytes SamplePackage(std::string_view name);
 
