@@ -34,6 +34,7 @@ class FilterParams {
   // Option flags.
   static constexpr std::uint32_t kOptionTitle = 0x80;
   static constexpr std::uint32_t kOptionField = 0x400;
+  static constexpr std::uint32_t kOptionNoEmbeddedObjects = 0x10000;
   static constexpr std::uint32_t kOptionFieldKeywords = 0x80000;
 
   static constexpr std::uint32_t kNoBackground = 0x80000000u;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/entry/error.h"
+#include "foundation/entry/host_params.h"
 #include "foundation/util/color_values.h"
 #include "foundation/util/number_parsers.h"
 #include "foundation/util/sorted_search.h"
@@ -38,8 +39,6 @@ constexpr ELEMENT_KEY VKey(ELEMENT_ID element) { return ElementKey(NS_v, element
 constexpr ELEMENT_KEY OKey(ELEMENT_ID element) { return ElementKey(NS_o, element); }
 constexpr ELEMENT_KEY W10Key(ELEMENT_ID element) { return ElementKey(NS_w10, element); }
 
-// The host option that leaves embedded objects out of the import.
-constexpr std::uint32_t kOptionNoEmbeddedObjects = 0x10000;
 // The largest VML shape type.
 constexpr int kMaxVmlShapeType = 202;
 constexpr int kShapeTypeRectangle = 1;
@@ -974,7 +973,7 @@ void CFImport::RequestTextBoxCapture() {
 // ---- OLE objects -----------------------------------------------------------------------------
 
 void CFImport::HandleOleObject() {
-  if ((host_options_ & kOptionNoEmbeddedObjects) != 0) return;
+  if ((host_options_ & FilterParams::kOptionNoEmbeddedObjects) != 0) return;
   OLE_OBJECT_RECORD record;
   while (NextAttribute()) {
     const std::u16string_view value = Attributes().value();

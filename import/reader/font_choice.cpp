@@ -13,7 +13,6 @@ constexpr std::uint32_t kTraditionalChinese = 1028;
 constexpr std::uint32_t kSimplifiedChinese = 2052;
 constexpr std::uint8_t kBig5Charset = 136;
 constexpr std::uint8_t kGb2312Charset = 134;
-constexpr char16_t kFirstNonAscii = 128;
 // Below this code unit every code page of the table holds a character the
 // same way, so that the previous selection stands for it.
 constexpr char16_t kFirstCodePageSensitive = 160;

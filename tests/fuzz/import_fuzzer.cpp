@@ -6,29 +6,24 @@
 // as field marks and for hyperlink fields as links.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "foundation/entry/exports.h"
 #include "foundation/entry/host_params.h"
 #include "foundation/util/le_bytes.h"
 #include "platform/global_memory.h"
+#include "tests/support/filter_calls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  HGLOBAL input = platform::GlobalAlloc(GMEM_MOVEABLE, size);
+  HGLOBAL input = testsupport::GlobalBlockOf(data, size);
   if (!input) return 0;
-  if (size != 0) {
-    std::memcpy(platform::GlobalLock(input), data, size);
-    platform::GlobalUnlock(input);
-  }
   const std::uint16_t version = (size & 1) != 0 ? 1500 : 1800;
   std::uint8_t slot[ImportResultSlot::kSize] = {};
   le::PutU16(slot, 0, version);
   std::uint8_t params[FilterParams::kSize] = {};
   le::PutU16(params, FilterParams::kHostVersion, version);
-  constexpr std::uint32_t kKeepFields = 0x80000;
-  constexpr std::uint32_t kHyperlinkFieldsAsLinks = 0x400;
   const std::uint32_t options =
-      FilterParams::kOptionTitle | ((size & 2) != 0 ? kKeepFields | kHyperlinkFieldsAsLinks : 0);
+      FilterParams::kOptionTitle |
+      ((size & 2) != 0 ? FilterParams::kOptionFieldKeywords | FilterParams::kOptionField : 0);
   le::PutU32(params, FilterParams::kOptions, options);
   QM_Import(input, INVALID_HANDLE_VALUE, nullptr, slot, params, nullptr);
   platform::GlobalFree(input);

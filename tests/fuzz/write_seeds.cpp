@@ -6,7 +6,6 @@
 // document blocks that those packages import to go there too, as the
 // export fuzzer's seeds.
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "foundation/util/le_bytes.h"
 #include "platform/global_memory.h"
 #include "support/docx_generator.h"
+#include "support/filter_calls.h"
 #include "support/docx_packages.h"
 
 
@@ -27,23 +27,20 @@ bool WriteFile(const std::string& path, const std::uint8_t* bytes, std::size_t s
 // The host document block that `package` imports to, written to `path`;
 // true also when the package does not import.
 bool WriteImportedBlock(const std::string& path, const docxfx::Bytes& package) {
-  HGLOBAL input = platform::GlobalAlloc(GMEM_MOVEABLE, package.size());
+  HGLOBAL input = testsupport::GlobalBlockOf(package);
   if (!input) return false;
-  std::memcpy(platform::GlobalLock(input), package.data(), package.size());
-  platform::GlobalUnlock(input);
   std::uint8_t slot[ImportResultSlot::kSize] = {};
   le::PutU16(slot, 0, 1800);
   std::uint8_t params[FilterParams::kSize] = {};
   le::PutU16(params, FilterParams::kHostVersion, 1800);
-  le::PutU32(params, FilterParams::kOptions, 0x80000);  // fields kept as marks
+  le::PutU32(params, FilterParams::kOptions, FilterParams::kOptionFieldKeywords);  // fields kept as marks
   const std::uint16_t code = QM_Import(input, INVALID_HANDLE_VALUE, nullptr, slot, params, nullptr);
   platform::GlobalFree(input);
   HGLOBAL result = le::Pointer(slot, 0);
   bool written = true;
   if (code == 0 && result) {
-    written = WriteFile(path, static_cast<const std::uint8_t*>(platform::GlobalLock(result)),
-                        platform::GlobalSize(result));
-    platform::GlobalUnlock(result);
+    const std::vector<std::uint8_t> bytes = testsupport::GlobalBlockBytes(result);
+    written = WriteFile(path, bytes.data(), bytes.size());
   }
   if (result) platform::GlobalFree(result);
   return written;
