@@ -1,5 +1,7 @@
 #include "platform/global_memory.h"
 
+#include "platform/virtual_memory.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@ constexpr std::uint32_t kGenerationMask = 0xFFFFFF;
 struct Slot {
   void* memory = nullptr;
   std::size_t size = 0;
+  bool mapped = false;  // a large block of its own mapping (MapLargeBlock), else malloc's
   unsigned locks = 0;
   std::uint32_t generation = 0;
   bool used = false;
@@ -56,10 +59,35 @@ Slot* Find(Table& table, HGLOBAL handle) {
 
 }  // namespace
 
+namespace {
+
+// A large block is mapped on its own (zero-filled whatever the flags); a
+// smaller one comes from malloc. At least one byte is allocated, so that a
+// 0-byte block still has an identity.
+void* AllocateBlock(unsigned flags, std::size_t bytes, bool* mapped) {
+  *mapped = false;
+  if (bytes >= kLargeBlockBytes) {
+    if (void* memory = MapLargeBlock(bytes)) {
+      *mapped = true;
+      return memory;
+    }
+  }
+  return (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+}
+
+void FreeBlock(void* memory, std::size_t bytes, bool mapped) {
+  if (mapped) {
+    UnmapLargeBlock(memory, bytes);
+  } else {
+    std::free(memory);
+  }
+}
+
+}  // namespace
+
 HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes) {
-  // At least one byte is allocated so that a 0-byte block still has an
-  // identity; its size stays 0.
-  void* memory = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+  bool mapped;
+  void* memory = AllocateBlock(flags, bytes, &mapped);
   if (!memory) return nullptr;
   Table& table = GetTable();
   std::lock_guard<std::mutex> lock(table.mutex);
@@ -70,19 +98,20 @@ HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes) {
       table.free_slots.pop_back();
     } else {
       if (table.slots.size() >= 0xFFFFFFFFu) {
-        std::free(memory);
+        FreeBlock(memory, bytes, mapped);
         return nullptr;
       }
       table.slots.emplace_back();
       index = static_cast<std::uint32_t>(table.slots.size() - 1);
     }
   } catch (...) {
-    std::free(memory);
+    FreeBlock(memory, bytes, mapped);
     return nullptr;
   }
   Slot& slot = table.slots[index];
   slot.memory = memory;
   slot.size = bytes;
+  slot.mapped = mapped;
   slot.locks = 0;
   slot.generation = (slot.generation + 1) & kGenerationMask;
   slot.used = true;
@@ -127,7 +156,9 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, unsigned flags) {
   std::lock_guard<std::mutex> lock(table.mutex);
   Slot* slot = Find(table, handle);
   if (!slot || slot->locks != 0) return nullptr;
-  void* memory = std::realloc(slot->memory, bytes ? bytes : 1);
+  // A mapped block keeps the size it was mapped with while it is 0 bytes.
+  void* memory = slot->mapped ? RemapLargeBlock(slot->memory, slot->size ? slot->size : 1, bytes ? bytes : 1)
+                              : std::realloc(slot->memory, bytes ? bytes : 1);
   if (!memory) return nullptr;
   if ((flags & GMEM_ZEROINIT) && bytes > slot->size) std::memset(static_cast<char*>(memory) + slot->size, 0, bytes - slot->size);
   slot->memory = memory;
@@ -138,13 +169,18 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, unsigned flags) {
 HGLOBAL GlobalFree(HGLOBAL handle) {
   Table& table = GetTable();
   void* memory;
+  std::size_t size;
+  bool mapped;
   {
     std::lock_guard<std::mutex> lock(table.mutex);
     Slot* slot = Find(table, handle);
     if (!slot) return handle;
     memory = slot->memory;
+    size = slot->size;
+    mapped = slot->mapped;
     slot->memory = nullptr;
     slot->size = 0;
+    slot->mapped = false;
     slot->locks = 0;
     slot->used = false;
     --table.used;
@@ -155,7 +191,7 @@ HGLOBAL GlobalFree(HGLOBAL handle) {
       // The slot is lost for reuse; the block is still freed.
     }
   }
-  std::free(memory);
+  FreeBlock(memory, size ? size : 1, mapped);
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/virtual_memory.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -131,6 +132,76 @@ std::size_t ReadMemorySafely(const void* source, void* target, std::size_t bytes
     if (static_cast<std::size_t>(got) < step) break;
   }
   return done;
+}
+
+namespace {
+
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
+
+std::size_t MappedLength(std::size_t bytes) { return (bytes + kSmallPage - 1) & ~(kSmallPage - 1); }
+
+// A 2 MiB aligned, readable and writable range of `length` bytes (a multiple
+// of the small page): a larger mapping with its unaligned ends given back.
+void* MapAligned(std::size_t length) {
+  if (length > SIZE_MAX - kLargePage) return nullptr;
+  void* mapped = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  const std::uintptr_t end = start + length + kLargePage;
+  if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
+  return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
+void PreferLargePages(void* memory, std::size_t bytes) {
+  if (memory == nullptr || bytes < kLargePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  if (start > UINTPTR_MAX - bytes) return;
+  const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kLargePage - 1);
+  if (end <= begin) return;
+  // Memory outside the block is never named, so neighbours in the same
+  // mapping are not affected; a refusal (no large pages here) changes nothing.
+  (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void* MapLargeBlock(std::size_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX - kSmallPage) return nullptr;
+  const std::size_t length = MappedLength(bytes);
+  void* memory = MapAligned(length);
+  if (memory != nullptr) (void)::madvise(memory, length, MADV_HUGEPAGE);
+  return memory;
+}
+
+void UnmapLargeBlock(void* memory, std::size_t bytes) {
+  if (memory != nullptr && bytes != 0) ::munmap(memory, MappedLength(bytes));
+}
+
+void* RemapLargeBlock(void* memory, std::size_t old_bytes, std::size_t new_bytes) {
+  if (memory == nullptr || old_bytes == 0 || new_bytes == 0 || new_bytes > SIZE_MAX - kSmallPage) return nullptr;
+  const std::size_t old_length = MappedLength(old_bytes);
+  const std::size_t new_length = MappedLength(new_bytes);
+  if (new_length == old_length) return memory;
+  if (new_length < old_length) {
+    ::munmap(static_cast<char*>(memory) + new_length, old_length - new_length);
+    return memory;
+  }
+  // Growth in place where the addresses after the block are free; otherwise
+  // the pages move (not their bytes) into a new aligned range.
+  void* grown = ::mremap(memory, old_length, new_length, 0);
+  if (grown != MAP_FAILED) return grown;
+  void* target = MapAligned(new_length);
+  if (target == nullptr) return nullptr;
+  grown = ::mremap(memory, old_length, new_length, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+  if (grown == MAP_FAILED) {
+    ::munmap(target, new_length);
+    return nullptr;
+  }
+  return grown;
 }
 
 }  // namespace platform

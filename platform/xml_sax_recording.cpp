@@ -1,5 +1,7 @@
 #include "platform/xml_sax_recording.h"
 
+#include "platform/virtual_memory.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -31,14 +33,25 @@ bool SameKey(const SaxRecording::NameKey& a, const SaxRecording::NameKey& b) {
 
 }  // namespace
 
-SaxRecording::~SaxRecording() { std::free(stream_); }
+SaxRecording::~SaxRecording() { FreeStream(); }
+
+void SaxRecording::FreeStream() {
+  if (stream_mapped_) {
+    UnmapLargeBlock(stream_, capacity_);
+  } else {
+    std::free(stream_);
+  }
+  stream_ = nullptr;
+  stream_mapped_ = false;
+}
 
 SaxRecording::SaxRecording(SaxRecording&& other) noexcept { *this = std::move(other); }
 
 SaxRecording& SaxRecording::operator=(SaxRecording&& other) noexcept {
   if (this == &other) return *this;
-  std::free(stream_);
+  FreeStream();
   stream_ = std::exchange(other.stream_, nullptr);
+  stream_mapped_ = std::exchange(other.stream_mapped_, false);
   size_ = std::exchange(other.size_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
   character_bytes_ = std::exchange(other.character_bytes_, 0);
@@ -86,7 +99,20 @@ void SaxRecording::Grow(std::size_t bytes) {
   if (bytes > (static_cast<std::size_t>(-1) >> 2) - size_) throw std::bad_alloc();
   std::size_t capacity = capacity_ ? 2 * capacity_ : 64 * 1024;
   while (capacity - size_ < bytes) capacity *= 2;
-  void* grown = std::realloc(stream_, capacity);
+  // A large recording has a mapping of its own, so that large pages can
+  // back nearly all of it.
+  void* grown = nullptr;
+  if (stream_mapped_) {
+    grown = RemapLargeBlock(stream_, capacity_, capacity);
+  } else if (capacity >= kLargeBlockBytes) {
+    grown = MapLargeBlock(capacity);
+    if (grown) {
+      if (size_ > 0) std::memcpy(grown, stream_, size_);
+      std::free(stream_);
+      stream_mapped_ = true;
+    }
+  }
+  if (!grown && !stream_mapped_) grown = std::realloc(stream_, capacity);
   if (!grown) throw std::bad_alloc();
   stream_ = static_cast<unsigned char*>(grown);
   capacity_ = capacity;
@@ -123,7 +149,7 @@ void SaxRecording::Finish(Outcome outcome) {
   outcome_ = std::move(outcome);
   // What was reserved for growth and never written is given back.
   if (capacity_ > size_ && size_ > 0) {
-    if (void* shrunk = std::realloc(stream_, size_)) {
+    if (void* shrunk = stream_mapped_ ? RemapLargeBlock(stream_, capacity_, size_) : std::realloc(stream_, size_)) {
       stream_ = static_cast<unsigned char*>(shrunk);
       capacity_ = size_;
     }

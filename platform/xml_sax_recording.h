@@ -198,12 +198,14 @@ class SaxRecording {
     }
   }
   void Grow(std::size_t bytes);
+  void FreeStream();
   std::uint32_t StringAt(const unsigned char* text);
   void GrowTable();
   // Fills names_out_ from names_ and the strings where they are now.
   void MakeNameAddresses();
 
-  unsigned char* stream_ = nullptr;  // the events; malloc'd
+  unsigned char* stream_ = nullptr;  // the events: malloc'd, or mapped once large
+  bool stream_mapped_ = false;       // MapLargeBlock's, of capacity_ bytes
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t character_bytes_ = 0;

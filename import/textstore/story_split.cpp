@@ -418,6 +418,9 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
     std::sort(at.entries[k].begin(), at.entries[k].end());
   }
   std::size_t next = 0;  // the first boundary after the text written so far
+  // One store takes every piece in turn: writing a piece's block clears it
+  // and leaves its room for the next.
+  CFTextStore piece(owner_);
   for (;;) {
     const std::uint32_t left = TextLength() - at.origin;  // A
     if (left <= kOneBlockLength) break;
@@ -428,7 +431,6 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
     // holds (its terminator needs the position after it) cannot be cut.
     if (cut.position > kLastContentPosition) ThrowFilterError(FILTER_INTERNAL);
 
-    CFTextStore piece(owner_);
     CopyPiece(cut, &at, &piece);
 #ifndef NDEBUG
     CheckStoreAfterCut(piece, "piece");

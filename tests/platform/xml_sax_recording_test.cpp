@@ -97,6 +97,22 @@ TEST(SaxRecording, PlayingGivesWhatANewParseGives) {
   }
 }
 
+// A recording that outgrows ordinary allocations (it moves into a mapping of
+// its own and grows there) still plays what the parse gave.
+TEST(SaxRecording, ALargeRecordingPlaysTheWholeDocument) {
+  std::string xml = "<a>";
+  const std::string text(1000, 'x');
+  for (int i = 0; i < 9000; ++i) xml += "<t n='" + std::to_string(i) + "'>" + text + "</t>";
+  xml += "</a>";
+  SaxRecording recording;
+  const Outcome parsed = Parse(xml, SaxReader::kDefaultChunkSize, &recording);
+  EXPECT_EQ(parsed.hr, S_OK);
+  EXPECT_GT(recording.MemoryBytes(), std::size_t{8} << 20);
+  const Outcome played = Play(recording);
+  EXPECT_EQ(played.hr, S_OK);
+  EXPECT_EQ(played.recorder.events, parsed.recorder.events);
+}
+
 // More distinct names than the reader keeps converted at once, parsed and
 // played: each element and attribute keeps its own name.
 TEST(SaxRecording, ManyDistinctNamesKeepTheirText) {
