@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/entry/heap.h"
+#include "platform/virtual_memory.h"
 
 struct CFByteBuffer::BlockHeader {
   std::atomic<std::int32_t> refs;
@@ -15,6 +16,14 @@ struct CFByteBuffer::BlockHeader {
 namespace {
 constexpr std::size_t kHeaderSize = 8;
 static_assert(sizeof(std::atomic<std::int32_t>) == 4);
+
+// A block flag of the buffers' own, never shown by BlockFlags: a slab's
+// block, mapped on its own. Its mapped size follows the header.
+constexpr std::uint32_t kSlabBlock = 0x80000000u;
+constexpr std::size_t kSlabBlockBytes = platform::kLargeBlockBytes;
+constexpr std::size_t kSlabSizeBytes = 8;
+// Larger requests get buffers of their own.
+constexpr std::size_t kLargestSlabPiece = kSlabBlockBytes / 8;
 
 std::uint8_t* ContentOf(void* block) { return static_cast<std::uint8_t*>(block) + kHeaderSize; }
 }  // namespace
@@ -31,6 +40,15 @@ CFByteBuffer::BlockHeader* CFByteBuffer::AllocBlock(std::uint32_t size) {
 void CFByteBuffer::ReleaseBlock(BlockHeader* block, std::uint32_t capacity) {
   if (!block) return;
   if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (block->flags & kSlabBlock) {
+      std::uint64_t mapped;
+      std::memcpy(&mapped, ContentOf(block), sizeof mapped);
+      // Whose part asked for the wipe is not known: the whole block goes.
+      if (block->flags & kWipeOnFree) std::memset(ContentOf(block), 0, mapped - kHeaderSize);
+      block->~BlockHeader();
+      platform::UnmapLargeBlock(block, static_cast<std::size_t>(mapped));
+      return;
+    }
     if (block->flags & kWipeOnFree) std::memset(ContentOf(block), 0, capacity);
     block->~BlockHeader();
     MemFree(block);
@@ -45,10 +63,10 @@ void CFByteBuffer::Adopt(BlockHeader* block, std::uint32_t capacity) {
 
 int CFByteBuffer::RefCount() const { return block_ ? block_->refs.load(std::memory_order_acquire) : 0; }
 
-std::uint32_t CFByteBuffer::BlockFlags() const { return block_ ? block_->flags : 0; }
+std::uint32_t CFByteBuffer::BlockFlags() const { return block_ ? block_->flags & ~kSlabBlock : 0; }
 
 void CFByteBuffer::SetBlockFlags(std::uint32_t flags) {
-  if (block_) block_->flags = flags;
+  if (block_) block_->flags = (flags & ~kSlabBlock) | (block_->flags & kSlabBlock);
 }
 
 void CFByteBuffer::Release() {
@@ -61,6 +79,8 @@ void CFByteBuffer::Release() {
 
 void CFByteBuffer::Share(const CFByteBuffer& other) {
   if (this == &other || block_ == other.block_) {
+    data_ = other.data_;  // two pieces of one slab block share it too
+    capacity_ = other.capacity_;
     used_ = other.used_;
     grow_ = other.grow_;
     return;
@@ -68,6 +88,7 @@ void CFByteBuffer::Share(const CFByteBuffer& other) {
   if (other.block_) other.block_->refs.fetch_add(1, std::memory_order_relaxed);
   Release();
   Adopt(other.block_, other.capacity_);
+  data_ = other.data_;  // a slab's piece starts inside its block
   used_ = other.used_;
   grow_ = other.grow_;
 }
@@ -92,7 +113,7 @@ void CFByteBuffer::CopyFrom(const CFByteBuffer& other) {
   if (other.block_) {
     copy = AllocBlock(other.used_);
     std::memcpy(ContentOf(copy), other.data_, other.used_);
-    copy->flags = other.block_->flags;
+    copy->flags = other.BlockFlags();
   }
   Release();
   Adopt(copy, other.used_);
@@ -138,7 +159,7 @@ std::uint8_t* CFByteBuffer::Resize(std::uint32_t n, unsigned& flags) {
         } else {
           std::memcpy(ContentOf(fresh), data_, n);
         }
-        fresh->flags = block_->flags;
+        fresh->flags = BlockFlags();
         ReleaseBlock(block_, capacity_);
         Adopt(fresh, n);
       } else if (flags & (kZeroBeyond | kZeroAll)) {
@@ -153,3 +174,36 @@ std::uint8_t* CFByteBuffer::Resize(std::uint32_t n, unsigned& flags) {
   used_ = n;
   return data_;
 }
+
+CFByteSlab::~CFByteSlab() { CFByteBuffer::ReleaseBlock(block_, 0); }
+
+CFByteBuffer CFByteSlab::Take(std::uint32_t n) {
+  CFByteBuffer buffer;
+  if (n == 0) return buffer;
+  if (n > left_ && n <= kLargestSlabPiece) {
+    if (void* mapped = platform::MapLargeBlock(kSlabBlockBytes)) {
+      CFByteBuffer::ReleaseBlock(block_, 0);
+      block_ = ::new (mapped) CFByteBuffer::BlockHeader;
+      block_->refs.store(1, std::memory_order_relaxed);
+      block_->flags = kSlabBlock;
+      const std::uint64_t size = kSlabBlockBytes;
+      std::memcpy(ContentOf(block_), &size, sizeof size);
+      next_ = ContentOf(block_) + kSlabSizeBytes;
+      left_ = kSlabBlockBytes - kHeaderSize - kSlabSizeBytes;
+    }
+  }
+  if (n > left_) {
+    buffer.Resize(n);  // a fresh heap block: zero-filled
+    return buffer;
+  }
+  block_->refs.fetch_add(1, std::memory_order_relaxed);
+  buffer.Adopt(block_, n);
+  buffer.data_ = next_;
+  buffer.used_ = n;
+  // Pieces start on 8-byte bounds, as heap blocks do.
+  const std::size_t step = std::min<std::size_t>(left_, (std::size_t{n} + 7) & ~std::size_t{7});
+  next_ += step;
+  left_ -= step;
+  return buffer;
+}
+

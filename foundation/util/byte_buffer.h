@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class CFByteSlab;
+
 class CFByteBuffer {
  public:
   // Resize flags.
@@ -56,6 +58,7 @@ class CFByteBuffer {
   void SetBlockFlags(std::uint32_t flags);
 
  private:
+  friend class CFByteSlab;
   struct BlockHeader;
   static BlockHeader* AllocBlock(std::uint32_t size);
   static void ReleaseBlock(BlockHeader* block, std::uint32_t capacity);
@@ -67,3 +70,27 @@ class CFByteBuffer {
   std::uint32_t capacity_ = 0;
   std::uint32_t grow_ = 0;
 };
+
+// Hands out zero-filled buffers cut from large blocks of their own mapping,
+// for many buffers that are written once and kept together (the text blocks
+// of a long story): they then cost a few large-page faults rather than one
+// fault for every 4 KiB, and no clearing. Each buffer holds its block as a
+// sharer does, so a block goes when its last buffer has gone; a buffer that
+// is resized or copied leaves its block as from any shared one. Larger
+// requests, and any once a block cannot be mapped, get ordinary buffers.
+class CFByteSlab {
+ public:
+  CFByteSlab() = default;
+  ~CFByteSlab();
+  CFByteSlab(const CFByteSlab&) = delete;
+  CFByteSlab& operator=(const CFByteSlab&) = delete;
+
+  // A buffer of `n` zero bytes. Throws std::bad_alloc.
+  CFByteBuffer Take(std::uint32_t n);
+
+ private:
+  CFByteBuffer::BlockHeader* block_ = nullptr;
+  std::uint8_t* next_ = nullptr;  // the first byte not handed out
+  std::size_t left_ = 0;          // bytes after next_
+};
+

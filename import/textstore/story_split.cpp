@@ -419,8 +419,10 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
   }
   std::size_t next = 0;  // the first boundary after the text written so far
   // One store takes every piece in turn: writing a piece's block clears it
-  // and leaves its room for the next.
+  // and leaves its room for the next. The blocks of a story this long are
+  // cut from large blocks together.
   CFTextStore piece(owner_);
+  CFByteSlab blocks;
   for (;;) {
     const std::uint32_t left = TextLength() - at.origin;  // A
     if (left <= kOneBlockLength) break;
@@ -438,7 +440,7 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
     // A rest without character runs holds only the story's terminator: the
     // piece ends the story.
     const bool final = at.run == char_runs_.size();
-    piece.WriteHostBlock(text_blocks, final);
+    piece.WriteHostBlock(text_blocks, final, &blocks);
     if (final) {
       Clear();
       return;
@@ -448,7 +450,7 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
 #ifndef NDEBUG
   CheckStoreAfterCut(*this, "rest");
 #endif
-  WriteHostBlock(text_blocks, true);
+  WriteHostBlock(text_blocks, true, &blocks);
 }
 
 std::uint32_t CFTextStore::TruncateStory(std::uint32_t limit) {

@@ -174,7 +174,7 @@ void CFTextStore::PlanTables(BlockPlan* plan) const {
   plan->counts[kCellFormatTable] = U16Field(formats);
 }
 
-void CFTextStore::WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, bool final) {
+void CFTextStore::WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, bool final, CFByteSlab* slab) {
   if (char_runs_.empty() || char_formats_.Empty() || para_runs_.empty() || para_formats_.Empty() || text_.empty() ||
       text_.back() != kStoryEnd) {
     ThrowFilterError(FILTER_INTERNAL);
@@ -218,8 +218,14 @@ void CFTextStore::WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, boo
 
   PARAGRAPH_RECORD record;
   record.anchors = anchors_;
-  unsigned resize_flags = CFByteBuffer::kZeroAll;
-  std::uint8_t* bytes = record.block.Resize(static_cast<std::uint32_t>(size), resize_flags);
+  std::uint8_t* bytes;
+  if (slab != nullptr) {
+    record.block = slab->Take(static_cast<std::uint32_t>(size));
+    bytes = record.block.Data();
+  } else {
+    unsigned resize_flags = CFByteBuffer::kZeroAll;
+    bytes = record.block.Resize(static_cast<std::uint32_t>(size), resize_flags);
+  }
   CFByteWriter out(bytes, static_cast<std::size_t>(size));
   WriteBlock(out, plan);
   out.Finish();

@@ -313,7 +313,8 @@ class CFTextStore {
   // format (the callers check) and its text is closed. CFError 9 when a
   // position, count or index does not fit its 16-bit field, when an index
   // lies outside its pool and when the tables' cells do not add up.
-  void WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, bool final);
+  // `slab`, when given, provides the block's bytes.
+  void WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, bool final, CFByteSlab* slab = nullptr);
 
   // Hands the story over as host text blocks appended to `text_blocks`,
   // after renumbering its marks from 1: a story of at most 30000 units (its

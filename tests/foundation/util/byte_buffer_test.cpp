@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,72 @@ TEST(ByteBuffer, MoveCopyAndShare) {
   EXPECT_EQ(shared.RefCount(), 2);
   shared = shared;
   EXPECT_EQ(shared.RefCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Pieces of a slab are zero-filled, apart from each other, and outlive the
+// slab; one that is resized or copied leaves the slab block as from any
+// shared block, and its neighbours keep their bytes.
+TEST(ByteSlab, PiecesAreApartAndLiveOnTheirOwn) {
+  CFByteBuffer first, second, big;
+  {
+    CFByteSlab slab;
+    first = slab.Take(1000);
+    second = slab.Take(77);
+    big = slab.Take(std::uint32_t{4} << 20);  // beyond what a slab block holds: a buffer of its own
+    EXPECT_EQ(slab.Take(0).Size(), 0u);
+  }
+  ASSERT_EQ(first.Size(), 1000u);
+  ASSERT_EQ(second.Size(), 77u);
+  ASSERT_EQ(big.Size(), std::uint32_t{4} << 20);
+  EXPECT_TRUE(AllAre(first.Data(), 0, 1000, 0));
+  EXPECT_TRUE(AllAre(second.Data(), 0, 77, 0));
+  EXPECT_TRUE(AllAre(big.Data(), 0, big.Size(), 0));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second.Data()) % 8, 0u);
+  EXPECT_GE(second.Data(), first.Data() + 1000);
+  std::memset(first.Data(), 1, 1000);
+  std::memset(second.Data(), 2, 77);
+
+  CFByteBuffer shared = second;  // shares the piece, not the block's start
+  EXPECT_EQ(shared.Data(), second.Data());
+  shared = first;  // another piece of the same block
+  EXPECT_EQ(shared.Data(), first.Data());
+  EXPECT_EQ(shared.Size(), 1000u);
+
+  first.Resize(5000);  // grown: a block of its own, content kept
+  EXPECT_NE(first.Data(), shared.Data());
+  EXPECT_TRUE(AllAre(first.Data(), 0, 1000, 1));
+  EXPECT_TRUE(AllAre(first.Data(), 1000, 5000, 0));
+  EXPECT_TRUE(AllAre(shared.Data(), 0, 1000, 1));
+  EXPECT_TRUE(AllAre(second.Data(), 0, 77, 2));
+
+  CFByteBuffer copy;
+  copy.CopyFrom(second);
+  EXPECT_NE(copy.Data(), second.Data());
+  EXPECT_TRUE(AllAre(copy.Data(), 0, 77, 2));
+  second.SetBlockFlags(CFByteBuffer::kWipeOnFree);
+  EXPECT_EQ(second.BlockFlags(), CFByteBuffer::kWipeOnFree);
+  copy.CopyFrom(second);  // a copy keeps the flags the buffer shows
+  EXPECT_EQ(copy.BlockFlags(), CFByteBuffer::kWipeOnFree);
+  second.Release();
+  shared.Release();  // the last piece of the block: it goes, wiped
+}
+
+// Many pieces fill block after block.
+TEST(ByteSlab, ManyPiecesFillSeveralBlocks) {
+  std::vector<CFByteBuffer> pieces;
+  CFByteSlab slab;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    pieces.push_back(slab.Take(40000 + i));
+    std::memset(pieces.back().Data(), static_cast<int>(i & 0xFF), pieces.back().Size());
+  }
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    ASSERT_EQ(pieces[i].Size(), 40000 + i);
+    ASSERT_TRUE(AllAre(pieces[i].Data(), 0, pieces[i].Size(), static_cast<std::uint8_t>(i & 0xFF))) << i;
+  }
 }
 
 }  // namespace
