@@ -25,6 +25,7 @@ using storepools::RemoveUnusedEntries;
 using storepools::TakeEntriesInOrderOfUse;
 
 constexpr std::uint32_t kOneBlockLength = 30000;  // a story up to this length, terminator included, is one block
+constexpr std::uint32_t kSlabStoryLength = std::uint32_t{1} << 20;  // from this length on its blocks share a slab
 constexpr std::uint32_t kShortPiece = 10000;      // the window in which pieces are taken
 constexpr std::uint32_t kLongPiece = 20000;
 constexpr std::uint32_t kLongestParagraph = 60000;   // a paragraph up to this length stays whole
@@ -419,10 +420,12 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
   }
   std::size_t next = 0;  // the first boundary after the text written so far
   // One store takes every piece in turn: writing a piece's block clears it
-  // and leaves its room for the next. The blocks of a story this long are
-  // cut from large blocks together.
+  // and leaves its room for the next. The blocks of a story of a few MiB
+  // are cut from large blocks together (for a shorter one, the large pages
+  // would hold more than its blocks).
   CFTextStore piece(owner_);
-  CFByteSlab blocks;
+  CFByteSlab slab;
+  CFByteSlab* const blocks = TextLength() >= kSlabStoryLength ? &slab : nullptr;
   for (;;) {
     const std::uint32_t left = TextLength() - at.origin;  // A
     if (left <= kOneBlockLength) break;
@@ -440,7 +443,7 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
     // A rest without character runs holds only the story's terminator: the
     // piece ends the story.
     const bool final = at.run == char_runs_.size();
-    piece.WriteHostBlock(text_blocks, final, &blocks);
+    piece.WriteHostBlock(text_blocks, final, blocks);
     if (final) {
       Clear();
       return;
@@ -450,7 +453,7 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
 #ifndef NDEBUG
   CheckStoreAfterCut(*this, "rest");
 #endif
-  WriteHostBlock(text_blocks, true, &blocks);
+  WriteHostBlock(text_blocks, true, blocks);
 }
 
 std::uint32_t CFTextStore::TruncateStory(std::uint32_t limit) {

@@ -120,6 +120,27 @@ TEST_F(SplitTest, AStoryOf30000IsOneBlockAndOneMoreIsCut) {
   EXPECT_EQ(store.TextLength(), 0u);  // the store is cleared
 }
 
+// A story of more than a million units (whose blocks share large blocks of
+// memory) is cut as a shorter one is: every block whole and consistent, the
+// text complete, the formats each block's own.
+TEST_F(SplitTest, AVeryLongStoryIsCutIntoWholeBlocks) {
+  while (store.TextLength() < 1100000) Paragraph(1000, Look(store.TextLength() % 3000 == 0 ? 2 : 1));
+  Close();
+  ASSERT_EQ(HandOver(), 0);
+  ASSERT_EQ(read.size(), 55u);
+  for (std::size_t i = 0; i + 1 < read.size(); ++i) EXPECT_EQ(read[i].TextLength(), 20000u) << i;
+  EXPECT_EQ(Joined(), Content());
+  for (const CFHostBlock& b : read) {
+    EXPECT_GE(b.Count(kCharFormatTable), 1u);
+    EXPECT_LE(b.Count(kCharFormatTable), 2u);
+  }
+  const std::vector<PARAGRAPH_RECORD> kept = blocks;  // shares the blocks
+  blocks.clear();
+  blocks = kept;
+  Read();
+  EXPECT_EQ(Joined(), Content());
+}
+
 TEST_F(SplitTest, ShortParagraphsAreCutAtTheFirstEndAfter20000OutsideAMark) {
   Paragraphs(19900);
   Paragraph(100, Look(2, 77));  // ends at 20000 inside the mark
