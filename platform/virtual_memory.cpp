@@ -157,18 +157,6 @@ void* MapAligned(std::size_t length) {
 
 }  // namespace
 
-void PreferLargePages(void* memory, std::size_t bytes) {
-  if (memory == nullptr || bytes < kLargePage) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(memory);
-  if (start > UINTPTR_MAX - bytes) return;
-  const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kLargePage - 1);
-  if (end <= begin) return;
-  // Memory outside the block is never named, so neighbours in the same
-  // mapping are not affected; a refusal (no large pages here) changes nothing.
-  (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 void* MapLargeBlock(std::size_t bytes) {
   if (bytes == 0 || bytes > SIZE_MAX - kSmallPage) return nullptr;
   const std::size_t length = MappedLength(bytes);

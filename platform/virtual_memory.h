@@ -39,15 +39,11 @@ void SetVirtualMemoryQuery(VirtualMemoryQuery* query);
 // number of bytes copied, which stops short where memory cannot be read.
 std::size_t ReadMemorySafely(const void* source, void* target, std::size_t bytes);
 
-// Asks the system to back the whole 2 MiB pages inside [memory, memory +
-// bytes) with large pages where it can: a large block that is about to be
-// filled then costs one page fault for every 2 MiB rather than for every
-// 4 KiB. Only a hint; blocks smaller than a few large pages are left alone.
-void PreferLargePages(void* memory, std::size_t bytes);
-
 // Blocks of at least kLargeBlockBytes may be mapped on their own, aligned to
-// 2 MiB and advised for large pages (see PreferLargePages), so that all of
-// such a block but its last few kilobytes can be backed by large pages.
+// 2 MiB and advised for large pages: a block that is about to be filled then
+// costs one page fault for every 2 MiB rather than for every 4 KiB. Only
+// such mappings of the filter's own are advised, never memory of the
+// process's allocator, which the host shares.
 constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
 // A zero-filled block of `bytes` (more than 0); null when it cannot be mapped.
 void* MapLargeBlock(std::size_t bytes);

@@ -5,7 +5,6 @@
 
 #include "foundation/entry/error.h"
 #include "import/textstore/format_pools.h"
-#include "platform/virtual_memory.h"
 
 namespace {
 
@@ -71,14 +70,11 @@ void CFTextStore::ReserveText(std::size_t units) {
   // elements, deleted text); beyond this the text grows as it comes.
   constexpr std::size_t kMostReserved = std::size_t{16} << 20;
   text_.reserve(std::min(units, kMostReserved));
-  platform::PreferLargePages(text_.data() + text_.size(), (text_.capacity() - text_.size()) * sizeof text_[0]);
 }
 
 void CFTextStore::ReserveCharacterRuns(std::size_t runs) {
   constexpr std::size_t kMostReserved = std::size_t{4} << 20;
   char_runs_.reserve(std::min(runs, kMostReserved));
-  platform::PreferLargePages(char_runs_.data() + char_runs_.size(),
-                             (char_runs_.capacity() - char_runs_.size()) * sizeof char_runs_[0]);
 }
 
 std::uint16_t CFTextStore::AddCharacterFormat(const FONT_ENTRY& font) {
