@@ -59,35 +59,10 @@ Slot* Find(Table& table, HGLOBAL handle) {
 
 }  // namespace
 
-namespace {
-
-// A large block is mapped on its own (zero-filled whatever the flags); a
-// smaller one comes from malloc. At least one byte is allocated, so that a
-// 0-byte block still has an identity.
-void* AllocateBlock(unsigned flags, std::size_t bytes, bool* mapped) {
-  *mapped = false;
-  if (bytes >= kLargeBlockBytes) {
-    if (void* memory = MapLargeBlock(bytes)) {
-      *mapped = true;
-      return memory;
-    }
-  }
-  return (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-}
-
-void FreeBlock(void* memory, std::size_t bytes, bool mapped) {
-  if (mapped) {
-    UnmapLargeBlock(memory, bytes);
-  } else {
-    std::free(memory);
-  }
-}
-
-}  // namespace
-
 HGLOBAL GlobalAlloc(unsigned flags, std::size_t bytes) {
-  bool mapped;
-  void* memory = AllocateBlock(flags, bytes, &mapped);
+  // A large block is mapped on its own and zero-filled whatever the flags.
+  bool mapped = false;
+  void* memory = AllocateBlock(bytes, (flags & GMEM_ZEROINIT) != 0, &mapped);
   if (!memory) return nullptr;
   Table& table = GetTable();
   std::lock_guard<std::mutex> lock(table.mutex);
@@ -156,9 +131,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, unsigned flags) {
   std::lock_guard<std::mutex> lock(table.mutex);
   Slot* slot = Find(table, handle);
   if (!slot || slot->locks != 0) return nullptr;
-  // A mapped block keeps the size it was mapped with while it is 0 bytes.
-  void* memory = slot->mapped ? RemapLargeBlock(slot->memory, slot->size ? slot->size : 1, bytes ? bytes : 1)
-                              : std::realloc(slot->memory, bytes ? bytes : 1);
+  void* memory = ReallocateBlock(slot->memory, slot->size, bytes, &slot->mapped);
   if (!memory) return nullptr;
   if ((flags & GMEM_ZEROINIT) && bytes > slot->size) std::memset(static_cast<char*>(memory) + slot->size, 0, bytes - slot->size);
   slot->memory = memory;
@@ -191,7 +164,7 @@ HGLOBAL GlobalFree(HGLOBAL handle) {
       // The slot is lost for reuse; the block is still freed.
     }
   }
-  FreeBlock(memory, size ? size : 1, mapped);
+  FreeBlock(memory, size, mapped);
   return nullptr;
 }
 

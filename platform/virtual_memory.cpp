@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -190,6 +191,42 @@ void* RemapLargeBlock(void* memory, std::size_t old_bytes, std::size_t new_bytes
     return nullptr;
   }
   return grown;
+}
+
+void* AllocateBlock(std::size_t bytes, bool zero_fill, bool* mapped) {
+  if (bytes == 0) bytes = 1;
+  if (bytes >= kLargeBlockBytes) {
+    if (void* memory = MapLargeBlock(bytes)) {
+      *mapped = true;
+      return memory;
+    }
+  }
+  void* memory = zero_fill ? std::calloc(bytes, 1) : std::malloc(bytes);
+  if (memory != nullptr) *mapped = false;
+  return memory;
+}
+
+void* ReallocateBlock(void* memory, std::size_t old_bytes, std::size_t new_bytes, bool* mapped) {
+  if (old_bytes == 0) old_bytes = 1;
+  if (new_bytes == 0) new_bytes = 1;
+  if (*mapped) return RemapLargeBlock(memory, old_bytes, new_bytes);
+  if (new_bytes >= kLargeBlockBytes) {
+    if (void* moved = MapLargeBlock(new_bytes)) {
+      if (memory != nullptr) std::memcpy(moved, memory, std::min(old_bytes, new_bytes));
+      std::free(memory);
+      *mapped = true;
+      return moved;
+    }
+  }
+  return std::realloc(memory, new_bytes);
+}
+
+void FreeBlock(void* memory, std::size_t bytes, bool mapped) {
+  if (mapped) {
+    UnmapLargeBlock(memory, bytes == 0 ? 1 : bytes);
+  } else {
+    std::free(memory);
+  }
 }
 
 }  // namespace platform

@@ -56,4 +56,18 @@ void UnmapLargeBlock(void* memory, std::size_t bytes);
 // remapped; the block is then unchanged.
 void* RemapLargeBlock(void* memory, std::size_t old_bytes, std::size_t new_bytes);
 
+// Blocks that take their memory from malloc while they are small and from a
+// mapping of their own (MapLargeBlock) from kLargeBlockBytes on; `mapped`
+// says which a block has, and is changed only when a call succeeds. A size
+// of 0 counts as 1 byte, so that every block has an address.
+// A block of `bytes`, zero-filled when `zero_fill` (a mapped one always is);
+// null when there is no memory.
+void* AllocateBlock(std::size_t bytes, bool zero_fill, bool* mapped);
+// The block with its size changed, its content kept up to the smaller size;
+// a malloc'd block that grows to kLargeBlockBytes moves into a mapping (a
+// mapped one stays mapped). Null when it fails; the block is then unchanged.
+void* ReallocateBlock(void* memory, std::size_t old_bytes, std::size_t new_bytes, bool* mapped);
+// Gives the block of `bytes` back.
+void FreeBlock(void* memory, std::size_t bytes, bool mapped);
+
 }  // namespace platform

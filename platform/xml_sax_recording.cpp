@@ -36,11 +36,7 @@ bool SameKey(const SaxRecording::NameKey& a, const SaxRecording::NameKey& b) {
 SaxRecording::~SaxRecording() { FreeStream(); }
 
 void SaxRecording::FreeStream() {
-  if (stream_mapped_) {
-    UnmapLargeBlock(stream_, capacity_);
-  } else {
-    std::free(stream_);
-  }
+  FreeBlock(stream_, capacity_, stream_mapped_);
   stream_ = nullptr;
   stream_mapped_ = false;
 }
@@ -101,18 +97,7 @@ void SaxRecording::Grow(std::size_t bytes) {
   while (capacity - size_ < bytes) capacity *= 2;
   // A large recording has a mapping of its own, so that large pages can
   // back nearly all of it.
-  void* grown = nullptr;
-  if (stream_mapped_) {
-    grown = RemapLargeBlock(stream_, capacity_, capacity);
-  } else if (capacity >= kLargeBlockBytes) {
-    grown = MapLargeBlock(capacity);
-    if (grown) {
-      if (size_ > 0) std::memcpy(grown, stream_, size_);
-      std::free(stream_);
-      stream_mapped_ = true;
-    }
-  }
-  if (!grown && !stream_mapped_) grown = std::realloc(stream_, capacity);
+  void* grown = ReallocateBlock(stream_, capacity_, capacity, &stream_mapped_);
   if (!grown) throw std::bad_alloc();
   stream_ = static_cast<unsigned char*>(grown);
   capacity_ = capacity;
@@ -149,7 +134,7 @@ void SaxRecording::Finish(Outcome outcome) {
   outcome_ = std::move(outcome);
   // What was reserved for growth and never written is given back.
   if (capacity_ > size_ && size_ > 0) {
-    if (void* shrunk = stream_mapped_ ? RemapLargeBlock(stream_, capacity_, size_) : std::realloc(stream_, size_)) {
+    if (void* shrunk = ReallocateBlock(stream_, capacity_, size_, &stream_mapped_)) {
       stream_ = static_cast<unsigned char*>(shrunk);
       capacity_ = size_;
     }

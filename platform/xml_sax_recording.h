@@ -205,7 +205,7 @@ class SaxRecording {
   void MakeNameAddresses();
 
   unsigned char* stream_ = nullptr;  // the events: malloc'd, or mapped once large
-  bool stream_mapped_ = false;       // MapLargeBlock's, of capacity_ bytes
+  bool stream_mapped_ = false;       // see AllocateBlock; capacity_ bytes
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::size_t character_bytes_ = 0;

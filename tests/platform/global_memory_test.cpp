@@ -66,7 +66,8 @@ TEST(GlobalMemory, LargeBlocksKeepContentThroughReallocation) {
     for (std::size_t i = 0; i < size; i += 4093) ASSERT_EQ(p[i], 0) << i;
     p[0] = 1;
     p[size - 1] = 2;
-    // Something right after the block, so that growing it cannot stay in place.
+    // A mapping made meanwhile, which the system may place right after the
+    // block: its growth then cannot stay in place.
     void* neighbour = MapLargeBlock(kLargeBlockBytes);
     GlobalUnlock(h);
     ASSERT_EQ(GlobalReAlloc(h, 3 * size, GMEM_ZEROINIT), h);
@@ -90,6 +91,21 @@ TEST(GlobalMemory, LargeBlocksKeepContentThroughReallocation) {
     EXPECT_EQ(GlobalFree(h), nullptr);
     UnmapLargeBlock(neighbour, kLargeBlockBytes);
   }
+}
+
+// A small block that grows large moves into a mapping with its content.
+TEST(GlobalMemory, ASmallBlockGrownLargeKeepsItsContent) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 100);
+  auto* p = static_cast<unsigned char*>(GlobalLock(h));
+  for (int i = 0; i < 100; ++i) p[i] = static_cast<unsigned char>(i);
+  GlobalUnlock(h);
+  ASSERT_EQ(GlobalReAlloc(h, kLargeBlockBytes, GMEM_ZEROINIT), h);
+  p = static_cast<unsigned char*>(GlobalLock(h));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::uintptr_t{2} << 20), 0u);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], i);
+  for (std::size_t i = 100; i < kLargeBlockBytes; i += 4093) ASSERT_EQ(p[i], 0) << i;
+  GlobalUnlock(h);
+  EXPECT_EQ(GlobalFree(h), nullptr);
 }
 
 TEST(GlobalMemory, ManyThreadsAtOnce) {
