@@ -1,18 +1,20 @@
 // The filter's one exception type and its result codes.
 #pragma once
 
+#include "include/qmdocx.h"
 #include "platform/win_types.h"
 
-// Result codes returned to the host in the low 16 bits.
+// Result codes returned to the host in the low 16 bits; the public header
+// says what each means to the host.
 enum FILTER_ERROR : int {
-  FILTER_OK = 0,
-  FILTER_BAD_DOCUMENT = 1,     // the input is no usable document
-  FILTER_MALFORMED = 2,        // malformed content
-  FILTER_OUT_OF_MEMORY = 3,    // out of memory
-  FILTER_READ_FAILED = 4,      // read failure, no input, entry not extractable
-  FILTER_WRITE_FAILED = 5,     // output or write failure
-  FILTER_INTERNAL = 9,         // internal failure or inconsistent data
-  FILTER_BAD_VERSION = 10,     // unsupported host version
+  FILTER_OK = QM_SUCCESS,
+  FILTER_BAD_DOCUMENT = QM_ERROR_NOT_A_DOCUMENT,  // the input is no usable document
+  FILTER_MALFORMED = QM_ERROR_MALFORMED,          // malformed content
+  FILTER_OUT_OF_MEMORY = QM_ERROR_OUT_OF_MEMORY,  // out of memory
+  FILTER_READ_FAILED = QM_ERROR_READ,             // read failure, no input, entry not extractable
+  FILTER_WRITE_FAILED = QM_ERROR_WRITE,           // output or write failure
+  FILTER_INTERNAL = QM_ERROR_INTERNAL,            // internal failure or inconsistent data
+  FILTER_BAD_VERSION = QM_ERROR_HOST_VERSION,     // unsupported host version
 };
 
 // Thrown by value only through ThrowFilterError, caught by reference.

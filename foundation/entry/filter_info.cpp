@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr std::size_t kFilterInfoSize = 56;
+constexpr std::size_t kFilterInfoSize = QM_FILTERINFO_SIZE;
 
 // The record as the filter fills it; its size field is set per call.
 void BuildFilterInfo(std::uint8_t (&image)[kFilterInfoSize], std::uint32_t size) {
   std::memset(image, 0, sizeof image);
-  le::PutU32(image, 0, size);
-  le::PutU32(image, 4, 1400);  // lowest host document block version
-  le::PutU32(image, 8, 1800);  // highest host document block version
+  le::PutU32(image, QM_FILTERINFO_RECORD_SIZE, size);
+  le::PutU32(image, QM_FILTERINFO_LOWEST_VERSION, QM_HOST_VERSION_MIN);
+  le::PutU32(image, QM_FILTERINFO_HIGHEST_VERSION, QM_HOST_VERSION_MAX);
   le::PutU32(image, 12, 1);
   le::PutU16(image, 16, 4);
   le::PutU16(image, 18, 0);

@@ -6,38 +6,39 @@
 #include <cstdint>
 
 #include "foundation/util/le_bytes.h"
+#include "include/qmdocx.h"
 #include "platform/win_types.h"
 
 // FILTER_PARAMS: 342 bytes owned by the host. Bytes that are not named here
-// are never touched.
+// are never touched. The offsets and option bits are the public header's.
 class FilterParams {
  public:
-  static constexpr std::size_t kSize = 342;
+  static constexpr std::size_t kSize = QM_PARAMS_SIZE;
 
-  static constexpr std::size_t kHostVersion = 0;     // u16
-  static constexpr std::size_t kBaseFolder = 4;      // char16_t*
-  static constexpr std::size_t kHyperlinkBase = 12;  // char16_t*: hyperlink base (import), document path (export)
-  static constexpr std::size_t kPageWidth = 20;      // u32 twips
-  static constexpr std::size_t kPageHeight = 24;     // u32 twips
-  static constexpr std::size_t kLeftMargin = 28;     // i16 twips
-  static constexpr std::size_t kTopMargin = 30;      // i16 twips
-  static constexpr std::size_t kRightMargin = 32;    // i16 twips
-  static constexpr std::size_t kBottomMargin = 34;   // i16 twips
-  static constexpr std::size_t kTitle = 36;          // HGLOBAL
-  static constexpr std::size_t kBackground = 44;     // u32 0x00BBGGRR, 0x80000000 none
-  static constexpr std::size_t kCleared = 48;        // u32, written as 0 by the import
-  static constexpr std::size_t kOptions = 194;       // u32
-  static constexpr std::size_t kDocumentPath = 210;  // char16_t*
-  static constexpr std::size_t kHostWindow = 260;    // HWND
-  static constexpr std::size_t kFieldKeywords = 314; // char16_t*
+  static constexpr std::size_t kHostVersion = QM_PARAMS_HOST_VERSION;     // u16
+  static constexpr std::size_t kBaseFolder = QM_PARAMS_BASE_FOLDER;      // char16_t*
+  static constexpr std::size_t kHyperlinkBase = QM_PARAMS_HYPERLINK_BASE;  // char16_t*: hyperlink base (import), document path (export)
+  static constexpr std::size_t kPageWidth = QM_PARAMS_PAGE_WIDTH;      // u32 twips
+  static constexpr std::size_t kPageHeight = QM_PARAMS_PAGE_HEIGHT;     // u32 twips
+  static constexpr std::size_t kLeftMargin = QM_PARAMS_LEFT_MARGIN;     // i16 twips
+  static constexpr std::size_t kTopMargin = QM_PARAMS_TOP_MARGIN;      // i16 twips
+  static constexpr std::size_t kRightMargin = QM_PARAMS_RIGHT_MARGIN;    // i16 twips
+  static constexpr std::size_t kBottomMargin = QM_PARAMS_BOTTOM_MARGIN;   // i16 twips
+  static constexpr std::size_t kTitle = QM_PARAMS_TITLE;          // HGLOBAL
+  static constexpr std::size_t kBackground = QM_PARAMS_BACKGROUND;     // u32 0x00BBGGRR, 0x80000000 none
+  static constexpr std::size_t kCleared = QM_PARAMS_CLEARED;        // u32, written as 0 by the import
+  static constexpr std::size_t kOptions = QM_PARAMS_OPTIONS;       // u32
+  static constexpr std::size_t kDocumentPath = QM_PARAMS_DOCUMENT_PATH;  // char16_t*
+  static constexpr std::size_t kHostWindow = QM_PARAMS_HOST_WINDOW;    // HWND
+  static constexpr std::size_t kFieldKeywords = QM_PARAMS_FIELD_KEYWORDS; // char16_t*
 
   // Option flags.
-  static constexpr std::uint32_t kOptionTitle = 0x80;
-  static constexpr std::uint32_t kOptionField = 0x400;
-  static constexpr std::uint32_t kOptionNoEmbeddedObjects = 0x10000;
-  static constexpr std::uint32_t kOptionFieldKeywords = 0x80000;
+  static constexpr std::uint32_t kOptionTitle = QM_OPTION_TITLE;
+  static constexpr std::uint32_t kOptionField = QM_OPTION_HYPERLINK_FIELDS;
+  static constexpr std::uint32_t kOptionNoEmbeddedObjects = QM_OPTION_NO_EMBEDDED_OBJECTS;
+  static constexpr std::uint32_t kOptionFieldKeywords = QM_OPTION_FIELD_KEYWORDS;
 
-  static constexpr std::uint32_t kNoBackground = 0x80000000u;
+  static constexpr std::uint32_t kNoBackground = QM_NO_BACKGROUND;
 
   explicit FilterParams(void* record) : p_(static_cast<std::uint8_t*>(record)) {}
 
@@ -77,14 +78,14 @@ class FilterParams {
 // IMPORT_RESULT_SLOT: 8 bytes; the host version in, the result handle out.
 class ImportResultSlot {
  public:
-  static constexpr std::size_t kSize = 8;
+  static constexpr std::size_t kSize = QM_RESULT_SLOT_SIZE;
 
   explicit ImportResultSlot(void* slot) : p_(static_cast<std::uint8_t*>(slot)) {}
 
-  std::uint16_t HostVersion() const { return le::U16(p_, 0); }
+  std::uint16_t HostVersion() const { return le::U16(p_, QM_RESULT_SLOT_HOST_VERSION); }
   void Clear() { le::PutU64(p_, 0, 0); }
-  void SetResult(HGLOBAL handle) { le::PutPointer(p_, 0, handle); }
-  HGLOBAL Result() const { return le::Pointer(p_, 0); }
+  void SetResult(HGLOBAL handle) { le::PutPointer(p_, QM_RESULT_SLOT_RESULT, handle); }
+  HGLOBAL Result() const { return le::Pointer(p_, QM_RESULT_SLOT_RESULT); }
 
  private:
   std::uint8_t* p_;

@@ -15,10 +15,11 @@
 #include <cstdint>
 
 #include "foundation/hostblock/host_record.h"
+#include "include/qmdocx.h"
 
 // Version range of host document blocks.
-constexpr std::uint16_t kHostVersionMin = 1400;
-constexpr std::uint16_t kHostVersionMax = 1800;
+constexpr std::uint16_t kHostVersionMin = QM_HOST_VERSION_MIN;
+constexpr std::uint16_t kHostVersionMax = QM_HOST_VERSION_MAX;
 
 // High half of the text word for UTF-16 text.
 constexpr std::uint32_t kHostTextUtf16 = 2;
