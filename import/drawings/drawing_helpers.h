@@ -31,6 +31,12 @@ inline int Saturate(std::int64_t value) {
 
 inline int SaturatedSum(int a, int b) { return Saturate(std::int64_t{a} + b); }
 
+// A length for a 16-bit field of the host's records: 0 to 65535, never
+// wrapped and never negative.
+inline std::uint16_t SaturateU16(std::int64_t value) {
+  return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, 0xFFFF));
+}
+
 // The shape of a 1-based index; the handlers run only while it exists.
 inline SHAPE_RECORD& ShapeAt(std::vector<SHAPE_RECORD>& shapes, int index) {
   if (index <= 0 || static_cast<std::size_t>(index) > shapes.size()) ThrowFilterError(FILTER_INTERNAL);

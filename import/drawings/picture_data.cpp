@@ -3,6 +3,7 @@
 // again when its object record is written into a host text block. The object
 // records of a range of pictures are sized exactly first, then written
 // through the block's checked cursor.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include "foundation/hostblock/object_records.h"
 #include "foundation/package/zip_package.h"
 #include "foundation/util/byte_array.h"
+#include "import/drawings/drawing_helpers.h"
 #include "import/reader/import_filter.h"
 #include "platform/codepage.h"
 
@@ -28,6 +30,22 @@ constexpr std::uint32_t kLinkedOverhead = PictureHeader::kSize + 2 + 12 + 2 + 12
 constexpr int kTwipsPerInch = 1440;
 
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint32_t kEmfHeaderRecord = 1;
+constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF" at byte 40
+constexpr std::size_t kEmfSignatureAt = 40;
+// The largest coordinate of a placeable header's bounding box.
+constexpr std::int64_t kMaxPlaceableCoordinate = 0x7FFF;
+
+// The format that a picture's first bytes show: PNG, a bitmap file or an
+// enhanced metafile; -1 for anything else.
+int FormatOfContent(const std::uint8_t* bytes, std::size_t size) {
+  if (size > sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0) return CT_png;
+  if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return CT_bmp;
+  if (size >= kEmfSignatureAt + 4 && le::U32(bytes, 0) == kEmfHeaderRecord &&
+      le::U32(bytes, kEmfSignatureAt) == kEmfSignature)
+    return CT_xEmf;
+  return -1;
+}
 
 // The three letters of the sub-header for a picture format, or null.
 const char* TypeLetters(int format) {
@@ -59,17 +77,26 @@ bool AddsPlaceableHeader(const PICTURE_RECORD& picture) {
 
 // Completes the placeable header of a metafile that has none of its own:
 // the picture's size at 1440 units per inch, or 192 x 192 at 96 when the
-// size is not positive, and the checksum of the ten words before it.
+// size is not positive, and the checksum of the ten words before it. A
+// size beyond the header's 16-bit box is given at fewer units per inch, so
+// that the box keeps the picture's proportions.
 void CompletePlaceableHeader(PICTURE_RECORD& picture) {
   std::uint8_t* h = picture.placeable_header.data();
-  const auto width = static_cast<std::int16_t>(picture.width);
-  const auto height = static_cast<std::int16_t>(picture.height);
-  const bool sized = width > 0 && height > 0;
+  const bool sized = picture.width > 0 && picture.height > 0;
+  std::int64_t right = 192, bottom = 192, inch = 96;
+  if (sized) {
+    const std::int64_t longer = std::max(picture.width, picture.height);
+    inch = longer <= kMaxPlaceableCoordinate
+               ? kTwipsPerInch
+               : std::max<std::int64_t>(1, kTwipsPerInch * kMaxPlaceableCoordinate / longer);
+    right = std::clamp<std::int64_t>(std::int64_t{picture.width} * inch / kTwipsPerInch, 1, kMaxPlaceableCoordinate);
+    bottom = std::clamp<std::int64_t>(std::int64_t{picture.height} * inch / kTwipsPerInch, 1, kMaxPlaceableCoordinate);
+  }
   le::PutI16(h, 6, 0);
   le::PutI16(h, 8, 0);
-  le::PutI16(h, 10, sized ? width : std::int16_t{192});
-  le::PutI16(h, 12, sized ? height : std::int16_t{192});
-  le::PutU16(h, 14, sized ? std::uint16_t{kTwipsPerInch} : std::uint16_t{96});
+  le::PutI16(h, 10, static_cast<std::int16_t>(right));
+  le::PutI16(h, 12, static_cast<std::int16_t>(bottom));
+  le::PutU16(h, 14, static_cast<std::uint16_t>(inch));
   le::PutU16(h, 20, 0);
   std::uint16_t checksum = 0;
   for (std::size_t at = 0; at < 20; at += 2) checksum ^= le::U16(h, at);
@@ -97,6 +124,10 @@ void CFImport::LoadPictureData(PICTURE_RECORD& picture) {
           std::memcpy(picture.placeable_header.data(), bytes.Data(), kPlaceableHeaderSize);
           picture.format = CT_xWmf;
           picture.flags |= kPicturePlaceableHeader;
+        } else if (const int format = readable ? FormatOfContent(bytes.Data(), bytes.Size()) : -1; format >= 0) {
+          // Another kind of picture in a metafile's part: it must not get a
+          // placeable header in front of it.
+          picture.format = format;
         }
       }
       if (readable && part.UncompressedSize() != 0) {
@@ -227,8 +258,8 @@ std::uint32_t CFImport::WriteHostObjectTable(CFByteWriter& out, std::span<PICTUR
       record.SetFlags(flags);
       record.SetScaleX(static_cast<std::uint16_t>(picture.scale_x));
       record.SetScaleY(static_cast<std::uint16_t>(picture.scale_y));
-      record.SetWidth(static_cast<std::uint16_t>(picture.width));
-      record.SetHeight(static_cast<std::uint16_t>(picture.height));
+      record.SetWidth(drawing::SaturateU16(picture.width));
+      record.SetHeight(drawing::SaturateU16(picture.height));
       record.SetDataSize(size);
     }
   }
@@ -253,12 +284,10 @@ void CFImport::WritePictureBytes(CFByteWriter& out, PICTURE_RECORD& picture, std
   if (data.Size() != picture.data_size) ThrowFilterError(FILTER_INTERNAL);
   std::memcpy(bytes, data.Data(), picture.data_size);
   // What the bytes are decides over what the package announced.
-  if (picture.data_size > sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0) {
-    picture.format = CT_png;
-    header.SetType("png");
-  } else if (picture.data_size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-    picture.format = CT_bmp;
-    header.SetType("bmp");
+  const int format = FormatOfContent(bytes, picture.data_size);
+  if (format == CT_png || format == CT_bmp) {
+    picture.format = format;
+    header.SetType(TypeLetters(format));
   }
 }
 

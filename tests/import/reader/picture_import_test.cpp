@@ -129,6 +129,9 @@ const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(20, '
 const std::string kBmp = "BM" + std::string(30, 'b');
 const std::string kPlaceableWmf = std::string("\xD7\xCD\xC6\x9A", 4) + std::string(40, 'w');
 const std::string kRawWmf = std::string("\x01\x00\x09\x00", 4) + std::string(30, 'm');
+// The head of an enhanced metafile: the header record's type, then the
+// signature at byte 40.
+const std::string kEmf = std::string("\x01\x00\x00\x00", 4) + std::string(36, 'e') + " EMF" + std::string(20, 'e');
 
 TEST(PictureImport, EmbeddedPicturesReachTheBlockWithTheirBytes) {
   struct Case {
@@ -155,6 +158,23 @@ TEST(PictureImport, EmbeddedPicturesReachTheBlockWithTheirBytes) {
        PictureRecord(2000, 1000, "wmf", 0, Concat({{0, 0}, PlaceableHeader(2000, 1000, 1440), BytesOf(kRawWmf)}))},
       {"raw wmf without width", "media/a.wmf", kRawWmf, 0, 1000 * 635,
        PictureRecord(0, 1000, "wmf", 0, Concat({{0, 0}, PlaceableHeader(192, 192, 96), BytesOf(kRawWmf)}))},
+      // Beyond the header's 16-bit box, fewer units per inch keep the
+      // proportions (1440 x 32767 / 70000 = 674); the prefix's 16-bit
+      // sizes saturate.
+      {"raw wmf wider than the header's box", "media/a.wmf", kRawWmf, 70000L * 635, 1000 * 635,
+       PictureRecord(0xFFFF, 1000, "wmf", 0,
+                     Concat({{0, 0}, PlaceableHeader(70000 * 674 / 1440, 1000 * 674 / 1440, 674), BytesOf(kRawWmf)}))},
+      // Other pictures in a metafile's part are known by their bytes before
+      // anything is written: no placeable header goes in front of them.
+      {"png bytes in a wmf part", "media/a.wmf", kPng, 635, 635,
+       PictureRecord(1, 1, "png", 0, Concat({{0, 0}, BytesOf(kPng)}))},
+      {"bmp bytes in a wmf part", "media/a.wmf", kBmp, 635, 635,
+       PictureRecord(1, 1, "bmp", 0, Concat({{0, 0}, BytesOf(kBmp)}))},
+      {"emf bytes in a wmf part", "media/a.wmf", kEmf, 635, 635,
+       PictureRecord(1, 1, "emf", 0, Concat({{0, 0}, BytesOf(kEmf)}))},
+      // In-line sizes saturate in the prefix's 16-bit fields.
+      {"png wider than 65535 twips", "media/a.png", kPng, 70000L * 635, 457200,
+       PictureRecord(0xFFFF, 720, "png", 0, Concat({{0, 0}, BytesOf(kPng)}))},
   };
   for (const Case& c : cases) {
     const auto document = importfx::ImportDocument(PicturePackage("r:embed=\"img\"", c.media_name, c.media, c.cx, c.cy));
