@@ -58,10 +58,14 @@ void CFExport::WriteAppProperties() {
 void CFExport::WriteSettings() {
   const bool not_header = (flags_ & kBordersNotHeader) != 0;
   const bool not_footer = (flags_ & kBordersNotFooter) != 0;
-  if (default_tab_width_ == kPlainTabWidth && !not_header && !not_footer) return;
+  // Readers show the document's background (w:background) only when the
+  // settings ask them to.
+  const bool background = background_ != kNoPageBackground;
+  if (default_tab_width_ == kPlainTabWidth && !not_header && !not_footer && !background) return;
   CFDocumentWriter* document = CreatePart(kSettingsName, CT_settings, nullptr);
   if (!document) return;
   CFElementWriter* root = document->CreateRoot(EL_settings, NS_w);
+  if (background) root->AddChild(EL_displayBackgroundShape, NS_w);
   if (not_header) root->AddChild(EL_bordersDoNotSurroundHeader, NS_w);
   if (not_footer) root->AddChild(EL_bordersDoNotSurroundFooter, NS_w);
   root->AddChild(EL_defaultTabStop, NS_w)->SetAttrInt(AT_val, kW, static_cast<std::int32_t>(default_tab_width_));

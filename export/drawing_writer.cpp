@@ -356,7 +356,8 @@ bool CFExport::WriteOleObject(CFElementWriter* paragraph, OLE_ITEM* item) {
     SetInt(holder, AT_dxaOrig, kW, h.Width());
     SetInt(holder, AT_dyaOrig, kW, h.Height());
   }
-  if (!(flags_ & kPictureShapeTypeWritten)) WriteVmlPictureShapetype(holder);
+  const std::vector<const CFPackagePart*>& defined = Root().shape_type_parts_;
+  if (std::find(defined.begin(), defined.end(), part) == defined.end()) WriteVmlPictureShapetype(holder);
 
   const std::u16string_view name = ObjectName(Root().object_names_, item->name_id);
   CFElementWriter* shape = holder->AddChild(EL_shape, NS_v);
@@ -406,8 +407,8 @@ void CFExport::WriteVmlPictureShapetype(CFElementWriter* parent) {
   CFElementWriter* lock = type->AddChild(EL_lock, NS_o);
   lock->SetAttr(AT_ext, kV, u"edit");
   lock->SetAttr(AT_aspectratio, nullptr, u"t");
-  // Once per document: this export and every one it is nested in.
-  for (CFExport* e = this; e; e = e->parent_) e->flags_ |= kPictureShapeTypeWritten;
+  // Once per part: the shapes of a part refer to the definition in it.
+  Root().shape_type_parts_.push_back(parent->Part());
 }
 
 // ---------------------------------------------------------------------------

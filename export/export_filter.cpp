@@ -224,7 +224,7 @@ void CFExport::BeginNested(int story_kind) {
   }
 
   const CFExport& parent = *parent_;
-  flags_ = parent.flags_ & (kPictureShapeTypeWritten | kInTableCell);
+  flags_ = parent.flags_ & kInTableCell;
   SetDefaultTabs(parent.default_tab_width_);
   options_ = parent.options_;
   style_count_ = parent.style_count_;
@@ -276,17 +276,12 @@ std::uint32_t CFExport::IsQmObjectItem(const std::uint8_t* record, std::uint32_t
     return word + 4 == size ||
            (word + kOleTailSize == size && word == std::uint64_t{le::U32(record, 38)} + kObjectItemHeaderSize);
   };
-  if (!record || size <= kObjectItemHeaderSize || !Sized() || le::U32(record, 38) >= le::U32(record, 0)) {
-    flags_ &= ~kObjectItemAnswer;
-    return 0;
-  }
-  if (flags_ & kObjectItemTested) return (flags_ & kObjectItemAnswer) ? le::U32(record, 38) : 0;
-  flags_ |= kObjectItemTested;
+  // Each record is asked on its own: a document may mix the host's
+  // objects with foreign records.
+  if (!record || size <= kObjectItemHeaderSize || !Sized() || le::U32(record, 38) >= le::U32(record, 0)) return 0;
   if (le::U16(record, 8) == kObjectItemClassLength &&
-      std::memcmp(record + 10, kObjectItemClass, kObjectItemClassLength) == 0) {
-    flags_ |= kObjectItemAnswer;
+      std::memcmp(record + 10, kObjectItemClass, kObjectItemClassLength) == 0)
     return le::U32(record, 38);
-  }
   return 0;
 }
 

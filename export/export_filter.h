@@ -121,15 +121,12 @@ std::u16string_view HorizontalAlignName(std::uint16_t flags);
 class CFExport {
  public:
   // Flags.
-  static constexpr std::uint32_t kObjectItemTested = 0x1;   // the object-item answer is cached
-  static constexpr std::uint32_t kObjectItemAnswer = 0x2;   // the cached answer is "yes"
   static constexpr std::uint32_t kOutputToFile = 0x4;
   static constexpr std::uint32_t kLookAhead = 0x8;          // the second cursor holds the story's next block
   static constexpr std::uint32_t kBordersFromText = 0x10;   // page borders measured from the text
   static constexpr std::uint32_t kBordersFromPage = 0x20;   // page borders measured from the page edge
   static constexpr std::uint32_t kBordersNotHeader = 0x40;  // page borders do not surround the header
   static constexpr std::uint32_t kBordersNotFooter = 0x80;  // page borders do not surround the footer
-  static constexpr std::uint32_t kPictureShapeTypeWritten = 0x100;
   static constexpr std::uint32_t kInTableCell = 0x200;
   static constexpr std::uint32_t kFieldResultSuppressed = 0x400;
   static constexpr std::uint32_t kFieldCodeOpen = 0x800;
@@ -536,6 +533,9 @@ class CFExport {
   std::uint32_t picture_counter_ = 0;
   std::uint32_t ole_counter_ = 0;
   FRAME_ITEM page_frame_;
+  // The parts that define the picture shape type of the OLE objects (each
+  // part that shows one needs its own definition).
+  std::vector<const CFPackagePart*> shape_type_parts_;
 
   // --- hyperlink base and screen ---
   std::u16string hyperlink_base_;

@@ -386,21 +386,23 @@ void CFExport::WriteFormFieldData(CFElementWriter* field_char, const std::uint8_
   on_off(EL_calcOnExit, (props.flags & kFormFieldCalculateOnExit) != 0);
 
   switch (field_type_) {
+    // The children of each kind of field data in the order the schema gives
+    // them.
     case FT_FORMTEXT: {
       CFElementWriter* input = data->AddChild(EL_textInput, NS_w);
-      if (!props.default_text.empty()) input->AddChild(EL_default, NS_w)->SetAttr(AT_val, kW, props.default_text);
-      if (!props.format.empty()) input->AddChild(EL_format, NS_w)->SetAttr(AT_val, kW, props.format);
-      if (props.max_length != 0) input->AddChild(EL_maxLength, NS_w)->SetAttrInt(AT_val, kW, props.max_length);
       const std::u16string_view type = FormFieldTextTypeName(props.text_input_type);
       if (props.text_input_type != 0 && !type.empty()) input->AddChild(EL_type, NS_w)->SetAttr(AT_val, kW, type);
+      if (!props.default_text.empty()) input->AddChild(EL_default, NS_w)->SetAttr(AT_val, kW, props.default_text);
+      if (props.max_length != 0) input->AddChild(EL_maxLength, NS_w)->SetAttrInt(AT_val, kW, props.max_length);
+      if (!props.format.empty()) input->AddChild(EL_format, NS_w)->SetAttr(AT_val, kW, props.format);
       break;
     }
     case FT_FORMCHECKBOX: {
+      // A size of its own, or the automatic size: one of the two.
       CFElementWriter* box = data->AddChild(EL_checkBox, NS_w);
       if (props.flags & kFormFieldAutoCheckBoxSize) {
         box->AddChild(EL_sizeAuto, NS_w);
       } else {
-        box->AddChild(EL_sizeAuto, NS_w)->SetAttr(AT_val, kW, u"0");
         box->AddChild(EL_size, NS_w)->SetAttrInt(AT_val, kW, props.check_box_size);
       }
       box->AddChild(EL_default, NS_w)->SetAttr(AT_val, kW, props.default_value != 0 ? u"1" : u"0");
@@ -412,10 +414,10 @@ void CFExport::WriteFormFieldData(CFElementWriter* field_char, const std::uint8_
     }
     case FT_FORMDROPDOWN: {
       CFElementWriter* list = data->AddChild(EL_ddList, NS_w);
-      for (const std::u16string& entry : props.entries)
-        list->AddChild(EL_listEntry, NS_w)->SetAttr(AT_val, kW, entry);
       if (props.value != kFormFieldNoValue) list->AddChild(EL_result, NS_w)->SetAttrInt(AT_val, kW, props.value);
       if (props.default_value != 0) list->AddChild(EL_default, NS_w)->SetAttrInt(AT_val, kW, props.default_value);
+      for (const std::u16string& entry : props.entries)
+        list->AddChild(EL_listEntry, NS_w)->SetAttr(AT_val, kW, entry);
       break;
     }
     default:

@@ -81,6 +81,7 @@ bool CFExport::WriteSectPr(CFElementWriter* parent, std::uint32_t section_number
   margin->SetAttrInt(AT_left, kW, margins[0]);
   margin->SetAttrInt(AT_header, kW, header.Distance(kDefaultHeader));
   margin->SetAttrInt(AT_footer, kW, header.Distance(kDefaultFooter));
+  margin->SetAttrInt(AT_gutter, kW, 0);  // required; the host has no gutter
 
   if (const PAGE_BORDER_BLOCK<const std::uint8_t> borders = format.Borders()) {
     const std::uint32_t border_flags = borders.Flags();

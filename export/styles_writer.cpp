@@ -1,9 +1,14 @@
 // The styles part: the document defaults and one w:style for every host
 // style, each written as its differences from the style it is based on.
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "export/export_filter.h"
 #include "foundation/entry/error.h"
+#include "foundation/util/string_helpers.h"
 #include "foundation/vocabulary/builtin_styles.h"
 #include "foundation/vocabulary/markup_names.h"
 #include "foundation/vocabulary/package_names.h"
@@ -16,25 +21,53 @@ constexpr std::u16string_view kNormalName = u"Normal";
 constexpr int kNormalBuiltIn = 0;  // the built-in number of "Normal"
 
 // A style named "Normal" takes the first id of "Normal", "Normal1",
-// "Normal11", ... that no earlier such style has taken (a character style
+// "Normal11", ... that no earlier style has taken (a character style
 // starts at "Normal1"). Real documents have one or two of them; a block
 // that asks for more than this many "1"s is rejected rather than given ids
 // whose total length grows with the square of their number.
 constexpr unsigned kMaxNormalSuffix = 64;
 
-class NormalIds {
+// The ids of the styles part: every style gets one of its own, so that no
+// style's paragraphs take another's formatting. A style keeps its name as
+// its id unless an earlier style holds that id; then it takes the first of
+// name + "1", name + "2", ... that is free ("Normal" follows the rule
+// above). Ids are compared without regard to ASCII case, as readers may
+// compare them.
+class StyleIds {
  public:
-  // The number of "1"s after "Normal" for the next style of that name.
-  unsigned Take(bool character) {
-    unsigned ones = character ? 1 : 0;
-    while (ones <= kMaxNormalSuffix && taken_[ones]) ++ones;
-    if (ones > kMaxNormalSuffix) ThrowFilterError(FILTER_INTERNAL);
-    taken_[ones] = true;
-    return ones;
+  // Enters `id` when it is free; true when it was.
+  bool TryTake(const std::u16string& id) {
+    std::u16string key = id;
+    MakeLowerAscii(key);
+    return taken_.insert(std::move(key)).second;
+  }
+
+  std::u16string Take(std::u16string_view name, bool normal, bool character) {
+    std::u16string id(name);
+    if (normal) {
+      unsigned ones = character ? 1 : 0;
+      id.append(ones, u'1');
+      while (!TryTake(id)) {
+        if (++ones > kMaxNormalSuffix) ThrowFilterError(FILTER_INTERNAL);
+        id.push_back(u'1');
+      }
+      return id;
+    }
+    if (TryTake(id)) return id;
+    // The suffix search of each name goes on where it stopped, so that many
+    // styles of one name cost linear time.
+    std::u16string key(name);
+    MakeLowerAscii(key);
+    std::uint32_t& suffix = next_suffix_[key];
+    for (;;) {
+      id.assign(name).append(DecimalText(++suffix).View());
+      if (TryTake(id)) return id;
+    }
   }
 
  private:
-  bool taken_[kMaxNormalSuffix + 1] = {};
+  std::unordered_set<std::u16string> taken_;
+  std::unordered_map<std::u16string, std::uint32_t> next_suffix_;
 };
 
 // The 0-based index that a 1-based style number of a record refers to:
@@ -59,8 +92,17 @@ void CFExport::WriteStyles() {
   // A style is compared with its own base only: no paragraph style of the
   // text is current while the styles are written.
   para_style_ = nullptr;
-  NormalIds normal_ids;
   const std::size_t count = styles_.size();
+  // Every id is known before any style refers to another (w:basedOn and
+  // w:next may name a later style).
+  std::vector<std::u16string> names(count);
+  StyleIds ids;
+  for (std::size_t k = 0; k < count; ++k) {
+    EXPORT_STYLE& style = styles_[k];
+    names[k] = std::move(style.style_id);
+    const bool normal = LookupBuiltInStyle(names[k]) == kNormalBuiltIn;
+    style.style_id = ids.Take(names[k], normal, style.record.Kind() == kStyleCharacter);
+  }
   for (std::size_t k = 0; k < count; ++k) {
     EXPORT_STYLE& style = styles_[k];
     const HOST_STYLE_RECORD<const std::uint8_t> record = style.record;
@@ -73,25 +115,21 @@ void CFExport::WriteStyles() {
     if (kind != kStyleParagraph && kind != kStyleCharacter) ThrowFilterError(FILTER_INTERNAL);
     const bool paragraph = kind == kStyleParagraph;
 
-    const bool normal = LookupBuiltInStyle(style.style_id) == kNormalBuiltIn;
-    if (normal) style.style_id.append(normal_ids.Take(!paragraph), u'1');
+    const bool normal = LookupBuiltInStyle(names[k]) == kNormalBuiltIn;
 
     CFElementWriter* element = root->AddChild(EL_style, NS_w);
     element->SetAttr(AT_type, kW, paragraph ? u"paragraph" : u"character");
     element->SetAttr(AT_styleId, kW, style.style_id);
     if (k == 0) element->SetAttrInt(AT_default, kW, 1);
-    // The host name of a renamed style is still "Normal".
-    element->AddChild(EL_name, NS_w)->SetAttr(AT_val, kW, normal ? kNormalName : std::u16string_view(style.style_id));
+    // A renamed style keeps its host name ("Normal" for every spelling of it).
+    element->AddChild(EL_name, NS_w)->SetAttr(AT_val, kW, normal ? kNormalName : std::u16string_view(names[k]));
 
     const EXPORT_STYLE* base = nullptr;
     if (!(paragraph && normal)) {
       const std::size_t b = StyleIndex(static_cast<std::int16_t>(record.BasedOn()), count);
       if (b != k && styles_[b].record.Kind() == kind) base = &styles_[b];
     }
-    // A base whose id is the style's own is not named, but the style is
-    // still written against it.
-    if (base && base->style_id != style.style_id)
-      element->AddChild(EL_basedOn, NS_w)->SetAttr(AT_val, kW, base->style_id);
+    if (base) element->AddChild(EL_basedOn, NS_w)->SetAttr(AT_val, kW, base->style_id);
 
     if (paragraph) {
       const std::int16_t next = static_cast<std::int16_t>(record.NextStyle());

@@ -604,8 +604,10 @@ void CFExport::SplitTable(FE_TABLE& table, std::uint32_t last_position, std::vec
   second.next = table.next;
   table.next = &second;
   if (table_root_->last_child == &table) table_root_->last_child = &second;
-  table.flags = 0;
-  second.flags = kTableTouchesBefore;
+  // The first piece keeps its neighbour before it, the second takes the one
+  // after the table; the two pieces touch each other across the section end.
+  second.flags = kTableTouchesBefore | (table.flags & kTableTouchesAfter);
+  table.flags &= kTableTouchesBefore;
 }
 
 void CFExport::FinishTablePieces(const std::vector<TablePiece>& pieces) {

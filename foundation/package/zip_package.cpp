@@ -19,6 +19,9 @@ namespace {
 constexpr std::uint16_t kVersion = 20;         // made by and needed, as written
 constexpr std::uint16_t kVersionStored = 10;   // also accepted for stored entries
 constexpr std::uint32_t kExternalArchive = 0x20;
+// Every entry is dated 1980-01-01 00:00, the first day a DOS date can hold
+// (day 1, month 1, year 0 from 1980; a date of 0 would name month 0).
+constexpr std::uint16_t kEntryDate = 0x0021;
 constexpr int kRawWindowBits = -15;
 constexpr int kMemoryLevel = 8;
 
@@ -66,8 +69,10 @@ Part::Part() {
   le::PutU32(central_, 0, kCentralSignature);
   le::PutU16(central_, kCenVersionMadeBy, kVersion);
   le::PutU16(central_, kCenVersionNeeded, kVersion);
+  le::PutU16(central_, kCenDate, kEntryDate);
   le::PutU32(local_, 0, kLocalSignature);
   le::PutU16(local_, kLocVersionNeeded, kVersion);
+  le::PutU16(local_, kLocDate, kEntryDate);
 }
 
 Part::Part(const Part& other) : data_(other.data_), name_(other.name_), allowance_(other.allowance_) {

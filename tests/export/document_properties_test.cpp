@@ -186,19 +186,26 @@ TEST(DocumentProperties, TitleText) {
 }
 
 TEST(DocumentProperties, SettingsSwitches) {
+  // A document with a page background asks readers to show it.
   const struct {
     std::uint32_t border_flags;
     bool borders;
+    std::uint32_t background;
     const char* children;
   } cases[] = {
-      {0, false, "w:defaultTabStop w:compat"},
-      {kPageBorderAroundHeader | kPageBorderAroundFooter, true, "w:defaultTabStop w:compat"},
-      {kPageBorderAroundFooter, true, "w:bordersDoNotSurroundHeader w:defaultTabStop w:compat"},
-      {kPageBorderAroundHeader, true, "w:bordersDoNotSurroundFooter w:defaultTabStop w:compat"},
-      {kPageBorderFromText, true, "w:bordersDoNotSurroundHeader w:bordersDoNotSurroundFooter w:defaultTabStop w:compat"},
+      {0, false, kNoPageBackground, "w:defaultTabStop w:compat"},
+      {kPageBorderAroundHeader | kPageBorderAroundFooter, true, kNoPageBackground, "w:defaultTabStop w:compat"},
+      {kPageBorderAroundFooter, true, kNoPageBackground, "w:bordersDoNotSurroundHeader w:defaultTabStop w:compat"},
+      {kPageBorderAroundHeader, true, kNoPageBackground, "w:bordersDoNotSurroundFooter w:defaultTabStop w:compat"},
+      {kPageBorderFromText, true, kNoPageBackground,
+       "w:bordersDoNotSurroundHeader w:bordersDoNotSurroundFooter w:defaultTabStop w:compat"},
+      {0, false, 0x00CCEEFF, "w:displayBackgroundShape w:defaultTabStop w:compat"},
+      {kPageBorderAroundHeader, true, 0x00000000,
+       "w:displayBackgroundShape w:bordersDoNotSurroundFooter w:defaultTabStop w:compat"},
   };
   for (const auto& c : cases) {
     SmallDocument small(c.borders ? BorderedPage(c.border_flags) : PageFormat());
+    small.doc.Info().Header().SetBackground(c.background);
     const PropertyParts parts = ExportParts(small.Build());
     ASSERT_TRUE(parts.has_settings) << c.children;
     const auto settings = testsupport::ParseXmlTree(parts.settings);
@@ -227,8 +234,10 @@ TEST(DocumentProperties, ParagraphFormatsWithoutStopsWriteATabStopOfZero) {
 // The settings step alone, after the document has been read and its
 // section written (which sets the page-border flags), with a tab width of
 // the test's choosing; the settings part, if any.
-std::string SettingsWith(CFPageFormatBuilder format, std::uint32_t width, bool* written) {
+std::string SettingsWith(CFPageFormatBuilder format, std::uint32_t width, bool* written,
+                         std::uint32_t background = kNoPageBackground) {
   SmallDocument small(std::move(format));
+  small.doc.Info().Header().SetBackground(background);
   ExportUnderTest e(small.Build());
   e.Read();
   CFDocumentWriter scratch(nullptr);
@@ -252,6 +261,9 @@ TEST(DocumentProperties, APlainDocumentNeedsNoSettings) {
     EXPECT_TRUE(written) << "a border flag asks for the part";
     EXPECT_NE(settings.find("<w:defaultTabStop w:val=\"720\"/>"), std::string::npos) << settings;
   }
+  settings = SettingsWith(PageFormat(), 720, &written, 0x00FFFFFF);
+  EXPECT_TRUE(written) << "a background asks for the part";
+  EXPECT_NE(settings.find("<w:displayBackgroundShape/>"), std::string::npos) << settings;
 }
 
 TEST(DocumentProperties, WithoutAPackageNothingIsWritten) {

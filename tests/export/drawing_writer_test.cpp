@@ -329,6 +329,54 @@ TEST(DrawingMarkup, ForeignOleRecordBecomesTheProblemTextBox) {
   EXPECT_FALSE(First(got.Body(), "//o:OLEObject"));
 }
 
+// Each OLE record is recognised on its own: the host's objects keep their
+// embeddings whatever foreign record comes before or after them.
+TEST(DrawingMarkup, GenuineAndForeignOleRecordsInEitherOrder) {
+  const Bytes genuine = OleData(Storage(nullptr, nullptr));
+  Bytes foreign = genuine;
+  std::memcpy(foreign.data() + 10, "OtherClass", 10);
+  for (const bool genuine_first : {true, false}) {
+    TestBlock block = Block(u"\u0001\u0001");
+    block.AddInlineObject(InlineRecord(kObjectOle, 200, 100, genuine_first ? genuine : foreign));
+    block.AddInlineObject(InlineRecord(kObjectOle, 200, 100, genuine_first ? foreign : genuine));
+    const Exported got(WithFormat(block));
+    const std::vector<const XmlNode*> runs = Select(got.Body(), "w:p/w:r");
+    ASSERT_EQ(runs.size(), 2u) << genuine_first;
+    const XmlNode* object = First(*runs[genuine_first ? 0 : 1], "w:object/o:OLEObject");
+    ASSERT_TRUE(object) << genuine_first;
+    EXPECT_TRUE(got.Relationship(object->Attr("r:id"))) << genuine_first;
+    EXPECT_EQ(First(*runs[genuine_first ? 1 : 0], "w:pict/v:shape")->Attr("fillcolor"), "#CCCCCC") << genuine_first;
+  }
+}
+
+// The shape type is defined in every part whose OLE objects refer to it.
+TEST(DrawingMarkup, ShapeTypeOncePerPart) {
+  const Bytes storage = Storage(nullptr, nullptr);
+  TestBlock header = Block(u"\u0001\u0001");
+  header.AddInlineObject(InlineRecord(kObjectOle, 100, 100, OleData(storage)));
+  header.AddInlineObject(InlineRecord(kObjectOle, 100, 100, OleData(storage)));
+  TestBlock footer = Block(u"\u0001");
+  footer.AddInlineObject(InlineRecord(kObjectOle, 100, 100, OleData(storage)));
+  TestBlock body = Block(u"\u0001\u0001");
+  body.AddInlineObject(InlineRecord(kObjectOle, 100, 100, OleData(storage)));
+  body.AddInlineObject(InlineRecord(kObjectOle, 100, 100, OleData(storage)));
+  TestDocument doc;
+  doc.AddBlock(body);
+  CFPageFormatBuilder& format = doc.AddPageFormat();
+  format.SetStory(kDefaultHeader, header.Build());
+  format.SetStory(kDefaultFooter, footer.Build());
+  const exportfx::ExportResult result = exportfx::Export(doc.Build());
+  ASSERT_EQ(result.code, 0);
+  for (const char* name : {"word/header1.xml", "word/footer1.xml", "word/document.xml"}) {
+    const auto part = testsupport::ParseXmlTree(exportfx::Entry(result.package, name));
+    ASSERT_TRUE(part) << name;
+    EXPECT_EQ(Count(*part, "//v:shapetype"), 1u) << name;
+    const XmlNode* first = First(*part, "//w:object");
+    ASSERT_TRUE(first) << name;
+    EXPECT_EQ(first->ChildNames(), "v:shapetype v:shape o:OLEObject") << name;
+  }
+}
+
 // A frame's block with margins, a stroke and a background.
 Bytes MarginFrame(const TestBlock& block, std::uint16_t stroke, std::uint32_t background) {
   CFHostDocumentBuilder doc(1800);

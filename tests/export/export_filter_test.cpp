@@ -257,7 +257,7 @@ TEST(ExportCall, StartsTheFontListWithThreeDefaultFonts) {
   EXPECT_EQ(e->AddFont(u"", 0, 0), 0u);
 }
 
-TEST(ExportCall, RecognisesObjectItemsOnce) {
+TEST(ExportCall, RecognisesObjectItemsRecordByRecord) {
   // An OLE header naming the host's object-item class, with a storage size.
   std::uint8_t record[60] = {};
   le::PutU32(record, 0, sizeof record - 4);
@@ -267,12 +267,10 @@ TEST(ExportCall, RecognisesObjectItemsOnce) {
   ExportUnderTest e(Document());
   EXPECT_EQ(e->IsQmObjectItem(record, sizeof record), 12u);
   std::memcpy(record + 10, "Other_Item", 10);
-  EXPECT_EQ(e->IsQmObjectItem(record, sizeof record), 12u) << "the first answer is kept";
-
-  ExportUnderTest other(Document());
-  EXPECT_EQ(other->IsQmObjectItem(record, sizeof record), 0u);
+  EXPECT_EQ(e->IsQmObjectItem(record, sizeof record), 0u) << "each record has its own answer";
   std::memcpy(record + 10, "CQmobjItem", 10);
-  EXPECT_EQ(other->IsQmObjectItem(record, sizeof record), 0u) << "and so is a no";
+  EXPECT_EQ(e->IsQmObjectItem(record, sizeof record), 12u) << "also after a foreign one";
+
   ExportUnderTest sizes(Document());
   EXPECT_EQ(sizes->IsQmObjectItem(record, sizeof record - 1), 0u) << "first word + 4 must be the size";
   EXPECT_EQ(sizes->IsQmObjectItem(record, 42), 0u);

@@ -287,19 +287,20 @@ TEST(FieldExport, CheckBoxesAndDropDownsSkipTheirResults) {
   const FormField sized = ExportFormField({u"FORMCHECKBOX", u"\\size 24", u"\\default on", u"\\checked 0", u""});
   ASSERT_TRUE(sized.data);
   const XmlNode* sized_box = First(*sized.data, "w:checkBox");
-  EXPECT_EQ(sized_box->ChildNames(), "w:sizeAuto w:size w:default w:checked");
-  EXPECT_EQ(First(*sized_box, "w:sizeAuto")->Attr("w:val"), "0");
+  EXPECT_EQ(sized_box->ChildNames(), "w:size w:default w:checked") << "a size, or the automatic size";
   EXPECT_EQ(First(*sized_box, "w:size")->Attr("w:val"), "24");
   EXPECT_EQ(First(*sized_box, "w:default")->Attr("w:val"), "1");
   EXPECT_EQ(First(*sized_box, "w:checked")->Attr("w:val"), "0");
 
   const FormField list = ExportFormField({u"FORMDROPDOWN", u"w:listEntry w:val=\"One\"", u"w:listEntry w:val=\"Two\"",
-                                          u"w:result w:val=\"1\"", u"w:name w:val=\"A&amp;B&bogus;\"", u""});
+                                          u"w:result w:val=\"1\"", u"w:name w:val=\"A&amp;B&bogus;\"",
+                                          u"\\default 1", u""});
   ASSERT_TRUE(list.data);
   EXPECT_EQ(list.paragraph, "A <begin>[ FORMDROPDOWN ]<end> B");
   EXPECT_EQ(First(*list.data, "w:name")->Attr("w:val"), "A&B&bogus;");
   const XmlNode* dd = First(*list.data, "w:ddList");
-  EXPECT_EQ(dd->ChildNames(), "w:listEntry w:listEntry w:result");
+  EXPECT_EQ(dd->ChildNames(), "w:result w:default w:listEntry w:listEntry");
+  EXPECT_EQ(First(*dd, "w:default")->Attr("w:val"), "1");
   EXPECT_EQ(First(*dd, "w:listEntry[2]")->Attr("w:val"), "Two");
   EXPECT_EQ(First(*dd, "w:result")->Attr("w:val"), "1");
 }
@@ -314,7 +315,7 @@ TEST(FieldExport, TextInputsKeepTheirResult) {
   EXPECT_EQ(First(*text.data, "w:enabled")->Attr("w:val"), "0");
   EXPECT_EQ(First(*text.data, "w:calcOnExit")->attributes.size(), 0u);
   const XmlNode* input = First(*text.data, "w:textInput");
-  EXPECT_EQ(input->ChildNames(), "w:default w:format w:maxLength w:type");
+  EXPECT_EQ(input->ChildNames(), "w:type w:default w:maxLength w:format");
   EXPECT_EQ(First(*input, "w:default")->Attr("w:val"), "1 May");
   EXPECT_EQ(First(*input, "w:format")->Attr("w:val"), "d MMM");
   EXPECT_EQ(First(*input, "w:maxLength")->Attr("w:val"), "10");

@@ -63,6 +63,7 @@ TEST(SectionProperties, PageSizeMarginsAndOrientation) {
   EXPECT_EQ(margins->Attr("w:bottom"), "1300");
   EXPECT_EQ(margins->Attr("w:header"), "400");
   EXPECT_EQ(margins->Attr("w:footer"), "720");
+  EXPECT_EQ(margins->Attr("w:gutter"), "0");  // a required attribute
 
   const auto portrait = LastSection(PageFormat());
   EXPECT_FALSE(First(*portrait, "w:pgSz")->HasAttr("w:orient"));

@@ -206,21 +206,43 @@ TEST(Styles, BasesAndNextStyles) {
   }
 }
 
-TEST(Styles, ABaseWithTheSameIdIsNotNamedButStillCompared) {
-  const ExportedStyles e = ExportStyles(DocumentWithStyles({
-      {u"Normal"},
-      {u"Twin", kStyleParagraph, [](Style s) { s.ParaFormat().SetLeftIndent(720); }},
-      {u"Twin", kStyleParagraph, [](Style s) {
-         s.SetBasedOn(2);
-         s.ParaFormat().SetLeftIndent(720);
-       }},
-  }));
+TEST(Styles, StylesOfOneNameGetIdsOfTheirOwn) {
+  // Ids are unique without regard to ASCII case; a renamed style keeps its
+  // name, and references to it (w:basedOn, w:next, w:pStyle) use its new
+  // id, also from a style written before it.
+  const ExportedStyles e = ExportStyles(DocumentWithStyles(
+      {
+          {u"Normal"},
+          {u"Twin", kStyleParagraph,
+           [](Style s) {
+             s.ParaFormat().SetLeftIndent(720);
+             s.SetNextStyle(3);
+           }},
+          {u"Twin", kStyleParagraph,
+           [](Style s) {
+             s.SetBasedOn(2);
+             s.ParaFormat().SetLeftIndent(720);
+           }},
+          {u"TWIN", kStyleCharacter},
+          {u"Twin1", kStyleParagraph},
+      },
+      3));
   ASSERT_TRUE(e.styles);
+  const char* ids[] = {"Normal", "Twin", "Twin1", "TWIN2", "Twin11"};
+  const char* names[] = {"Normal", "Twin", "Twin", "TWIN", "Twin1"};
+  for (std::size_t i = 0; i < std::size(ids); ++i) {
+    EXPECT_EQ(e.StyleNo(i + 1).Attr("w:styleId"), ids[i]) << i + 1;
+    EXPECT_EQ(Val(e.StyleNo(i + 1), "w:name"), names[i]) << i + 1;
+  }
+  EXPECT_EQ(Val(e.StyleNo(2), "w:next"), "Twin1") << "a later style's new id";
   const XmlNode& twin = e.StyleNo(3);
-  EXPECT_EQ(twin.ChildNames(), "w:name w:next w:qFormat w:pPr w:rPr");
+  EXPECT_EQ(twin.ChildNames(), "w:name w:basedOn w:next w:qFormat w:pPr w:rPr");
+  EXPECT_EQ(Val(twin, "w:basedOn"), "Twin");
   EXPECT_TRUE(First(twin, "w:pPr")->children.empty()) << "nothing differs from the base";
   EXPECT_TRUE(First(twin, "w:rPr")->children.empty()) << "a style's w:rPr stays even when empty";
   EXPECT_EQ(First(e.StyleNo(2), "w:pPr/w:ind")->Attr("w:left"), "720") << "the first twin against Normal";
+  ASSERT_TRUE(e.document);
+  EXPECT_EQ(Val(*e.document, "w:body/w:p/w:pPr/w:pStyle"), "Twin1") << "the text's style is the second twin";
 }
 
 TEST(Styles, CharacterStylesWriteWhatTheyState) {

@@ -591,7 +591,7 @@ TEST(TableModel, SectionsEndingInATableSplitItIntoAPieceEach) {
       {"in order: the second piece is split in turn",
        {4, 12},
        {1, 4, 5},
-       {{1, 1, 4, 0, true}, {2, 5, 12, 0, false}, {1, 13, 16, 0x10, true}}},
+       {{1, 1, 4, 0, true}, {2, 5, 12, 0x10, false}, {1, 13, 16, 0x10, true}}},
       {"the later end first",
        {12, 4},
        {1, 5, 4},
@@ -628,6 +628,25 @@ TEST(TableModel, SectionsEndingInATableSplitItIntoAPieceEach) {
     EXPECT_EQ(chain[1]->formats.size(), 2u) << c.what << ": rows 1 and 2 have two formats";
     EXPECT_EQ(chain[2]->formats.size(), 1u) << c.what;
   }
+}
+
+TEST(TableModel, ASplitTableKeepsItsNeighboursOnBothSides) {
+  // P touches T, T touches N; a section ends after T's second row.
+  TestBlock block = TableBlock();
+  block.AddTable(1, 1, 1, {Cell(1, 2, 0, 1000)});
+  block.AddTable(1, 4, 1, {Cell(3, 4, 0, 1000), Cell(5, 6, 0, 1000), Cell(7, 8, 0, 1000), Cell(9, 10, 0, 1000)});
+  block.AddTable(1, 1, 1, {Cell(11, 12, 0, 1000)});
+  block.AddSectionBreak(1, 1, 6);
+  block.AddSectionBreak(2, 7, 40);
+  Model model(DocumentOf({block}, 2));
+  ASSERT_EQ(model.Build(), 0);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> chain;  // first position, flags
+  for (const FE_TABLE* t = model.Root().first_child; t; t = t->next) chain.emplace_back(t->first_position, t->flags);
+  EXPECT_EQ(chain, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                       {1, fltexp::kTableTouchesAfter},
+                       {3, fltexp::kTableTouchesBefore},
+                       {7, fltexp::kTableTouchesBefore | fltexp::kTableTouchesAfter},
+                       {11, fltexp::kTableTouchesBefore}}));
 }
 
 TEST(TableModel, SectionEndsThatCannotSplitATable) {

@@ -114,7 +114,9 @@ TEST(ZipWrite, WrittenHeadersCarryTheFixedValues) {
     EXPECT_EQ(le::U16(p, local + zip::kLocVersionNeeded), 20);
     EXPECT_EQ(le::U16(p, local + zip::kLocFlags), 0);
     EXPECT_EQ(le::U16(p, local + zip::kLocMethod), zip::kMethodDeflated);
+    // 1980-01-01 00:00: day 1, month 1 (a zero date has month 0).
     EXPECT_EQ(le::U16(p, local + zip::kLocTime), 0);
+    EXPECT_EQ(le::U16(p, local + zip::kLocDate), 0x0021);
     EXPECT_EQ(le::U16(p, local + zip::kLocExtraLength), 0);
     EXPECT_EQ(le::U16(p, central + zip::kCenCommentLength), 0);
     EXPECT_EQ(le::U32(p, local + zip::kLocCrc), Crc(text));

@@ -31,7 +31,7 @@ const char16_t* NamedValueName(const NAMED_VALUE* rows, int i) { return rows[i].
 
 std::vector<TableCase> Tables() {
   return {
-      {"elements", kElementCount, 347, [](int i) { return kElementNames[i]; }, FindElementId},
+      {"elements", kElementCount, 348, [](int i) { return kElementNames[i]; }, FindElementId},
       {"attributes", kAttributeCount, 260, [](int i) { return kAttributeNames[i]; }, FindAttributeId},
       {"namespaces", kNamespaceCount, 26, [](int i) { return kNamespaces[i].uri; }, FindNamespaceId},
       {"content types", kContentTypeCount, 47, [](int i) { return kContentTypes[i]; }, FindContentType},
@@ -78,11 +78,11 @@ TEST(VocabularyTables, AscendingAndEveryRowFoundByItsName) {
 }
 
 TEST(VocabularyTables, KeysAndIds) {
-  EXPECT_EQ(ElementKey(NS_w, EL_p), 0x1100D6u);
+  EXPECT_EQ(ElementKey(NS_w, EL_p), 0x1100D7u);
   EXPECT_EQ(ElementKey(NS_mc, EL_Choice), 0x60002u);
-  EXPECT_EQ(FindElementId(u"p"), 214);
+  EXPECT_EQ(FindElementId(u"p"), 215);
   EXPECT_EQ(FindElementId(u"xfrm"), EL_xfrm);
-  EXPECT_EQ(EL_xfrm, 346);
+  EXPECT_EQ(EL_xfrm, 347);
   EXPECT_EQ(AT_xmlns, 257);
   EXPECT_EQ(AT_zOrder, 259);
   EXPECT_EQ(NS_w, 17);
