@@ -3,6 +3,10 @@
 // footer texts that each section carries resolved through the page
 // formats' links, cleaned up so that every text is written once, and the
 // page number each section starts with.
+#include <set>
+#include <unordered_map>
+#include <vector>
+
 #include "export/export_filter.h"
 #include "foundation/entry/error.h"
 #include "foundation/hostblock/empty_text_block.h"
@@ -135,36 +139,73 @@ void CFExport::ReadSections() {
 void CFExport::CleanUpSections(bool from_records) {
   const Story empty(kEmptyTextBlock.data(), kEmptyTextBlock.size());
   const std::size_t n = sections_.size();
+  if (n == 0) return;
+  constexpr SectionStory kFirstPairs[2][2] = {{kSectionFirstHeader, kSectionDefaultHeader},
+                                              {kSectionFirstFooter, kSectionDefaultFooter}};
+  // The walk visits each section once; what it would otherwise look for
+  // among the later sections is kept ready:
+  // - next_other[i]: the first section after i of another page format (n
+  //   when there is none);
+  // - holding[format]: sections of that format that may hold a story, which
+  //   the next section of the format clears when they lie after it;
+  // - open_first[pair]: the title-page sections whose first-page header
+  //   (footer) is empty.
+  std::vector<std::size_t> next_other(n, n);
+  for (std::size_t i = n - 1; i-- > 0;) {
+    next_other[i] = sections_[i + 1].page_format != sections_[i].page_format ? i + 1 : next_other[i + 1];
+  }
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> holding;
+  std::set<std::size_t> open_first[2];
+  for (std::size_t j = 0; j < n; ++j) {
+    const EXPORT_SECTION& section = sections_[j];
+    bool holds = false;
+    for (const Story story : section.stories) holds |= !story.empty();
+    if (holds) holding[section.page_format].push_back(j);
+    if (!section.title_page) continue;
+    for (int q = 0; q < 2; ++q) {
+      if (section.stories[kFirstPairs[q][0]].empty()) open_first[q].insert(j);
+    }
+  }
+  const auto set_story = [&](std::size_t j, SectionStory kind, Story story) {
+    sections_[j].stories[kind] = story;
+    holding[sections_[j].page_format].push_back(j);
+  };
+
   for (std::size_t i = 0; i < n; ++i) {
     EXPORT_SECTION& s = sections_[i];
     // Later sections of the same page format inherit from this one.
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (sections_[j].page_format != s.page_format) continue;
-      for (Story& story : sections_[j].stories) story = {};
+    if (const auto found = holding.find(s.page_format); found != holding.end()) {
+      for (const std::size_t j : found->second) {
+        if (j <= i) continue;
+        EXPORT_SECTION& later = sections_[j];
+        for (int q = 0; q < 2; ++q) {
+          if (later.title_page && !later.stories[kFirstPairs[q][0]].empty()) open_first[q].insert(j);
+        }
+        for (Story& story : later.stories) story = {};
+      }
+      found->second.clear();
     }
     // The next section of another page format must not inherit a header or
     // footer that it does not have.
-    for (std::size_t j = i + 1; j < n; ++j) {
-      EXPORT_SECTION& next = sections_[j];
-      if (next.page_format == s.page_format) continue;
+    if (const std::size_t j = next_other[i]; j < n) {
       for (const SectionStory kind : {kSectionDefaultHeader, kSectionDefaultFooter}) {
-        if (HasText(s.stories[kind]) && next.stories[kind].empty()) next.stories[kind] = empty;
+        if (HasText(s.stories[kind]) && sections_[j].stories[kind].empty()) set_story(j, kind, empty);
       }
-      break;
     }
     if (s.title_page) {
-      const SectionStory pairs[2][2] = {{kSectionFirstHeader, kSectionDefaultHeader},
-                                        {kSectionFirstFooter, kSectionDefaultFooter}};
-      for (const auto& pair : pairs) {
-        Story& first = s.stories[pair[0]];
-        const Story fallback = s.stories[pair[1]];
+      for (int q = 0; q < 2; ++q) {
+        Story& first = s.stories[kFirstPairs[q][0]];
+        const Story fallback = s.stories[kFirstPairs[q][1]];
         if (HasText(first) || !HasText(fallback)) continue;
         first = fallback;
-        for (std::size_t j = i + 1; j < n; ++j) {
-          if (!sections_[j].title_page || !sections_[j].stories[pair[0]].empty()) continue;
-          sections_[j].stories[pair[0]] = empty;
-          break;
-        }
+        open_first[q].erase(i);
+        // The next title-page section without a first-page text of its own
+        // gets the empty one.
+        const auto next = open_first[q].upper_bound(i);
+        if (next == open_first[q].end()) continue;
+        const std::size_t j = *next;
+        open_first[q].erase(next);
+        set_story(j, kFirstPairs[q][0], empty);
       }
     } else {
       s.stories[kSectionFirstHeader] = {};

@@ -86,6 +86,7 @@ void CFSaxDispatch::ReadPackageRelationships() {
 
 void CFSaxDispatch::ReadPartRelationships(std::u16string_view part_name) {
   RequireIdlePartState();
+  relationship_by_id_.clear();
   part_relationships_.clear();
   current_part_name_.assign(part_name);
   const std::size_t slash = current_part_name_.rfind(u'/');
@@ -96,6 +97,12 @@ void CFSaxDispatch::ReadPartRelationships(std::u16string_view part_name) {
   name.append(kRelationshipsFolder).append(current_part_name_, file_at).append(relationships_suffix_);
   Part part;
   if (package_.GetPart(name, &part)) ReadRelationshipsPart(part, PART_RELATIONSHIPS);
+  // The keys look into the records, which stay where they are until the
+  // next part's list replaces them.
+  relationship_by_id_.reserve(part_relationships_.size());
+  for (std::size_t i = 0; i < part_relationships_.size(); ++i) {
+    relationship_by_id_.emplace(part_relationships_[i].id, i);
+  }
 }
 
 void CFSaxDispatch::ReadRelationshipsPart(const Part& part, int state) {
@@ -244,8 +251,6 @@ const RELATIONSHIP_RECORD* CFSaxDispatch::FindPartRelationshipByType(RELATIONSHI
 }
 
 const RELATIONSHIP_RECORD* CFSaxDispatch::FindRelationshipById(std::u16string_view id) const {
-  for (const RELATIONSHIP_RECORD& record : part_relationships_) {
-    if (record.id == id) return &record;
-  }
-  return nullptr;
+  const auto found = relationship_by_id_.find(id);
+  return found == relationship_by_id_.end() ? nullptr : &part_relationships_[found->second];
 }

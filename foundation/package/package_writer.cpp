@@ -71,15 +71,15 @@ CFPackagePart::CFPackagePart(CFPackageWriter* owner, const PART_URI& name, CONTE
 CFRelationship* CFPackagePart::AddRelationship(const PART_URI& target, int mode, RELATIONSHIP_TYPE type,
                                                std::uint32_t id) {
   if (!ValidRelationship(mode, type)) return nullptr;
-  relationships_.push_back(MakeFilterUnique<CFRelationship>(owner_, name_, target, mode, type, id));
+  relationships_.reserve(relationships_.size() + 1);
+  FilterPtr<CFRelationship> relationship = MakeFilterUnique<CFRelationship>(owner_, name_, target, mode, type, id);
+  relationship_ids_.insert(relationship->IdNumber());
+  relationships_.push_back(std::move(relationship));
   return relationships_.back().get();
 }
 
 bool CFPackagePart::HasRelationshipId(std::uint32_t number) const {
-  if (number == 0) return false;
-  for (const auto& relationship : relationships_)
-    if (relationship->IdNumber() == number) return true;
-  return false;
+  return number != 0 && relationship_ids_.contains(number);
 }
 
 bool CFPackagePart::IsBinary() const { return IsBinaryContentType(type_); }

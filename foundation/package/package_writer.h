@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/entry/heap.h"
@@ -38,7 +39,6 @@ class CFRelationship {
   CFRelationship(CFPackageWriter* owner, const PART_URI& source, const PART_URI& target, int mode,
                  RELATIONSHIP_TYPE type, std::uint32_t id);
 
-  CFRIdOwner& Ids() { return ids_; }
   const CFRIdOwner& Ids() const { return ids_; }
   // The id number and its text ("rId00001").
   std::uint32_t IdNumber() const { return ids_.GetIdNumber(0); }
@@ -100,6 +100,9 @@ class CFPackagePart {
   CFPackageWriter* owner_;
   PART_URI name_;
   RelationshipList relationships_;
+  // The id numbers of relationships_, for HasRelationshipId.
+  std::unordered_set<std::uint32_t, std::hash<std::uint32_t>, std::equal_to<>, FilterAllocator<std::uint32_t>>
+      relationship_ids_;
   FilterPtr<CFDocumentWriter> writer_;
   const std::uint8_t* data_ = nullptr;
   std::uint32_t size_ = 0;

@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/package/package_records.h"
@@ -346,7 +347,8 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   CONTENT_TYPE GetPartContentType(std::u16string_view part_name) const;
   const RELATIONSHIP_RECORD* FindPackageRelationshipByType(RELATIONSHIP_TYPE type) const;
   const RELATIONSHIP_RECORD* FindPartRelationshipByType(RELATIONSHIP_TYPE type) const;
-  // The current part's relationship with exactly this Id.
+  // The current part's relationship with exactly this Id (the first one
+  // listed when several share it).
   const RELATIONSHIP_RECORD* FindRelationshipById(std::u16string_view id) const;
 
   // A target that is not empty and does not begin with "/" gets the current
@@ -436,6 +438,9 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   std::vector<CONTENT_TYPE_ENTRY> content_type_overrides_;
   std::vector<RELATIONSHIP_RECORD> package_relationships_;
   std::vector<RELATIONSHIP_RECORD> part_relationships_;
+  // The current part's relationships by Id: the position of the first one
+  // with each Id, made once the part's list is read.
+  std::unordered_map<std::u16string_view, std::size_t> relationship_by_id_;
   std::u16string current_part_name_;
   std::u16string current_part_folder_;
   std::u16string relationships_suffix_;

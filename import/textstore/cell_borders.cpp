@@ -136,7 +136,7 @@ constexpr unsigned kSideBit[] = {0x2, 0x1, 0x8, 0x4};  // left, top, right, bott
 }  // namespace
 
 void CTbl::ClearCellBorders(CELL* cell, unsigned side_flags) {
-  if (cell->format == 0 || cell->format > cell_formats.size()) ThrowFilterError(FILTER_INTERNAL);
+  if (cell->format == 0 || cell->format > cell_formats.Size()) ThrowFilterError(FILTER_INTERNAL);
   HOST_CELL_FORMAT format = cell_formats[cell->format - 1u];
   for (unsigned side = kSideLeft; side <= kSideBottom; ++side) {
     const CellSide s = static_cast<CellSide>(side);
@@ -153,7 +153,7 @@ void CTbl::ClearCellBorders(CELL* cell, unsigned side_flags) {
 }
 
 void CTbl::CopyCellBorders(CELL* cell, std::uint16_t source, unsigned side_flags) {
-  if (cell->format == 0 || cell->format > cell_formats.size() || source == 0 || source > cell_formats.size()) {
+  if (cell->format == 0 || cell->format > cell_formats.Size() || source == 0 || source > cell_formats.Size()) {
     ThrowFilterError(FILTER_INTERNAL);
   }
   HOST_CELL_FORMAT format = cell_formats[cell->format - 1u];

@@ -80,7 +80,7 @@ void CTbl::FitNestedTable() {
   const ROW& outer = parent->rows[static_cast<std::size_t>(outer_row)];
   if (outer_cell < 0 || static_cast<std::size_t>(outer_cell) >= outer.cells.size()) ThrowFilterError(FILTER_INTERNAL);
   const CELL& holder = outer.cells[static_cast<std::size_t>(outer_cell)];
-  if (holder.format == 0 || holder.format > parent->cell_formats.size()) ThrowFilterError(FILTER_INTERNAL);
+  if (holder.format == 0 || holder.format > parent->cell_formats.Size()) ThrowFilterError(FILTER_INTERNAL);
   const std::int64_t available = holder.grid_end - HorizontalFrame(parent->cell_formats[holder.format - 1u]);
 
   // Fit test: the widest row that does not fit sets the scale.
@@ -192,10 +192,10 @@ void CTbl::FinishTable() {
 
 void CTbl::MoveFormatsToStore() {
   CFInternPool<HOST_CELL_FORMAT>& pool = store->CellFormats();
-  std::vector<std::uint16_t> moved(cell_formats.size(), 0);
+  std::vector<std::uint16_t> moved(cell_formats.Size(), 0);
   for (ROW& row : rows) {
     for (CELL& cell : row.cells) {
-      if (cell.format == 0 || cell.format > cell_formats.size()) ThrowFilterError(FILTER_INTERNAL);
+      if (cell.format == 0 || cell.format > cell_formats.Size()) ThrowFilterError(FILTER_INTERNAL);
       std::uint16_t& index = moved[cell.format - 1u];
       if (index == 0) {
         const std::uint32_t found = pool.FindOrAdd(cell_formats[cell.format - 1u]);
@@ -205,7 +205,7 @@ void CTbl::MoveFormatsToStore() {
       cell.format = index;
     }
   }
-  cell_formats.clear();
+  cell_formats.Clear();
   for (const std::shared_ptr<CTbl>& child : nested) child->MoveFormatsToStore();
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/hostblock/cell_format_pool.h"
 #include "foundation/hostblock/table_records.h"
 #include "import/reader/formatting_records.h"
 #include "import/reader/section_records.h"
@@ -209,7 +210,7 @@ class CTbl : public std::enable_shared_from_this<CTbl> {
   int cells_in_row = 0;  // cells opened in the current row
   int cell_count = 0;    // cells opened in the table
   std::uint32_t flags = 0;
-  std::vector<HOST_CELL_FORMAT> cell_formats;  // the table's own pool
+  CellFormatPool cell_formats;  // the table's own pool
   const STYLE_RECORD* table_style = nullptr;
   CFImport* owner = nullptr;
   CFTextStore* store = nullptr;

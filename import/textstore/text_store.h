@@ -42,7 +42,7 @@
 #include "foundation/util/byte_cursor.h"
 #include "import/drawings/drawing_records.h"
 #include "import/textstore/character_run.h"
-#include "import/textstore/intern_pool.h"
+#include "foundation/hostblock/intern_pool.h"
 #include "import/textstore/mark_list.h"
 #include "import/textstore/table_nesting.h"
 #include "import/textstore/text_store_owner.h"

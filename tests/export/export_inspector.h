@@ -17,6 +17,7 @@
 struct CFExportInspector {
   static const std::vector<EXPORT_SECTION>& Sections(const CFExport& e) { return e.sections_; }
   static std::vector<EXPORT_SECTION>& MutableSections(CFExport& e) { return e.sections_; }
+  static void CleanUpSections(CFExport& e, bool from_records) { e.CleanUpSections(from_records); }
   static const std::vector<PAGE_FORMAT>& PageFormats(const CFExport& e) { return e.page_formats_; }
   static const std::vector<EXPORT_STYLE>& Styles(const CFExport& e) { return e.styles_; }
   static const std::vector<std::u16string>& Strings(const CFExport& e) { return e.document_strings_; }

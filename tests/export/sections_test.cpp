@@ -207,5 +207,98 @@ TEST(Sections, StartPagesComeFromTheFirstPageNumberField) {
   EXPECT_EQ(Inspect::Sections(*e).at(0).start_page, 9);
 }
 
+// The clean-up rules as they read, section by section over every later
+// section: what the export's single walk must give.
+void CleanUpOneByOne(std::vector<EXPORT_SECTION>& sections, bool from_records) {
+  using Story = std::span<const std::uint8_t>;
+  const Story empty(kEmptyTextBlock.data(), kEmptyTextBlock.size());
+  const auto has_text = [](Story story) { return !story.empty() && !IsEmptyTextBlock(story.data()); };
+  const std::size_t n = sections.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPORT_SECTION& s = sections[i];
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (sections[j].page_format == s.page_format) {
+        for (Story& story : sections[j].stories) story = {};
+      }
+    }
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (sections[j].page_format == s.page_format) continue;
+      for (const SectionStory kind : {kSectionDefaultHeader, kSectionDefaultFooter}) {
+        if (has_text(s.stories[kind]) && sections[j].stories[kind].empty()) sections[j].stories[kind] = empty;
+      }
+      break;
+    }
+    if (!s.title_page) {
+      s.stories[kSectionFirstHeader] = s.stories[kSectionFirstFooter] = {};
+      continue;
+    }
+    for (const auto [first, fallback] : {std::pair{kSectionFirstHeader, kSectionDefaultHeader},
+                                         std::pair{kSectionFirstFooter, kSectionDefaultFooter}}) {
+      if (has_text(s.stories[first]) || !has_text(s.stories[fallback])) continue;
+      s.stories[first] = s.stories[fallback];
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (sections[j].title_page && sections[j].stories[first].empty()) {
+          sections[j].stories[first] = empty;
+          break;
+        }
+      }
+    }
+  }
+  if (!from_records) return;
+  for (unsigned kind = 0; kind < kSectionStoryCount; ++kind) {
+    const std::uint8_t* last = nullptr;
+    for (EXPORT_SECTION& s : sections) {
+      if (s.stories[kind].empty()) continue;
+      if (s.stories[kind].data() == last) {
+        s.stories[kind] = {};
+      } else {
+        last = s.stories[kind].data();
+      }
+    }
+  }
+}
+
+TEST(Sections, TheCleanUpGivesWhatTheRulesGiveSectionBySection) {
+  TestDocument doc;
+  doc.AddBlock(SectionsBlock({1}));
+  doc.AddPageFormat(PageFormatWithStories(u"H", u"F"));
+  ExportUnderTest e(doc.Build());
+  e.Read();
+  // Stories: none, the empty block, or one of three texts (only their
+  // addresses matter here).
+  static const std::uint8_t texts[3][4] = {{1}, {2}, {3}};
+  const std::span<const std::uint8_t> choices[] = {
+      {}, {kEmptyTextBlock.data(), kEmptyTextBlock.size()}, texts[0], texts[1], texts[2]};
+  std::uint64_t state = 12345;
+  const auto below = [&](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>((state >> 33) % n);
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t count = 1 + below(round < 200 ? 8 : 60);
+    const std::uint32_t formats = 1 + below(4);
+    std::vector<EXPORT_SECTION> sections(count);
+    for (EXPORT_SECTION& s : sections) {
+      s.page_format = 1 + below(formats);
+      s.title_page = below(2);
+      for (auto& story : s.stories) story = choices[below(std::size(choices))];
+    }
+    const bool from_records = below(2);
+    std::vector<EXPORT_SECTION> expected = sections;
+    CleanUpOneByOne(expected, from_records);
+    Inspect::MutableSections(*e) = sections;
+    Inspect::CleanUpSections(*e, from_records);
+    const std::vector<EXPORT_SECTION>& got = Inspect::Sections(*e);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      for (unsigned kind = 0; kind < kSectionStoryCount; ++kind) {
+        ASSERT_EQ(got[i].stories[kind].data(), expected[i].stories[kind].data())
+            << "round " << round << ", section " << i << ", story " << kind;
+        ASSERT_EQ(got[i].stories[kind].size(), expected[i].stories[kind].size());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exportfx

@@ -182,6 +182,33 @@ TEST(PackageReader, ResolvesTheStandardPartsOfASmallPackage) {
   EXPECT_EQ(reader.FindContentTypeOverride(u"/word/numbering2.xml")->type, CT_numbering);
 }
 
+TEST(PackageReader, RelationshipIdsAreThoseOfTheCurrentPartFirstOneWinning) {
+  const std::string image = std::string(kRt) + "image";
+  TestPackageReader reader({
+      {u"[Content_Types].xml", Types(Default("rels", kRelsType) + Override("/word/document.xml", kMainType))},
+      {u"word/document.xml", kDocument},
+      {u"word/_rels/document.xml.rels",
+       Rels(Relationship("rId7", image, "media/first.png") + Relationship("rId8", image, "media/eight.png") +
+            Relationship("rId7", image, "media/second.png"))},
+      {u"word/_rels/header1.xml.rels", Rels(Relationship("rId1", image, "media/header.png"))},
+  });
+  reader.ReadPackageLayer();
+  ASSERT_NE(reader.FindRelationshipById(u"rId7"), nullptr);
+  EXPECT_EQ(ToUtf8(reader.FindRelationshipById(u"rId7")->target), "media/first.png");
+  EXPECT_EQ(ToUtf8(reader.FindRelationshipById(u"rId8")->target), "media/eight.png");
+  EXPECT_EQ(reader.FindRelationshipById(u"rId1"), nullptr);
+  EXPECT_EQ(reader.FindRelationshipById(u""), nullptr);
+
+  // Another part's list replaces the first one's, ids included.
+  reader.ReadPartRelationships(u"/word/header1.xml");
+  EXPECT_EQ(reader.FindRelationshipById(u"rId7"), nullptr);
+  ASSERT_NE(reader.FindRelationshipById(u"rId1"), nullptr);
+  EXPECT_EQ(ToUtf8(reader.FindRelationshipById(u"rId1")->target), "media/header.png");
+  // A part without relationships has none.
+  reader.ReadPartRelationships(u"/word/footer1.xml");
+  EXPECT_EQ(reader.FindRelationshipById(u"rId1"), nullptr);
+}
+
 TEST(PackageReader, FindsTheMainDocumentByItsOverrideAlone) {
   for (const std::string& type : {kMainType, std::string(kCt) + "wordprocessingml.template.main+xml",
                                  std::string("application/vnd.ms-word.template.macroEnabledTemplate.main+xml")}) {

@@ -43,6 +43,9 @@ class CFInternPool {
   std::uint32_t Size() const { return static_cast<std::uint32_t>(records_.size()); }
   bool Empty() const { return records_.empty(); }
   const std::vector<Record>& Records() const { return records_; }
+  // The record at 0-based `position` (< Size()); records change only
+  // through the pool, so that the index stays true.
+  const Record& operator[](std::size_t position) const { return records_[position]; }
 
   // The record of a 1-based index; CFError 9 outside the pool.
   const Record& At(std::uint32_t index) const {

@@ -1,4 +1,4 @@
-#include "import/textstore/intern_pool.h"
+#include "foundation/hostblock/intern_pool.h"
 
 #include <gtest/gtest.h>
 
