@@ -1,10 +1,12 @@
 // Import and export of generated documents, each beside its floor.
 //
-// For each size (MiB of word/document.xml) the program generates a package,
-// then, in the same run and on the same bytes, times:
+// For each shape of document (tests/support/docx_shapes.h) and each size
+// (MiB of word/document.xml) the program generates a package, then, in the
+// same run and on the same bytes, times:
 // - QM_Import of the package, and its floor: raw inflate of the
 //   word/document.xml entry streamed, one reader chunk at a time, into a
-//   libxml2 SAX2 push parse with empty handlers;
+//   libxml2 SAX2 push parse with empty handlers (and the same for the
+//   shape's other large XML entries);
 // - QM_Export of the block that the import returned, and its floor: raw
 //   deflate (level -1, window bits -15, memory level 8) and CRC-32 of the
 //   word/document.xml that the export wrote.
@@ -22,7 +24,7 @@
 // the peak, runs the call once and reports the peak above what it held
 // before.
 //
-// Usage: docx_bench [--sizes 1,10,50] [--runs 5] [--seed 1] [--warm] [--write DIR]
+// Usage: docx_bench [--shapes a,b] [--sizes 1,10,50] [--runs 5] [--seed 1] [--warm] [--write DIR]
 // Exit status: 0 when every target is met, 2 when one is missed or a call
 // fails at once (its floor is still measured), 1 when a repeated call or a
 // floor failed.
@@ -48,6 +50,7 @@
 #include "platform/global_memory.h"
 #include "platform/xml_sax_reader.h"
 #include "tests/support/docx_generator.h"
+#include "tests/support/docx_shapes.h"
 #include "tests/support/filter_calls.h"
 
 namespace {
@@ -58,9 +61,11 @@ constexpr std::size_t kChunk = platform::SaxReader::kDefaultChunkSize;
 constexpr char kDocumentEntry[] = "word/document.xml";
 
 // The targets.
-constexpr double kLeastFloorRatio = 0.5;  // of the floor's speed, on the 10 MiB document
-constexpr double kPeakPerDocumentByte = 3.0;
-constexpr double kMostGrowth = 5.5;  // 50 MiB against 10 MiB
+constexpr double kLeastImportRatio = 0.55;  // of the floor's speed, on the 10 MiB document
+constexpr double kLeastExportRatio = 0.70;
+constexpr double kImportPeakPerDocumentByte = 3.0;  // beside the result block
+constexpr double kExportPeakPerDocumentByte = 6.0;  // of the imported word/document.xml
+constexpr double kMostGrowth = 5.5;                 // 50 MiB against 10 MiB, time and peak
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -94,7 +99,7 @@ xmlEntityPtr PredefinedEntity(void*, const xmlChar* name) { return xmlGetPredefi
 // Inflates the entry one reader chunk at a time into a SAX2 parse that does
 // nothing with its events; the parser options are the reader's. True when
 // the stream and the document were sound.
-bool ImportFloor(const Part& entry) {
+bool ImportFloorOf(const Part& entry) {
   xmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);
   sax.initialized = XML_SAX2_MAGIC;
@@ -134,6 +139,13 @@ bool ImportFloor(const Part& entry) {
   const bool sound = status == Z_STREAM_END && parsed == 0 && parser->wellFormed;
   inflateEnd(&stream);
   xmlFreeParserCtxt(parser);
+  return sound;
+}
+
+// The floor of the entries an import must parse whole.
+bool ImportFloor(const std::vector<Part>& entries) {
+  bool sound = true;
+  for (const Part& entry : entries) sound &= ImportFloorOf(entry);
   return sound;
 }
 
@@ -258,7 +270,7 @@ void WarmUp() {
   HGLOBAL package = testsupport::GlobalBlockOf(bytes);
   ZipPackage zip;
   Part entry;
-  if (zip.Open(bytes.data(), bytes.size()) && zip.FindPart(kDocumentEntry, &entry)) ImportFloor(entry);
+  if (zip.Open(bytes.data(), bytes.size()) && zip.FindPart(kDocumentEntry, &entry)) ImportFloorOf(entry);
   FilterCall imported = Import(package);
   if (imported.block) {
     FilterCall exported = Export(imported.block);
@@ -293,7 +305,7 @@ int MeasurePeak(std::string_view kind, const std::string& path) {
   } else if (kind == "export") {
     result = Export(input);
   } else if (kind == "import-floor") {
-    result.code = ImportFloor(entry) ? 0 : 1;
+    result.code = ImportFloorOf(entry) ? 0 : 1;
   } else if (kind == "export-floor") {
     const auto* bytes = static_cast<const std::uint8_t*>(platform::GlobalLock(input));
     result.code = ExportFloor(bytes, platform::GlobalSize(input)) ? 0 : 1;
@@ -330,9 +342,10 @@ Peak RunPeakChild(const std::string& self, std::string_view kind, const std::str
   return peak;
 }
 
-// ---- One document size.
+// ---- One document: a shape at a size.
 
 struct Figures {
+  const testsupport::DocxShapeInfo* shape = nullptr;
   double size_mib = 0;
   double document_bytes = 0;
   double import_seconds = 0, import_floor_seconds = 0;
@@ -343,6 +356,7 @@ struct Figures {
 };
 
 struct Settings {
+  std::vector<const testsupport::DocxShapeInfo*> shapes;
   std::vector<double> sizes{1, 10, 50};
   int runs = 5;
   std::uint64_t seed = 1;
@@ -353,8 +367,9 @@ struct Settings {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
-// What one size needs, made once: the package and its main document entry,
-// the import's result and the main document that the export wrote.
+// What one document needs, made once: the package and the entries of its
+// import floor, the import's result and the main document that the export
+// wrote.
 struct Inputs {
   Inputs() = default;
   Inputs(const Inputs&) = delete;
@@ -368,7 +383,7 @@ struct Inputs {
   std::vector<std::uint8_t> bytes;
   HGLOBAL package = nullptr;
   ZipPackage zip;
-  Part entry;
+  std::vector<Part> floor_entries;  // word/document.xml first
   ByteArray generated;
   FilterCall imported;
   ByteArray written;
@@ -380,22 +395,27 @@ struct Inputs {
 // the import's result, and the export floor's input is what the export wrote
 // (the generated main document when there is no export). False when the
 // package cannot be read.
-bool Prepare(const Settings& settings, double size_mib, Inputs* in) {
+bool Prepare(const Settings& settings, const testsupport::DocxShapeInfo* shape, double size_mib, Inputs* in) {
   Figures& figures = in->figures;
+  figures.shape = shape;
   figures.size_mib = size_mib;
-  testsupport::DocxOptions options;
-  options.document_bytes = static_cast<std::size_t>(size_mib * kMiB);
-  options.seed = settings.seed;
-  std::size_t document_size = 0;
-  in->bytes = testsupport::GenerateDocx(options, &document_size);
-  figures.document_bytes = static_cast<double>(document_size);
-  std::printf("%g MiB: word/document.xml %.2f MiB, package %.2f MiB", size_mib, document_size / kMiB,
-              in->bytes.size() / kMiB);
+  testsupport::ShapedDocx shaped =
+      testsupport::GenerateShape(shape->shape, static_cast<std::size_t>(size_mib * kMiB), settings.seed);
+  in->bytes = std::move(shaped.package);
+  figures.document_bytes = static_cast<double>(shaped.document_size);
+  std::printf("%s %g MiB: word/document.xml %.2f MiB, package %.2f MiB", std::string(shape->name).c_str(), size_mib,
+              shaped.document_size / kMiB, in->bytes.size() / kMiB);
 
   in->package = testsupport::GlobalBlockOf(in->bytes);
-  if (!in->package || !in->zip.Open(in->bytes.data(), in->bytes.size()) ||
-      !in->zip.FindPart(kDocumentEntry, &in->entry) || in->entry.GetData(&in->generated) != PART_OK ||
-      !ImportFloor(in->entry)) {
+  bool readable = in->package && in->zip.Open(in->bytes.data(), in->bytes.size());
+  std::vector<std::string> names{kDocumentEntry};
+  names.insert(names.end(), shaped.large_entries.begin(), shaped.large_entries.end());
+  for (const std::string& name : names) {
+    Part entry;
+    readable = readable && in->zip.FindPart(name, &entry);
+    in->floor_entries.push_back(entry);
+  }
+  if (!readable || in->floor_entries[0].GetData(&in->generated) != PART_OK || !ImportFloor(in->floor_entries)) {
     std::printf("; the generated package cannot be read\n");
     return false;
   }
@@ -415,6 +435,7 @@ bool Prepare(const Settings& settings, double size_mib, Inputs* in) {
     Release(exported);
   }
   std::printf("\n");
+  std::fflush(stdout);
   figures.import_ok = in->imported.code == 0;
   figures.export_ok = !in->written.IsNull();
   in->output = figures.export_ok ? &in->written : &in->generated;
@@ -422,7 +443,7 @@ bool Prepare(const Settings& settings, double size_mib, Inputs* in) {
   return true;
 }
 
-// Times every call and floor --runs times. Runs interleave the sizes and
+// Times every call and floor --runs times. Runs interleave the documents and
 // each call alternates with its floor, so that a change of the machine's
 // speed during the benchmark touches every figure alike; the import's runs
 // come first, then the export's. False when a repeated call or floor failed.
@@ -430,7 +451,7 @@ bool TimeAll(const Settings& settings, std::vector<std::unique_ptr<Inputs>>& all
   bool sound = true;
   for (int run = 0; run < settings.runs; ++run) {
     for (auto& in : all) {
-      in->import_floor_times.push_back(Seconds([&] { sound &= ImportFloor(in->entry); }));
+      in->import_floor_times.push_back(Seconds([&] { sound &= ImportFloor(in->floor_entries); }));
       if (!in->figures.import_ok) continue;
       FilterCall again;
       in->import_times.push_back(Seconds([&] { again = Import(in->package); }));
@@ -463,8 +484,8 @@ bool TimeAll(const Settings& settings, std::vector<std::unique_ptr<Inputs>>& all
 // The peak of each call and floor, each in a child process of its own.
 void MeasurePeaks(const Settings& settings, Inputs& in) {
   Figures& figures = in.figures;
-  char size_name[32];
-  std::snprintf(size_name, sizeof size_name, "%gmib", figures.size_mib);
+  char size_name[96];
+  std::snprintf(size_name, sizeof size_name, "%s-%gmib", std::string(figures.shape->name).c_str(), figures.size_mib);
   const std::string stem = settings.folder + "/" + size_name;
   const std::string package_file = stem + ".docx", block_file = stem + ".block",
                     written_file = stem + "-exported-document.xml";
@@ -500,10 +521,11 @@ void ReportLine(const char* name, bool called, double mib, double seconds, doubl
   }
 }
 
-// Prints one size's table; returns false when a target is missed or could
-// not be measured.
+// Prints one document's table; returns false when a target is missed or
+// could not be measured.
 bool Report(const Figures& f) {
   const double in_mib = f.document_bytes / kMiB, out_mib = f.exported_document_bytes / kMiB;
+  std::printf("\n== %s %g MiB\n", std::string(f.shape->name).c_str(), f.size_mib);
   std::printf("%-7s %9s %9s %11s %11s %7s %10s %10s\n", "", "call s", "floor s", "call MiB/s", "floor MiB/s",
               "ratio", "peak MiB", "floor MiB");
   ReportLine("import", f.import_ok, in_mib, f.import_seconds, f.import_floor_seconds, f.import_peak,
@@ -512,40 +534,71 @@ bool Report(const Figures& f) {
              f.export_floor_peak);
   bool met = f.import_ok && f.export_ok;
   if (f.import_peak.measured) {
-    const double limit = kPeakPerDocumentByte * f.document_bytes + f.import_peak.result_bytes;
-    const bool below = f.import_peak.bytes < limit;
+    const double limit = kImportPeakPerDocumentByte * f.document_bytes + f.import_peak.result_bytes;
+    const bool below = f.import_peak.bytes <= limit;
     std::printf("import peak %.1f MiB against 3 x %.1f + result %.1f = %.1f MiB: %s\n", f.import_peak.bytes / kMiB,
                 in_mib, f.import_peak.result_bytes / kMiB, limit / kMiB, Verdict(below));
+    met &= below;
+  }
+  if (f.export_peak.measured) {
+    const double limit = kExportPeakPerDocumentByte * f.document_bytes;
+    const bool below = f.export_peak.bytes <= limit;
+    std::printf("export peak %.1f MiB against 6 x %.1f = %.1f MiB: %s\n", f.export_peak.bytes / kMiB, in_mib,
+                limit / kMiB, Verdict(below));
     met &= below;
   }
   if (f.size_mib == 10 && f.import_ok && f.export_ok) {
     const double import_ratio = f.import_floor_seconds / f.import_seconds;
     const double export_ratio = f.export_floor_seconds / f.export_seconds;
-    const bool import_met = import_ratio >= kLeastFloorRatio, export_met = export_ratio >= kLeastFloorRatio;
-    std::printf("import at %.2f of its floor (target %.2f): %s\n", import_ratio, kLeastFloorRatio,
+    const bool import_met = import_ratio >= kLeastImportRatio, export_met = export_ratio >= kLeastExportRatio;
+    std::printf("import at %.2f of its floor (target %.2f): %s\n", import_ratio, kLeastImportRatio,
                 Verdict(import_met));
-    std::printf("export at %.2f of its floor (target %.2f): %s\n", export_ratio, kLeastFloorRatio,
+    std::printf("export at %.2f of its floor (target %.2f): %s\n", export_ratio, kLeastExportRatio,
                 Verdict(export_met));
     met &= import_met && export_met;
   }
   return met;
 }
 
-bool ReportGrowth(const std::vector<Figures>& all) {
+// 50 MiB against 10 MiB of each shape, time and peak.
+bool ReportGrowth(const testsupport::DocxShapeInfo* shape, const std::vector<Figures>& all) {
   const Figures* ten = nullptr;
   const Figures* fifty = nullptr;
   for (const Figures& f : all) {
-    if (f.import_ok && f.export_ok && f.size_mib == 10) ten = &f;
-    if (f.import_ok && f.export_ok && f.size_mib == 50) fifty = &f;
+    if (f.shape != shape || !f.import_ok || !f.export_ok) continue;
+    if (f.size_mib == 10) ten = &f;
+    if (f.size_mib == 50) fifty = &f;
   }
   if (!ten || !fifty) return true;
+  const auto growth = [](double large, double small) { return small > 0 ? large / small : 0.0; };
   const double size_ratio = fifty->document_bytes / ten->document_bytes;
-  const double import_growth = fifty->import_seconds / ten->import_seconds;
-  const double export_growth = fifty->export_seconds / ten->export_seconds;
-  std::printf("\n50 MiB against 10 MiB (sizes %.2f x): import %.2f x, export %.2f x (target <= %.1f): %s, %s\n",
-              size_ratio, import_growth, export_growth, kMostGrowth, Verdict(import_growth <= kMostGrowth),
-              Verdict(export_growth <= kMostGrowth));
-  return import_growth <= kMostGrowth && export_growth <= kMostGrowth;
+  const double times[2] = {growth(fifty->import_seconds, ten->import_seconds),
+                           growth(fifty->export_seconds, ten->export_seconds)};
+  const double peaks[2] = {growth(fifty->import_peak.bytes, ten->import_peak.bytes),
+                           growth(fifty->export_peak.bytes, ten->export_peak.bytes)};
+  bool met = true;
+  for (const double g : {times[0], times[1], peaks[0], peaks[1]}) met &= g > 0 && g <= kMostGrowth;
+  std::printf("%-13s 50 MiB against 10 MiB (sizes %.2f x): time import %.2f x, export %.2f x; peak import %.2f x, "
+              "export %.2f x (target <= %.1f): %s\n",
+              std::string(shape->name).c_str(), size_ratio, times[0], times[1], peaks[0], peaks[1], kMostGrowth,
+              Verdict(met));
+  return met;
+}
+
+// One line per shape and size: the ratios and peaks against their targets.
+void ReportSummary(const std::vector<Figures>& all) {
+  std::printf("\n%-13s %6s %8s %8s %11s %11s\n", "shape", "MiB", "import", "export", "import peak", "export peak");
+  for (const Figures& f : all) {
+    const double import_ratio = f.import_ok ? f.import_floor_seconds / f.import_seconds : 0;
+    const double export_ratio = f.export_ok ? f.export_floor_seconds / f.export_seconds : 0;
+    const double import_peak = f.import_peak.measured ? (f.import_peak.bytes - f.import_peak.result_bytes) / f.document_bytes : 0;
+    const double export_peak = f.export_peak.measured ? f.export_peak.bytes / f.document_bytes : 0;
+    std::printf("%-13s %6g %8.3f %8.3f %10.2fx %10.2fx\n", std::string(f.shape->name).c_str(), f.size_mib,
+                import_ratio, export_ratio, import_peak, export_peak);
+  }
+  std::printf("(ratios: floor time over call time, targets %.2f and %.2f at 10 MiB; peaks: import above its result, "
+              "export, per byte of word/document.xml, targets %.0f and %.0f)\n",
+              kLeastImportRatio, kLeastExportRatio, kImportPeakPerDocumentByte, kExportPeakPerDocumentByte);
 }
 
 std::vector<double> ParseSizes(const char* text) {
@@ -568,8 +621,25 @@ std::string SelfPath() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: docx_bench [--sizes 1,10,50] [--runs N] [--seed N] [--warm] [--write DIR]\n");
+  std::fprintf(stderr,
+               "usage: docx_bench [--shapes a,b] [--sizes 1,10,50] [--runs N] [--seed N] [--warm] [--write DIR]\n"
+               "shapes:");
+  for (const testsupport::DocxShapeInfo& shape : testsupport::DocxShapes()) {
+    std::fprintf(stderr, " %s", std::string(shape.name).c_str());
+  }
+  std::fprintf(stderr, "\n");
   return 64;
+}
+
+bool ParseShapes(std::string_view text, std::vector<const testsupport::DocxShapeInfo*>* shapes) {
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const testsupport::DocxShapeInfo* shape = testsupport::FindDocxShape(text.substr(0, comma));
+    if (!shape) return false;
+    shapes->push_back(shape);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return !shapes->empty();
 }
 
 }  // namespace
@@ -582,7 +652,9 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg != "--warm" && i + 1 >= argc) return Usage();
     const char* value = arg == "--warm" ? nullptr : argv[++i];
-    if (arg == "--sizes") {
+    if (arg == "--shapes") {
+      if (!ParseShapes(value, &settings.shapes)) return Usage();
+    } else if (arg == "--sizes") {
       settings.sizes = ParseSizes(value);
       if (settings.sizes.empty()) return Usage();
     } else if (arg == "--runs") {
@@ -599,6 +671,9 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  if (settings.shapes.empty()) {
+    for (const testsupport::DocxShapeInfo& shape : testsupport::DocxShapes()) settings.shapes.push_back(&shape);
+  }
   settings.self = SelfPath();
   char pattern[] = "/tmp/docx-bench-XXXXXX";
   if (settings.folder.empty()) {
@@ -614,11 +689,13 @@ int main(int argc, char** argv) {
 
   std::vector<std::unique_ptr<Inputs>> inputs;
   bool ok = true;
-  for (double size : settings.sizes) {
-    inputs.push_back(std::make_unique<Inputs>());
-    if (!Prepare(settings, size, inputs.back().get())) {
-      ok = false;
-      inputs.pop_back();
+  for (const testsupport::DocxShapeInfo* shape : settings.shapes) {
+    for (double size : settings.sizes) {
+      inputs.push_back(std::make_unique<Inputs>());
+      if (!Prepare(settings, shape, size, inputs.back().get())) {
+        ok = false;
+        inputs.pop_back();
+      }
     }
   }
   ok &= TimeAll(settings, inputs);
@@ -627,10 +704,11 @@ int main(int argc, char** argv) {
   for (auto& in : inputs) {
     MeasurePeaks(settings, *in);
     all.push_back(in->figures);
-    std::printf("\n== %g MiB\n", in->figures.size_mib);
     met &= Report(all.back());
   }
-  met &= ReportGrowth(all);
+  std::printf("\n");
+  for (const testsupport::DocxShapeInfo* shape : settings.shapes) met &= ReportGrowth(shape, all);
+  ReportSummary(all);
   if (!settings.keep) ::rmdir(settings.folder.c_str());
   return !ok ? 1 : met ? 0 : 2;
 }

@@ -9,53 +9,10 @@
 
 #include "foundation/package/zip_package.h"
 #include "platform/global_memory.h"
+#include "tests/support/docx_text.h"
 
 namespace testsupport {
 namespace {
-
-constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
-
-// splitmix64: small, fast and the same everywhere.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // 0 .. n-1.
-  std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(Next() % n); }
-  // lo .. hi inclusive.
-  int Between(int lo, int hi) { return lo + static_cast<int>(Below(static_cast<std::uint32_t>(hi - lo + 1))); }
-  bool Percent(std::uint32_t p) { return Below(100) < p; }
-
- private:
-  std::uint64_t state_;
-};
-
-// Words as they stand in the markup (already escaped). Mostly English, with
-// the typographic quotes, dashes, accented letters and ampersands that real
-// text carries.
-constexpr std::string_view kWords[] = {
-    "the", "of", "and", "to", "in", "a", "is", "that", "for", "it", "as", "was", "with", "be", "by", "on", "not",
-    "he", "this", "are", "or", "his", "from", "at", "which", "but", "have", "an", "had", "they", "you", "were",
-    "their", "one", "all", "we", "can", "her", "has", "there", "been", "if", "more", "when", "will", "would", "who",
-    "so", "no", "report", "committee", "budget", "quarter", "results", "project", "delivery", "schedule",
-    "customer", "contract", "review", "analysis", "approach", "measurement", "baseline", "throughput", "revision",
-    "document", "section", "figure", "table", "appendix", "summary", "conclusion", "introduction", "method",
-    "assessment", "requirements", "stakeholders", "governance", "procurement", "maintenance", "operational",
-    "implementation", "responsibility", "significantly", "consequently", "nevertheless", "furthermore",
-    "approximately", "independent", "recommendation", "environmental", "infrastructure", "municipal", "regional",
-    "council", "planning", "transport", "housing", "education", "health", "services", "funding", "capital",
-    "revenue", "expenditure", "forecast", "variance", "2019", "2020", "2021", "2022", "2023", "12.5%", "1,250",
-    "€4.2m", "£380k", "café", "naïve", "résumé", "façade", "coöperation", "Straße", "Zürich", "São",
-    "Paulo", "Kraków", "Ærø", "—", "–", "“draft”", "‘interim’", "don’t", "it’s", "isn’t", "R&amp;D",
-    "Q&amp;A", "T&amp;Cs",
-    "e.g.", "i.e.", "etc.", "(see", "below)", "above;", "however,", "therefore:", "x&lt;y", "→", "±3", "°C", "µm",
-};
-constexpr std::size_t kWordCount = std::size(kWords);
 
 constexpr std::string_view kFonts[] = {"Calibri", "Calibri Light", "Times New Roman", "Arial", "Cambria"};
 constexpr std::string_view kLanguages[] = {"en-GB", "en-US", "de-DE", "fr-FR"};
@@ -143,23 +100,8 @@ class DocumentBuilder {
 
   void Open() {
     Put(kDeclaration);
-    Put("<w:document"
-        " xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\""
-        " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
-        " xmlns:o=\"urn:schemas-microsoft-com:office:office\""
-        " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-        " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
-        " xmlns:v=\"urn:schemas-microsoft-com:vml\""
-        " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\""
-        " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-        " xmlns:w10=\"urn:schemas-microsoft-com:office:word\""
-        " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
-        " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\""
-        " xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\""
-        " xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\""
-        " xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\""
-        " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
-        " mc:Ignorable=\"w14 w15 wp14\"><w:body>");
+    Put(kDocumentRoot);
+    Put("<w:body>");
   }
 
   void Close() {
@@ -269,12 +211,23 @@ class DocumentBuilder {
 
   void Paragraph() {
     OpenParagraph();
+    // A word processor's lists: a list paragraph style and the numbering.
+    int list_level = -1;
+    if (options_.lists && random_.Percent(in_list_ ? 75 : 6)) list_level = random_.Between(0, 2);
+    in_list_ = list_level >= 0;
     const bool spacing = random_.Percent(40);
-    const bool indent = random_.Percent(15);
+    const bool indent = !in_list_ && random_.Percent(15);
     const bool align = random_.Percent(30);
     const bool mark = random_.Percent(25);
-    if (spacing || indent || align || mark) {
+    if (in_list_ || spacing || indent || align || mark) {
       Put("<w:pPr>");
+      if (in_list_) {
+        if (list_level == 0 || list_number_ == 0) list_number_ = random_.Percent(50) ? 1 : 2;
+        Put("<w:pStyle w:val=\"ListParagraph\"/><w:numPr>");
+        ValInt("ilvl", list_level);
+        ValInt("numId", list_number_);
+        Put("</w:numPr>");
+      }
       if (spacing) Put("<w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/>");
       if (indent) {
         Put("<w:ind w:firstLine=\"");
@@ -295,8 +248,28 @@ class DocumentBuilder {
       if (options_.hyperlinks && i == 0 && random_.Percent(4)) {
         random_.Percent(50) ? ExternalLink() : InternalLink();
       }
+      if (options_.fields && i == 0 && random_.Percent(5)) Field();
     }
     Put("</w:p>");
+  }
+
+  // A page reference to a heading, as a complex field with its last result.
+  void Field() {
+    Put("<w:r");
+    Rsid("w:rsidR");
+    Put("><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r");
+    Rsid("w:rsidR");
+    Put("><w:instrText xml:space=\"preserve\"> PAGEREF _Toc");
+    PutInt(bookmarks_.empty() ? 0 : bookmarks_[random_.Below(static_cast<std::uint32_t>(bookmarks_.size()))]);
+    Put(" \\h </w:instrText></w:r><w:r");
+    Rsid("w:rsidR");
+    Put("><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r");
+    Rsid("w:rsidR");
+    Put("><w:t>");
+    PutInt(random_.Between(1, 400));
+    Put("</w:t></w:r><w:r");
+    Rsid("w:rsidR");
+    Put("><w:fldChar w:fldCharType=\"end\"/></w:r>");
   }
 
   void Heading() {
@@ -391,6 +364,8 @@ class DocumentBuilder {
   std::vector<std::string> links_;
   std::vector<int> bookmarks_;
   int next_bookmark_ = 0;
+  bool in_list_ = false;
+  int list_number_ = 0;
 };
 
 constexpr std::string_view kContentTypes =
@@ -412,8 +387,7 @@ constexpr std::string_view kContentTypes =
     "<Override PartName=\"/docProps/core.xml\""
     " ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
     "<Override PartName=\"/docProps/app.xml\""
-    " ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
-    "</Types>";
+    " ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>";
 
 constexpr std::string_view kPackageRelationships =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -445,6 +419,40 @@ constexpr std::string_view kDocumentRelationships =
     "<Relationship Id=\"rId4\""
     " Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable\""
     " Target=\"fontTable.xml\"/>";
+
+constexpr std::string_view kNumberingRelationship =
+    "<Relationship Id=\"rId6\""
+    " Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\""
+    " Target=\"numbering.xml\"/>";
+constexpr std::string_view kNumberingOverride =
+    "<Override PartName=\"/word/numbering.xml\""
+    " ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>";
+
+// A bulleted list (numId 1) and a numbered one (numId 2) of three levels.
+constexpr std::string_view kNumbering =
+    "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:abstractNum w:abstractNumId=\"0\"><w:multiLevelType w:val=\"hybridMultilevel\"/>"
+    "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/>"
+    "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"
+    "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr></w:lvl>"
+    "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"o\"/>"
+    "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"1440\" w:hanging=\"360\"/></w:pPr>"
+    "<w:rPr><w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\" w:hint=\"default\"/></w:rPr></w:lvl>"
+    "<w:lvl w:ilvl=\"2\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xA7\"/>"
+    "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"2160\" w:hanging=\"360\"/></w:pPr>"
+    "<w:rPr><w:rFonts w:ascii=\"Wingdings\" w:hAnsi=\"Wingdings\" w:hint=\"default\"/></w:rPr></w:lvl>"
+    "</w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"1\"><w:multiLevelType w:val=\"hybridMultilevel\"/>"
+    "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+    "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl>"
+    "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%2.\"/>"
+    "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"1440\" w:hanging=\"360\"/></w:pPr></w:lvl>"
+    "<w:lvl w:ilvl=\"2\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerRoman\"/><w:lvlText w:val=\"%3.\"/>"
+    "<w:lvlJc w:val=\"right\"/><w:pPr><w:ind w:left=\"2160\" w:hanging=\"180\"/></w:pPr></w:lvl>"
+    "</w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+    "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+    "</w:numbering>";
 
 constexpr std::string_view kStyleRunDefaults =
     "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" w:eastAsiaTheme=\"minorHAnsi\""
@@ -691,30 +699,39 @@ void AddPart(ZipPackage& package, std::u16string_view name, std::string_view byt
 
 GeneratedDocument GenerateDocumentMarkup(const DocxOptions& options) { return DocumentBuilder(options).Build(); }
 
-std::vector<std::uint8_t> GenerateDocx(const DocxOptions& options, std::size_t* document_size) {
-  const GeneratedDocument document = GenerateDocumentMarkup(options);
-  std::string relationships(kDeclaration);
-  relationships += kDocumentRelationships;
-  for (std::size_t i = 0; i < document.link_targets.size(); ++i) {
-    relationships += "<Relationship Id=\"rId" + std::to_string(100 + i) +
+std::string ExternalLinkRelationships(const std::vector<std::string>& targets, std::size_t first_number) {
+  std::string relationships;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    relationships += "<Relationship Id=\"rId" + std::to_string(first_number + i) +
                      "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\""
                      " Target=\"" +
-                     document.link_targets[i] + "\" TargetMode=\"External\"/>";
+                     targets[i] + "\" TargetMode=\"External\"/>";
   }
+  return relationships;
+}
+
+std::vector<std::uint8_t> AssembleDocx(const std::string& document, const DocxExtras& extras, std::uint64_t seed) {
+  std::string relationships(kDeclaration);
+  relationships += kDocumentRelationships;
+  relationships += extras.relationships;
   relationships += "</Relationships>";
+  std::string content_types(kContentTypes);
+  content_types += extras.content_types;
+  content_types += "</Types>";
 
   ZipPackage package;
-  AddPart(package, u"[Content_Types].xml", WithDeclaration(kContentTypes));
+  AddPart(package, u"[Content_Types].xml", WithDeclaration(content_types));
   AddPart(package, u"_rels/.rels", WithDeclaration(kPackageRelationships));
-  AddPart(package, u"word/document.xml", document.markup);
+  AddPart(package, u"word/document.xml", document);
   AddPart(package, u"word/_rels/document.xml.rels", relationships);
-  AddPart(package, u"word/styles.xml", Styles());
-  AddPart(package, u"word/settings.xml", Settings(RsidList(options.seed)));
+  AddPart(package, u"word/styles.xml", extras.styles.empty() ? Styles() : extras.styles);
+  AddPart(package, u"word/settings.xml", Settings(RsidList(seed)));
   AddPart(package, u"word/webSettings.xml", WithDeclaration(kWebSettings));
   AddPart(package, u"word/fontTable.xml", WithDeclaration(kFontTable));
   AddPart(package, u"word/theme/theme1.xml", WithDeclaration(kTheme));
-  AddPart(package, u"docProps/core.xml", CoreProperties(options.seed));
-  AddPart(package, u"docProps/app.xml", AppProperties(document.markup.size() / 4));
+  AddPart(package, u"docProps/core.xml", CoreProperties(seed));
+  AddPart(package, u"docProps/app.xml", AppProperties(document.size() / 4));
+  for (const DocxExtras::Entry& entry : extras.parts) AddPart(package, entry.name, entry.bytes);
 
   HGLOBAL block = nullptr;
   const std::uint32_t size = package.Save(&block);
@@ -723,8 +740,20 @@ std::vector<std::uint8_t> GenerateDocx(const DocxOptions& options, std::size_t* 
   std::vector<std::uint8_t> result(bytes, bytes + size);
   platform::GlobalUnlock(block);
   platform::GlobalFree(block);
-  if (document_size) *document_size = document.markup.size();
   return result;
+}
+
+std::vector<std::uint8_t> GenerateDocx(const DocxOptions& options, std::size_t* document_size) {
+  const GeneratedDocument document = GenerateDocumentMarkup(options);
+  DocxExtras extras;
+  extras.relationships = ExternalLinkRelationships(document.link_targets, 100);
+  if (options.lists) {
+    extras.relationships += kNumberingRelationship;
+    extras.content_types += kNumberingOverride;
+    extras.parts.push_back({u"word/numbering.xml", WithDeclaration(kNumbering)});
+  }
+  if (document_size) *document_size = document.markup.size();
+  return AssembleDocx(document.markup, extras, options.seed);
 }
 
 }  // namespace testsupport
