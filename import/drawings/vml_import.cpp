@@ -275,7 +275,6 @@ void CFImport::BeginVmlContainer() {
   saved_counts_[1] = shapes_.size();
   saved_counts_[2] = anchored_pictures_.size();
   saved_counts_[3] = text_box_story_.size();
-  saved_shapetypes_ = shapetypes_.size();
   PushHandlers(&CFImport::HandleVmlContainerChild, &CFImport::EndVmlContainer);
 }
 
@@ -351,11 +350,6 @@ void CFImport::EndVmlContainer() {
   CutBack(anchored_pictures_, saved_counts_[2]);
   CutBack(text_box_story_, saved_counts_[3]);
   CutBack(shapes_, saved_counts_[1]);
-  // A shapetype read inside the container keeps no picture that went with it.
-  for (std::size_t i = saved_shapetypes_; i < shapetypes_.size(); ++i) {
-    SHAPE_RECORD& shapetype = shapetypes_[i];
-    if (static_cast<std::size_t>(shapetype.picture) > anchored_pictures_.size()) shapetype.picture = 0;
-  }
   if (static_cast<std::size_t>(current_shape_) > shapes_.size()) current_shape_ = 0;
   shape_cursor_ = current_shape_ > 0 ? static_cast<std::size_t>(current_shape_) - 1 : 0;
 }
@@ -558,12 +552,29 @@ void CFImport::EndShapetype() {
   ClearStateFlags(kStateShapetype);
 }
 
+void CFImport::KeepCurrentPicture() {
+  const bool shapetype = (StateFlags() & kStateShapetype) != 0;
+  std::vector<PICTURE_RECORD>& list = shapetype ? shapetype_pictures_ : anchored_pictures_;
+  list.emplace_back();
+  MovePictureRecord(&list.back(), &current_picture_);
+  CursorShape().picture = CountAsIndex(list.size());
+}
+
 void CFImport::ApplyShapetypeReference(std::u16string_view reference) {
   if (!reference.empty() && reference.front() == u'#') reference.remove_prefix(1);
   const int name_id = static_cast<int>(object_names_.Add(reference));
   const auto found = shapetype_by_name_.find(name_id);
-  if (found != shapetype_by_name_.end() && found->second < shapetypes_.size())
-    ApplyShapeType(&CursorShape(), shapetypes_[found->second]);
+  if (found == shapetype_by_name_.end() || found->second >= shapetypes_.size()) return;
+  const SHAPE_RECORD& shapetype = shapetypes_[found->second];
+  SHAPE_RECORD& shape = CursorShape();
+  ApplyShapeType(&shape, shapetype);
+  // Every shape of the type gets a picture of its own: the commit of one
+  // shape's object record empties its picture.
+  shape.picture = 0;
+  if (shapetype.picture > 0 && static_cast<std::size_t>(shapetype.picture) <= shapetype_pictures_.size()) {
+    anchored_pictures_.push_back(shapetype_pictures_[static_cast<std::size_t>(shapetype.picture) - 1]);
+    shape.picture = CountAsIndex(anchored_pictures_.size());
+  }
 }
 
 void CFImport::CheckIgnoredShapeName() {
@@ -842,9 +853,7 @@ void CFImport::HandleVmlShapeChild() {
               if (current_picture_.ole_record == 0)
                 current_picture_.ole_record = FindOleObjectByShapeId(CursorShape().name_id);
               LoadPictureData(current_picture_);
-              anchored_pictures_.emplace_back();
-              MovePictureRecord(&anchored_pictures_.back(), &current_picture_);
-              CursorShape().picture = CountAsIndex(anchored_pictures_.size());
+              KeepCurrentPicture();
             }
             ResetPictureRecord(&current_picture_);
             break;
@@ -890,9 +899,7 @@ void CFImport::AttachCurrentPicture() {
   SHAPE_RECORD& shape = CursorShape();
   if (current_picture_.ole_record == 0) current_picture_.ole_record = FindOleObjectByShapeId(shape.name_id);
   LoadPictureData(current_picture_);
-  anchored_pictures_.emplace_back();
-  MovePictureRecord(&anchored_pictures_.back(), &current_picture_);
-  shape.picture = CountAsIndex(anchored_pictures_.size());
+  KeepCurrentPicture();
   shape.kind = kShapeKindPicture;
   // A picture shape shows no text.
   if ((shape.flags & kShapeCapturedContent) != 0) {

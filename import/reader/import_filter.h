@@ -594,6 +594,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void HandleImageData();
   // The current picture becomes the picture of the shape under the cursor.
   void AttachCurrentPicture();
+  // Moves the loaded current picture to the list of the record under the
+  // cursor (the anchored pictures, or a shapetype's pictures) and gives the
+  // record its 1-based index there.
+  void KeepCurrentPicture();
   void HandleVmlTextbox(bool standalone);
   void RequestTextBoxCapture();
   void HandleOleObject();
@@ -688,6 +692,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // Text blocks of text-box stories; the first is the default empty paragraph.
   std::vector<PARAGRAPH_RECORD> text_box_story_;
   std::vector<PICTURE_RECORD> anchored_pictures_;
+  // The pictures of shapetypes, copied into the anchored list for every
+  // shape that takes its type's picture.
+  std::vector<PICTURE_RECORD> shapetype_pictures_;
   std::vector<OLE_OBJECT_RECORD> ole_objects_;
   // Look-ups of the VML reader (vml_import.cpp): the first OLE object record
   // of each ShapeID while the index covers the whole list (ole_indexed_
@@ -704,7 +711,6 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   int dxa_orig_ = 0;
   int dya_orig_ = 0;
   std::size_t saved_counts_[4] = {};  // anchors, shapes, anchored pictures, paragraph records
-  std::size_t saved_shapetypes_ = 0;  // shapetypes when the current w:pict or w:object began
   HOST_CELL_FORMAT default_cell_format_;
   BORDER_SET working_borders_;
   // Table element handlers: the four cell margins of a w:tblCellMar or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "import_run.h"
 #include "support/docx_packages.h"
@@ -50,6 +51,30 @@ TEST(VmlDocuments, TextAroundDrawingsIsKept) {
     std::u16string text = document->Text();
     std::erase(text, u'\x01');
     EXPECT_EQ(text, u"BeforeAfter\n") << drawing;
+  }
+}
+
+// Two placed shapes of one shapetype that carries the picture: each is
+// written with the picture's bytes.
+TEST(VmlDocuments, ShapesOfOneShapetypeEachShowItsPicture) {
+  const std::string png = "\x89PNG\r\n\x1a\n" + std::string(40, 'p');
+  const std::string shape = "<v:shape type=\"#pictureframe\" style=\"position:absolute;width:1in;height:1in\"/>";
+  const std::string body =
+      Around(Pict("<v:shapetype id=\"pictureframe\" o:spt=\"75\"><v:imagedata r:id=\"img\"/></v:shapetype>" +
+                  shape + shape));
+  const std::vector<docxfx::PackagePart> parts = docxfx::MinimalParts(
+      docxfx::DocumentXml(body),
+      {{"word/_rels/document.xml.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"img\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+        "Target=\"media/image1.png\"/></Relationships>"},
+       {"word/media/image1.png", png}});
+  const auto document = importfx::ImportDocument(docxfx::ZipOf(parts));
+  ASSERT_EQ(document->blocks.size(), 1u);
+  ASSERT_EQ(document->blocks[0].AnchoredObjects().size(), 2u);
+  for (const auto object : document->blocks[0].AnchoredObjects()) {
+    ASSERT_EQ(object.DataSize(), png.size() + 26);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(object.Data()) + 26, png.size()), png);
   }
 }
 

@@ -385,19 +385,27 @@ TEST(VmlShapetypes, AShapetypesTextBoxGoesToTheShapesOfItsType) {
   EXPECT_EQ(shape.shape_type, 202);
 }
 
-TEST(VmlShapetypes, AShapetypeKeepsNoPictureThatItsContainerTookBack) {
+TEST(VmlShapetypes, EveryShapeOfAShapetypeGetsAPictureOfItsOwn) {
   CFImportTestAccess access;
   access.PlaceInlinePictures();
   access.Pict("<v:shapetype id=\"t\"><v:imagedata r:id=\"png\"/></v:shapetype>" +
               Shape("type=\"#t\" style=\"width:1in;height:1in\""));
   ASSERT_EQ(access.Store().Pictures().size(), 1u);  // in line: the container is taken back
   EXPECT_TRUE(access.Anchored().empty());
-  EXPECT_EQ(access.Shapetypes().at(0).picture, 0);
-  // A later shape of that type gets no picture of another container.
+  const std::u16string part = access.Store().Pictures()[0].part_name;
+  EXPECT_FALSE(part.empty());
+  // Later shapes of that type, in another container, each get a copy of the
+  // type's picture; a shape's own picture stays its own.
   access.Pict(Styled(kPlaced, "<v:imagedata r:id=\"file\"/>") +
+              Shape(std::string("type=\"#t\" style=\"") + kPlaced + "\"") +
               Shape(std::string("type=\"#t\" style=\"") + kPlaced + "\""));
-  ASSERT_EQ(access.Shapes().size(), 2u);
-  EXPECT_EQ(access.Shapes()[1].picture, 0);
+  ASSERT_EQ(access.Shapes().size(), 3u);
+  ASSERT_EQ(access.Anchored().size(), 3u);
+  EXPECT_TRUE(access.Anchored()[0].part_name.empty());
+  for (const int shape : {1, 2}) {
+    EXPECT_EQ(access.Shapes()[shape].picture, shape + 1);
+    EXPECT_EQ(access.Anchored()[static_cast<std::size_t>(shape)].part_name, part) << shape;
+  }
 }
 
 TEST(VmlGroups, AGroupScalesItselfAndItsMembersFromItsCoordinateSpace) {
