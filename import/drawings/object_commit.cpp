@@ -31,7 +31,8 @@ std::uint16_t Transparency(std::uint32_t opacity) {
 
 }  // namespace
 
-std::uint32_t CFImport::CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first, std::size_t last) {
+std::uint32_t CFImport::CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first, std::size_t last,
+                                           StoryPlace place) {
   last = std::min(last, blocks.size());
   first = std::min(first, last);
   const std::span<PARAGRAPH_RECORD> range(blocks.data() + first, last - first);
@@ -39,15 +40,15 @@ std::uint32_t CFImport::CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks
   std::uint64_t total = 0;
   for (PARAGRAPH_RECORD& record : range) {
     if (record.block.Size() == 0) record.anchors.clear();  // an emptied block holds no objects
-    if (!record.anchors.empty()) CommitParagraphObjects(record);
+    if (!record.anchors.empty()) CommitParagraphObjects(record, place);
     total += record.block.Size();
   }
   if (total > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
   return static_cast<std::uint32_t>(total);
 }
 
-void CFImport::CommitParagraphObjects(PARAGRAPH_RECORD& record) {
-  LayoutParagraphObjects(record);
+void CFImport::CommitParagraphObjects(PARAGRAPH_RECORD& record, StoryPlace place) {
+  LayoutParagraphObjects(record, place);
   for (std::size_t e = 0; e < record.anchors.size(); ++e) {
     const ANCHOR_ENTRY entry = record.anchors[e];
     if (entry.flags & kAnchorDone) continue;

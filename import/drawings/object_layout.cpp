@@ -19,10 +19,8 @@ int Clamp(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Half of a value taken as an unsigned 32-bit number.
-std::int64_t UnsignedHalf(std::int64_t v) { return static_cast<std::uint32_t>(v) / 2; }
-
-// Signed halving, truncated toward zero.
+// Signed halving, truncated toward zero. Centring takes it too: an object
+// wider or taller than its area stands out of it on both sides.
 std::int64_t Half(std::int64_t v) { return v / 2; }
 
 // The page geometry the layout uses.
@@ -30,6 +28,7 @@ struct PAGE_GEOMETRY {
   std::int64_t width = 0, height = 0;
   std::int64_t left = 0, top = 0, right = 0, bottom = 0;
   std::int64_t text_width = 0;  // T
+  std::int64_t header = 0, footer = 0;  // distances of the header and footer from the page's edges
 };
 
 PAGE_GEOMETRY GeometryOf(const SECTION_RECORD& section) {
@@ -41,7 +40,23 @@ PAGE_GEOMETRY GeometryOf(const SECTION_RECORD& section) {
   g.right = section.margin_right;
   g.bottom = section.margin_bottom;
   g.text_width = std::max<std::int64_t>(0, g.width - g.right - g.left);
+  g.header = section.header_distance;
+  g.footer = section.footer_distance;
   return g;
+}
+
+// Where on the page the first line of a story stands, for the anchors of
+// its objects: the top margin for the main text, the header distance for a
+// header, and the top of the bottom margin for a footer.
+std::int64_t StoryTop(const PAGE_GEOMETRY& page, StoryPlace place) {
+  switch (place) {
+    case StoryPlace::kHeader:
+      return page.header;
+    case StoryPlace::kFooter:
+      return page.height - page.bottom;
+    default:
+      return page.top;
+  }
 }
 
 // The cell an anchor falls in.
@@ -54,41 +69,46 @@ struct CELL_AREA {
   std::uint32_t start = 0;  // the cell's first text position
 };
 
+// The cell that holds `position`, searched through every group of tables
+// the block keeps (the record table, the second-level tables and the
+// tables that hosts with kept merges or joined rows keep in their own
+// section), each in order: a group's search stops at a table that starts
+// after the position. The left edges of the cells that hold it, nested
+// ones too, add up.
 CELL_AREA FindCellArea(const CFHostBlock& block, std::uint32_t position, std::int64_t text_width) {
   CELL_AREA area;
-  area.right = text_width;
-  HostRecordList<HOST_TABLE> tables = block.Tables();
-  if (tables.empty()) tables = block.Level2Tables();
   std::int64_t sum = 0;
-  for (const auto table : tables) {
-    const std::uint32_t cells = table.CellCount();
-    if (cells == 0) continue;
-    if (table.Cell(0).TextStart() > position) break;
-    if (table.Cell(cells - 1).TextEnd() < position) continue;
-    for (std::uint32_t i = 0; i < cells; ++i) {
-      const auto cell = table.Cell(i);
-      if (cell.TextEnd() < position) continue;
-      sum += cell.LeftEdge();
-      std::int64_t bl = 0, dl = 0, br = 0, dr = 0, dt = 0;
-      if (cell.CellFormat() != 0 && cell.CellFormat() <= block.Count(kCellFormatTable)) {
-        const HOST_CELL_FORMAT format = block.CellFormat(cell.CellFormat() - 1u);
-        bl = format.BorderWidth(kSideLeft);
-        br = format.BorderWidth(kSideRight);
-        dl = format.Distance(kSideLeft);
-        dr = format.Distance(kSideRight);
-        dt = format.Distance(kSideTop);
+  for (const HostRecordList<HOST_TABLE>& tables : {block.Tables(), block.Level2Tables(), block.Level3Tables()}) {
+    for (const auto table : tables) {
+      const std::uint32_t cells = table.CellCount();
+      if (cells == 0) continue;
+      if (table.Cell(0).TextStart() > position) break;
+      if (table.Cell(cells - 1).TextEnd() < position) continue;
+      for (std::uint32_t i = 0; i < cells; ++i) {
+        const auto cell = table.Cell(i);
+        if (cell.TextEnd() < position) continue;
+        sum += cell.LeftEdge();
+        std::int64_t bl = 0, dl = 0, br = 0, dr = 0, dt = 0;
+        if (cell.CellFormat() != 0 && cell.CellFormat() <= block.Count(kCellFormatTable)) {
+          const HOST_CELL_FORMAT format = block.CellFormat(cell.CellFormat() - 1u);
+          bl = format.BorderWidth(kSideLeft);
+          br = format.BorderWidth(kSideRight);
+          dl = format.Distance(kSideLeft);
+          dr = format.Distance(kSideRight);
+          dt = format.Distance(kSideTop);
+        }
+        area.left = bl + sum + dl;
+        area.right = std::max(area.left, sum + cell.Width() - dr - br);
+        area.found = true;
+        area.width = cell.Width();
+        area.border_left = std::max<std::int64_t>(0, bl);
+        area.distance_left = std::max<std::int64_t>(0, dl);
+        area.border_right = std::max<std::int64_t>(0, br);
+        area.distance_right = std::max<std::int64_t>(0, dr);
+        area.distance_top = std::max<std::int64_t>(0, dt);
+        area.start = cell.TextStart();
+        break;
       }
-      area.left = bl + sum + dl;
-      area.right = std::max(area.left, sum + cell.Width() - dr - br);
-      area.found = true;
-      area.width = cell.Width();
-      area.border_left = std::max<std::int64_t>(0, bl);
-      area.distance_left = std::max<std::int64_t>(0, dl);
-      area.border_right = std::max<std::int64_t>(0, br);
-      area.distance_right = std::max<std::int64_t>(0, dr);
-      area.distance_top = std::max<std::int64_t>(0, dt);
-      area.start = cell.TextStart();
-      break;
     }
   }
   if (!area.found) {
@@ -223,17 +243,13 @@ void CFImport::ShiftGroupMembers(std::size_t group, int delta) {
 
 // ---- One paragraph record ---------------------------------------------------------------
 
-void CFImport::LayoutParagraphObjects(PARAGRAPH_RECORD& record) {
+void CFImport::LayoutParagraphObjects(PARAGRAPH_RECORD& record, StoryPlace place) {
   const SECTION_RECORD default_section;
   PAGE_GEOMETRY page = GeometryOf(sections_.empty() ? default_section : sections_[0]);
   CFHostBlock block;
   block.Attach(record.block.Data(), record.block.Size());
 
   std::int32_t previous_section = 0;
-  bool stacking = false;  // a stacking group is open
-  std::int32_t stack_position = 0;
-  std::int64_t stack_base = 0;
-  std::vector<std::size_t> stacked;  // entries of the open group
 
   for (std::size_t e = 0; e < record.anchors.size(); ++e) {
     ANCHOR_ENTRY& entry = record.anchors[e];
@@ -339,13 +355,15 @@ void CFImport::LayoutParagraphObjects(PARAGRAPH_RECORD& record) {
         position_flags = kObjectAlignRight;
       }
     } else if (!in_cell && (hr == 0 || hr == 1)) {
+      // Against the page: its width, from its left edge.
       const std::int64_t lm = hr == 1 ? page.left : 0;
+      const std::int64_t across = hr == 1 ? page.width : T;
       if (h == 0 || h_left) {
         nx = x - Cl - lm;
       } else if (h == 2) {
-        nx = X + UnsignedHalf(T - W) - Cl - lm;
+        nx = X + Half(across - W) - Cl - lm;
       } else if (h_right) {
-        nx = X + (hr == 1 ? page.width : T) - W - Cl - lm - d;
+        nx = X + across - W - Cl - lm - d;
       }
     } else if (in_cell && (hr == 0 || hr == 1)) {
       const std::int64_t Cw = cell.width, dl = cell.distance_left, dr = cell.distance_right;
@@ -377,7 +395,12 @@ void CFImport::LayoutParagraphObjects(PARAGRAPH_RECORD& record) {
     }
     shape.x = Clamp(nx);
 
-    // Vertical, and the page position used for stacking.
+    // Vertical. D is the page position of an object placed against the page
+    // or the margin. The host places objects against their anchor
+    // paragraph only: such an object is given its offset from where the
+    // story's first line stands on the page (the anchor paragraph is taken
+    // to stand there), so that it shows at its page position, and objects
+    // anchored at one character keep the distances of their page positions.
     const std::int64_t D0 = V + y;
     const std::int64_t dt = in_cell ? cell.distance_top : 0;
     const std::int64_t Ph = page.height, Tm = page.top, Bm = page.bottom;
@@ -385,53 +408,34 @@ void CFImport::LayoutParagraphObjects(PARAGRAPH_RECORD& record) {
     const bool v_top = va == 1 || va == 4, v_bottom = va == 3 || va == 5;
     std::int64_t ny = V;
     std::int64_t D = 0;
-    bool stacks = false;
+    bool page_placed = false;
     if (vr == 1) {
-      stacks = true;
-      D = v_top ? V : va == 2 ? V + UnsignedHalf(Ph - Y) : v_bottom ? V + Ph - Y : D0;
+      page_placed = true;
+      D = v_top ? V : va == 2 ? V + Half(Ph - Y) : v_bottom ? V + Ph - Y : D0;
       if (first_in_cell && va != 2 && !v_bottom) {
         ny = D0 - dt;
-        stacks = false;
+        page_placed = false;
       }
     } else if (vr == 0) {
-      stacks = true;
-      D = v_top ? V + UnsignedHalf(Ph - Y - Bm - Tm)
-          : va == 2 ? V + UnsignedHalf(Ph - Y - Bm - Tm)
+      page_placed = true;
+      D = v_top     ? V + Tm
+          : va == 2 ? V + Tm + Half(Ph - Y - Bm - Tm)
           : v_bottom ? V + Ph - Y - Bm
                      : D0 + Tm;
       if (first_in_cell && va != 2 && !v_bottom) {
         ny = D0;
-        stacks = false;
+        page_placed = false;
       }
     } else if (va == 0 && vr == 2) {
       ny = y;
     }
-    shape.y = Clamp(ny);
-
-    // Objects anchored at one character keep the distances of their page
-    // positions, measured from the highest.
-    if (!stacks) continue;
-    entry.flags |= kAnchorPagePlaced;
-    if (!stacking || filed != stack_position) {
-      stacking = true;
-      stack_position = filed;
-      stack_base = D;
-      stacked.clear();
-    } else if (D > stack_base) {
-      const int k = Clamp(D - stack_base);
-      shape.y = Clamp(std::int64_t{shape.y} + k);
-      if (is_group) ShiftGroupMembers(index, k);
-    } else if (D < stack_base) {
-      const int k = Clamp(stack_base - D);
-      for (const std::size_t earlier : stacked) {
-        ANCHOR_ENTRY& other = record.anchors[earlier];
-        if ((other.flags & kAnchorPagePlaced) == 0) continue;
-        const std::size_t other_index = static_cast<std::size_t>(other.shape) - 1;
-        shapes_[other_index].y = Clamp(std::int64_t{shapes_[other_index].y} + k);
-        if (shapes_[other_index].flags & kShapeGroup) ShiftGroupMembers(other_index, k);
-      }
-      stack_base = D;
+    if (page_placed) {
+      // D is where the shape's rectangle (a group's own) stands on the page.
+      entry.flags |= kAnchorPagePlaced;
+      const std::int64_t placed = D - StoryTop(page, place);
+      if (is_group) ShiftGroupMembers(index, Clamp(placed - ny));
+      ny = placed;
     }
-    stacked.push_back(e);
+    shape.y = Clamp(ny);
   }
 }

@@ -61,6 +61,10 @@ constexpr ELEMENT_KEY WordKey(ELEMENT_ID element) { return ElementKey(NS_w, elem
 // margins 1800, 1440, 1800, 1440, no background.
 void InitDocInfo(HOST_DOC_INFO<std::uint8_t> header);
 
+// Where a story stands on the page: the main text (and text boxes), a
+// header or a footer.
+enum class StoryPlace { kMainText, kHeader, kFooter };
+
 class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // The table model reads and drives the reader's state.
   friend class CTbl;
@@ -636,11 +640,14 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void CheckDeclaredPictureSize(const PICTURE_RECORD& picture) const;
   void WritePictureBytes(CFByteWriter& out, PICTURE_RECORD& picture, std::uint8_t* sub_header);
   std::uint32_t RebuildOleObject(PICTURE_RECORD& picture);
-  // Layout and commit of anchored objects.
-  std::uint32_t CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first, std::size_t last);
+  // Layout and commit of anchored objects. A story's place on the page
+  // tells where its first line stands, against which the vertical page
+  // positions of its objects are given.
+  std::uint32_t CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks, std::size_t first, std::size_t last,
+                                   StoryPlace place = StoryPlace::kMainText);
   void NormalizeZOrder(std::span<PARAGRAPH_RECORD> records, std::span<PARAGRAPH_RECORD> extra);
-  void CommitParagraphObjects(PARAGRAPH_RECORD& record);
-  void LayoutParagraphObjects(PARAGRAPH_RECORD& record);
+  void CommitParagraphObjects(PARAGRAPH_RECORD& record, StoryPlace place);
+  void LayoutParagraphObjects(PARAGRAPH_RECORD& record, StoryPlace place);
   // Groups: `group` is a 0-based index into the shapes; its members follow
   // it, one level deeper.
   void ComputeGroupBounds(std::size_t group, std::size_t* first_with_content, int rectangle[4], bool keep_distances);

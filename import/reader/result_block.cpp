@@ -118,7 +118,10 @@ std::uint32_t CFImport::SizeHeaderFooterStories() {
     for (unsigned story = 0; story < kPageStoryCount; ++story) {
       std::vector<PARAGRAPH_RECORD>& blocks = section.stories[kWrittenSlots[story]];
       if ((content & kPageStoryPresent[story]) != 0 && !blocks.empty())
-        size += CommitStoryObjects(blocks, 0, blocks.size());
+        size += CommitStoryObjects(blocks, 0, blocks.size(),
+                                   kWrittenSlots[story] == SLOT_DEFAULT_HEADER || kWrittenSlots[story] == SLOT_FIRST_HEADER
+                                       ? StoryPlace::kHeader
+                                       : StoryPlace::kFooter);
     }
 
     // With a title page the first page shows an empty header or footer in

@@ -135,8 +135,8 @@ class CFImportTestAccess {
   std::vector<PARAGRAPH_RECORD>& TextBoxStory() { return import_.text_box_story_; }
   std::vector<SECTION_RECORD>& Sections() { return import_.sections_; }
   CFStringPool& MutableNames() { return import_.object_names_; }
-  std::uint32_t Commit(std::vector<PARAGRAPH_RECORD>& blocks) {
-    return import_.CommitStoryObjects(blocks, 0, blocks.size());
+  std::uint32_t Commit(std::vector<PARAGRAPH_RECORD>& blocks, StoryPlace place = StoryPlace::kMainText) {
+    return import_.CommitStoryObjects(blocks, 0, blocks.size(), place);
   }
   void FitFrame(SHAPE_RECORD& shape) { import_.FitFrameToContent(shape); }
   void SetHostWindow(HWND window) { import_.host_window_ = window; }

@@ -117,6 +117,7 @@ TEST(ObjectLayout, HorizontalPositionsFollowAlignmentAndReference) {
     int relative_to, alignment, left;
     int x;
     std::uint16_t flags;
+    int width = 2000;
   };
   // Text width 9000, shape width 2000, anchored in the third paragraph (no
   // indents), wrap distances 0.
@@ -126,6 +127,8 @@ TEST(ObjectLayout, HorizontalPositionsFollowAlignmentAndReference) {
       {0, 3, 0, 7000, 0},                      // right margin
       {1, 0, 2000, 560, 0},                    // offset from the page edge
       {1, 3, 0, 11880 - 2000 - 1440, 0},       // right page edge
+      {1, 2, 0, (11880 - 2000) / 2 - 1440, 0},  // centred on the page
+      {0, 2, 0, (9000 - 12000) / 2, 0, 12000},  // wider than the text, centred
       {2, 1, 0, 0, kObjectAlignLeft},          // column left
       {2, 2, 0, 3500, kObjectAlignCentre},     // column centre
       {2, 3, 0, 7000, kObjectAlignRight},      // column right
@@ -135,6 +138,7 @@ TEST(ObjectLayout, HorizontalPositionsFollowAlignmentAndReference) {
     CFImportTestAccess access;
     access.Sections() = {Page()};
     SHAPE_RECORD shape = PictureShape(access, c.left, 0);
+    shape.right = c.left + c.width;
     shape.horizontal_relative_to = c.relative_to;
     shape.horizontal_alignment = c.alignment;
     AddShape(access, shape);
@@ -168,6 +172,52 @@ TEST(ObjectLayout, ColumnAlignmentTakesTheParagraphIndents) {
   EXPECT_EQ(objects[0].AnchorPosition(), 5);
 }
 
+// Objects placed against the page or the margin are given their offset from
+// where their story's first line stands on the page: the top margin (1440)
+// for the main text, the header distance (720) for a header, the top of the
+// bottom margin (15840 - 1440) for a footer.
+TEST(ObjectLayout, ObjectsPlacedAgainstThePageKeepTheirPagePosition) {
+  struct Case {
+    const char* what;
+    StoryPlace place;
+    int relative_to, alignment, top, height;
+    int y;
+  };
+  const Case cases[] = {
+      {"page offset", StoryPlace::kMainText, 1, 0, 1000, 1000, 1000 - 1440},
+      {"margin offset", StoryPlace::kMainText, 0, 0, 1000, 1000, 1000},
+      {"page top", StoryPlace::kMainText, 1, 1, 0, 1000, -1440},
+      {"page centre", StoryPlace::kMainText, 1, 2, 0, 1000, (15840 - 1000) / 2 - 1440},
+      {"page bottom", StoryPlace::kMainText, 1, 3, 0, 1000, 15840 - 1000 - 1440},
+      {"margin top", StoryPlace::kMainText, 0, 1, 0, 1000, 0},
+      {"margin centre", StoryPlace::kMainText, 0, 2, 0, 1000, (15840 - 1000 - 2 * 1440) / 2},
+      {"margin bottom", StoryPlace::kMainText, 0, 3, 0, 1000, 15840 - 1000 - 2 * 1440},
+      {"taller than the page, centred", StoryPlace::kMainText, 1, 2, 0, 20000, (15840 - 20000) / 2 - 1440},
+      {"header, page offset", StoryPlace::kHeader, 1, 0, 1000, 1000, 1000 - 720},
+      {"footer, page offset", StoryPlace::kFooter, 1, 0, 15000, 500, 15000 - (15840 - 1440)},
+      {"paragraph offset", StoryPlace::kMainText, 2, 0, 300, 1000, 300},
+  };
+  for (const Case& c : cases) {
+    CFImportTestAccess access;
+    access.Sections() = {Page()};
+    SHAPE_RECORD shape = PictureShape(access, 0, c.top);
+    shape.bottom = c.top + c.height;
+    shape.vertical_relative_to = c.relative_to;
+    shape.vertical_alignment = c.alignment;
+    AddShape(access, shape);
+    std::vector<PARAGRAPH_RECORD> blocks = AnchoredIn({2});
+    access.Commit(blocks, c.place);
+    CFHostBlock block;
+    block.Attach(blocks[0].block.Data(), blocks[0].block.Size());
+    const auto objects = AnchoredObjects(block);
+    ASSERT_EQ(objects.size(), 1u) << c.what;
+    EXPECT_EQ(objects[0].Y(), c.y) << c.what;
+  }
+}
+
+// Two objects anchored at one character, 1000 and 3000 twips below the top
+// of the page, in either order: each keeps its page position, so they stay
+// 2000 apart.
 TEST(ObjectLayout, ObjectsAnchoredAtOneCharacterKeepTheirPageDistances) {
   for (const bool reversed : {false, true}) {
     CFImportTestAccess access;
@@ -182,8 +232,8 @@ TEST(ObjectLayout, ObjectsAnchoredAtOneCharacterKeepTheirPageDistances) {
     const CFHostBlock block = CommitAndAttach(access, blocks);
     const auto objects = AnchoredObjects(block);
     ASSERT_EQ(objects.size(), 2u);
-    EXPECT_EQ(objects[0].Y(), reversed ? 2000 : 0);
-    EXPECT_EQ(objects[1].Y(), reversed ? 0 : 2000);
+    EXPECT_EQ(objects[0].Y(), (reversed ? 3000 : 1000) - 1440);
+    EXPECT_EQ(objects[1].Y(), (reversed ? 1000 : 3000) - 1440);
   }
 }
 
@@ -544,10 +594,12 @@ TEST(ObjectLayout, ShapesInTableCellsArePlacedAgainstTheirCell) {
   };
   // Cl = 10 + 3000 + 100; inside the cell F = 4000 - 2000 - 2 x 100 - 2 x 10.
   const Case cases[] = {
-      {kShapeInTable, 0, 5, 200 - 3110, 0},
-      {kShapeInTable | kShapeLayoutInCell, 0, 4, 200, 500 - 50},    // first in its cell
-      {kShapeInTable | kShapeLayoutInCell, 2, 6, 1780 / 2, 0},      // not first: stacked
-      {kShapeInTable | kShapeLayoutInCell, 3, 6, 1780, 0},
+  // Placed 500 below the top of the page: 500 - 1440 from the first line,
+  // unless it is first in its cell.
+      {kShapeInTable, 0, 5, 200 - 3110, 500 - 1440},
+      {kShapeInTable | kShapeLayoutInCell, 0, 4, 200, 500 - 50},         // first in its cell
+      {kShapeInTable | kShapeLayoutInCell, 2, 6, 1780 / 2, 500 - 1440},  // not first
+      {kShapeInTable | kShapeLayoutInCell, 3, 6, 1780, 500 - 1440},
   };
   for (const Case& c : cases) {
     CFImportTestAccess access;

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "foundation/hostblock/object_records.h"
+#include "foundation/package/zip_package.h"
+#include "foundation/util/byte_array.h"
 #include "foundation/util/le_bytes.h"
 #include "import_run.h"
+#include "platform/global_memory.h"
 #include "support/docx_packages.h"
+#include "support/filter_calls.h"
 
 namespace {
 
@@ -262,6 +266,18 @@ TEST(PictureImport, PictureSizesThatThePartCannotHoldFailTheImport) {
 
 namespace {
 
+// A package of `body` with the picture part "img".
+docxfx::Bytes PackageOf(const std::string& body) {
+  const std::string relationships =
+      std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
+      "<Relationship Id=\"img\" Type=\"" + kImageType + "\" Target=\"media/a.png\"/></Relationships>";
+  return docxfx::ZipOf({{"[Content_Types].xml", kContentTypes},
+                        {"_rels/.rels", kPackageRelationships},
+                        {"word/document.xml", docxfx::DocumentXml(body)},
+                        {"word/_rels/document.xml.rels", relationships},
+                        {"word/media/a.png", kPng}});
+}
+
 // Paragraphs "One", "Two" and "Three" with an anchored picture of 2000 x
 // 1000 twips after "Th", centred between the margins and 1000 twips below
 // the top of the page.
@@ -281,14 +297,7 @@ docxfx::Bytes AnchoredPackage() {
       "</wp:anchor></w:drawing></w:r>";
   const std::string body = "<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t>Two</w:t></w:r></w:p>"
                            "<w:p><w:r><w:t>Th</w:t></w:r>" + anchor + "<w:r><w:t>ree</w:t></w:r></w:p>";
-  const std::string relationships =
-      std::string("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
-      "<Relationship Id=\"img\" Type=\"" + kImageType + "\" Target=\"media/a.png\"/></Relationships>";
-  return docxfx::ZipOf({{"[Content_Types].xml", kContentTypes},
-                        {"_rels/.rels", kPackageRelationships},
-                        {"word/document.xml", docxfx::DocumentXml(body)},
-                        {"word/_rels/document.xml.rels", relationships},
-                        {"word/media/a.png", kPng}});
+  return PackageOf(body);
 }
 
 TEST(PictureImport, AnAnchoredPictureIsLaidOutAndWrittenIntoItsParagraphsBlock) {
@@ -305,7 +314,8 @@ TEST(PictureImport, AnAnchoredPictureIsLaidOutAndWrittenIntoItsParagraphsBlock) 
   EXPECT_EQ(object.AnchorPosition(), 9);
   // A letter-size page has 12240 - 2 x 1440 twips between its margins.
   EXPECT_EQ(object.X(), (12240 - 2 * 1440 - 2000) / 2);
-  EXPECT_EQ(object.Y(), 0);
+  // 1000 below the top of the page: 440 above the page's first line.
+  EXPECT_EQ(object.Y(), 1000 - 1440);
   EXPECT_EQ(object.Width(), 2000);
   EXPECT_EQ(object.Height(), 1000);
   EXPECT_EQ(object.ZOrder(), 1);
@@ -314,3 +324,117 @@ TEST(PictureImport, AnAnchoredPictureIsLaidOutAndWrittenIntoItsParagraphsBlock) 
 }
 
 }  // namespace
+
+namespace {
+
+// A run with an anchored picture of cx x cy EMU, wrapped square, placed by
+// the wp:positionH and wp:positionV given (each its relativeFrom and
+// content); `layout_in_cell` as its attribute.
+std::string AnchoredRun(const std::string& horizontal, const std::string& vertical, long cx, long cy,
+                        const std::string& layout_in_cell = "1") {
+  return "<w:r><w:drawing xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+         " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+         " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+         "<wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" relativeHeight=\"3\" behindDoc=\"0\" "
+         "layoutInCell=\"" + layout_in_cell + "\"><wp:simplePos x=\"0\" y=\"0\"/>"
+         "<wp:positionH relativeFrom=" + horizontal + "</wp:positionH>"
+         "<wp:positionV relativeFrom=" + vertical + "</wp:positionV>"
+         "<wp:extent cx=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"/>"
+         "<wp:wrapSquare wrapText=\"bothSides\"/><wp:docPr id=\"5\" name=\"Placed\"/>"
+         "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+         "<pic:pic><pic:blipFill><a:blip r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+         "</wp:anchor></w:drawing></w:r>";
+}
+
+// The one anchored object of the document, found in whichever block holds it.
+HOST_ANCHORED_OBJECT<const std::uint8_t> OnlyAnchored(const importfx::ImportedDocument& document) {
+  const std::uint8_t* found = nullptr;
+  std::size_t count = 0;
+  for (const CFHostBlock& block : document.blocks) {
+    for (const auto object : block.AnchoredObjects()) {
+      found = object.RecordBytes();
+      ++count;
+    }
+  }
+  EXPECT_EQ(count, 1u);
+  static const std::uint8_t kNone[60] = {};
+  return HOST_ANCHORED_OBJECT<const std::uint8_t>(found ? found : kNone);
+}
+
+// A picture of 1000 twips centred in the second cell of a table (2000 twips
+// in, 4000 wide, cell margins of 100) and laid out in that cell lands at the
+// same place on every host version, whichever group of the block its table
+// is kept in: half of what the cell leaves beside it, 4000 - 2 x 100 - 1000.
+TEST(PictureImport, APictureLaidOutInACellIsPlacedAgainstItsCellOnEveryHostVersion) {
+  const std::string cell_margins =
+      "<w:tblCellMar><w:left w:w=\"100\" w:type=\"dxa\"/><w:right w:w=\"100\" w:type=\"dxa\"/></w:tblCellMar>";
+  const std::string body =
+      "<w:p><w:r><w:t>Before</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/>" +
+      cell_margins + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>A</w:t></w:r></w:p></w:tc>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"4000\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>B</w:t></w:r>" +
+      AnchoredRun("\"column\"><wp:align>center</wp:align>", "\"paragraph\"><wp:posOffset>0</wp:posOffset>", 635000,
+                  635000) +
+      "</w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>After</w:t></w:r></w:p>";
+  for (const std::uint16_t version : {1500, 1600, 1700, 1800}) {
+    importfx::ImportCall call;
+    call.slot_version = call.params_version = version;
+    const auto document = importfx::ImportDocument(PackageOf(body), call);
+    const auto object = OnlyAnchored(*document);
+    EXPECT_EQ(object.X(), (4000 - 2 * 100 - 1000) / 2) << version;
+    EXPECT_EQ(object.Flags() & kObjectAlignCentre, kObjectAlignCentre) << version;
+  }
+}
+
+// The main document of a package imported and exported again.
+std::string RoundTripDocument(const docxfx::Bytes& package) {
+  HGLOBAL input = testsupport::GlobalBlockOf(package);
+  const testsupport::FilterCall imported = testsupport::ImportPackage(input);
+  platform::GlobalFree(input);
+  EXPECT_EQ(imported.code, 0);
+  if (imported.code != 0) return {};
+  const testsupport::FilterCall exported = testsupport::ExportDocument(imported.block);
+  platform::GlobalFree(imported.block);
+  EXPECT_EQ(exported.code, 0);
+  const std::vector<std::uint8_t> bytes = testsupport::GlobalBlockBytes(exported.block);
+  platform::GlobalFree(exported.block);
+  ZipPackage zip;
+  Part part;
+  ByteArray data;
+  if (!zip.Open(bytes.data(), bytes.size()) || !zip.FindPart("word/document.xml", &part) ||
+      part.GetData(&data) != PART_OK)
+    return {};
+  return std::string(reinterpret_cast<const char*>(data.Data()), data.Size());
+}
+
+// A picture placed against the page in the first paragraph, and a text box
+// placed against the page, come back at the same place on the page: against
+// the column and the paragraph, from the left and top margins (1440).
+TEST(PictureImport, ObjectsPlacedAgainstThePageRoundTripToTheirPagePosition) {
+  const std::string text_box =
+      "<w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+      "<v:shape id=\"box\" o:spt=\"202\" stroked=\"f\" style=\"position:absolute;margin-left:100pt;"
+      "margin-top:500pt;width:120pt;height:60pt;mso-position-horizontal-relative:page;"
+      "mso-position-vertical-relative:page\"><v:textbox><w:txbxContent><w:p><w:r><w:t>Box</w:t></w:r></w:p>"
+      "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+  const std::string body =
+      "<w:p><w:r><w:t>First</w:t></w:r>" +
+      AnchoredRun("\"page\"><wp:posOffset>5400040</wp:posOffset>", "\"page\"><wp:posOffset>8639810</wp:posOffset>",
+                  914400, 914400, "0") +
+      text_box + "</w:p><w:p><w:r><w:t>Second</w:t></w:r></w:p>";
+  std::string xml = RoundTripDocument(PackageOf(body));
+  std::erase_if(xml, [](char c) { return c == '\n' || c == '\t'; });
+  // 5400040 and 8639810 EMU are 8504 and 13606 twips.
+  EXPECT_NE(xml.find("<wp:positionH relativeFrom=\"column\"><wp:posOffset>" + std::to_string((8504 - 1440) * 635) +
+                     "</wp:posOffset>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>" +
+                     std::to_string((13606 - 1440) * 635) + "</wp:posOffset>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("position:absolute;margin-left:28pt;margin-top:428pt;"), std::string::npos) << xml;
+}
+
+}  // namespace
+
