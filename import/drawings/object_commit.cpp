@@ -136,6 +136,10 @@ bool CFImport::CommitPictureObject(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record
   if (shape.picture <= 0 || static_cast<std::size_t>(shape.picture) > anchored_pictures_.size()) return false;
   PICTURE_RECORD& picture = anchored_pictures_[static_cast<std::size_t>(shape.picture) - 1];
   shape.opacity = 0x10000;
+  // The picture takes the shape's size before it is sized: an OLE object's
+  // storage is rebuilt there, with a presentation of that size.
+  picture.width = Clamp(std::int64_t{shape.right} - shape.left);
+  picture.height = Clamp(std::int64_t{shape.bottom} - shape.top);
   bool written = false;
   bool named = false;
   const std::uint32_t size = SizeHostObjectTable({&picture, 1}, &named, true);
@@ -144,9 +148,6 @@ bool CFImport::CommitPictureObject(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record
     const std::size_t at = AddHostObjectRecord(record.block, size);
     if (at != 0) {
       WriteAnchoredPrefix(record.block.Data() + at, shape, kObjectPicture, name, 0);
-      HOST_ANCHORED_OBJECT prefix(record.block.Data() + at);
-      picture.width = prefix.Width();
-      picture.height = prefix.Height();
       CFByteWriter out(record.block.Data() + at, size);
       if (WriteHostObjectTable(out, {&picture, 1}, true) != size) ThrowFilterError(FILTER_INTERNAL);
       out.Finish();

@@ -13,6 +13,7 @@
 #include "foundation/hostblock/host_block.h"
 #include "foundation/hostblock/object_records.h"
 #include "import/drawings/block_objects.h"
+#include "import/drawings/drawing_helpers.h"
 #include "import/reader/import_filter.h"
 #include "platform/codepage.h"
 #include "platform/global_memory.h"
@@ -26,7 +27,9 @@ constexpr std::uint32_t kFrameFraming = 72;  // header, u32 0, info size word an
 constexpr std::uint32_t kDocInfoHeader = 48;
 constexpr unsigned kFrameSizeMessage = 0x800;
 constexpr std::size_t kFrameSizeRequest = 72;
-constexpr char16_t kObjectCode = 1;
+// The characters a text block holds besides its terminator: its 16-bit
+// positions reach the terminator at 65535.
+constexpr std::uint32_t kMaxBlockCharacters = 0xFFFF - 1;
 
 int Clamp(std::int64_t v) {
   return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -62,6 +65,13 @@ bool ShiftRanges(std::uint8_t* records, std::uint32_t count, std::size_t stride,
 // Inserts `count` zero bytes at `at` of `bytes`.
 void InsertZeros(std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t count) {
   bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), count, 0);
+}
+
+// Whether the paragraph's block can take one more character.
+bool HasRoomForOneMore(const PARAGRAPH_RECORD& record) {
+  CFHostBlock block;
+  block.Attach(record.block.Data(), record.block.Size());
+  return block.TextLength() + 1 <= kMaxBlockCharacters;
 }
 
 }  // namespace
@@ -171,19 +181,21 @@ bool CFImport::CommitTextFrame(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record) {
   if ((shape.flags & kShapeFilled) == 0 && (feature_mask_ & kFeatureTransparentFrames)) shape.opacity = 0;
 
   bool written = false;
-  if ((shape.flags & kShapeInline) && shape.level < 2) {
+  if ((shape.flags & kShapeInline) && shape.level < 2 && HasRoomForOneMore(record)) {
     shape.flags |= kShapeInTextObject;
     const std::size_t offset = InsertInlineObject(record, size + 20, shape.text_position, name, shape.opacity);
     HOST_INLINE_OBJECT object(record.block.Data() + offset);
     object.SetKind(kObjectTextFrame);
     object.SetScaleX(100);
     object.SetScaleY(100);
-    object.SetWidth(static_cast<std::uint16_t>(std::int64_t{shape.right} - shape.left));
-    object.SetHeight(static_cast<std::uint16_t>(std::int64_t{shape.bottom} - shape.top));
+    object.SetWidth(drawing::SaturateU16(std::int64_t{shape.right} - shape.left));
+    object.SetHeight(drawing::SaturateU16(std::int64_t{shape.bottom} - shape.top));
     object.SetDataSize(size);
     std::memcpy(object.Data(), frame_block_.Pointer(), size);
     written = true;
   } else if (const std::size_t offset = AddHostObjectRecord(record.block, size + kLongPrefix); offset != 0) {
+    // Anchored; also a frame in line whose block has no room for its object
+    // character.
     WriteAnchoredPrefix(record.block.Data() + offset, shape, kObjectTextFrame, name, size);
     std::memcpy(record.block.Data() + offset + kLongPrefix, frame_block_.Pointer(), size);
     written = true;
@@ -207,7 +219,7 @@ std::size_t CFImport::InsertInlineObject(PARAGRAPH_RECORD& record, std::uint32_t
   const std::uint32_t chars = block.TextLength();
   std::uint32_t p = position < 1 ? 1u : static_cast<std::uint32_t>(position);
   if (p > chars + 1) p = chars + 1;
-  if (chars + 1 > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
+  if (chars + 1 > kMaxBlockCharacters) ThrowFilterError(FILTER_INTERNAL);
 
   // Character runs.
   const std::uint32_t runs = block.Count(kRunTable);
@@ -259,7 +271,7 @@ std::size_t CFImport::InsertInlineObject(PARAGRAPH_RECORD& record, std::uint32_t
   // The object table: the new record follows the k object characters
   // before the insertion point.
   const std::u16string_view text = block.Text();
-  const auto k = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + (p - 1), kObjectCode));
+  const auto k = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + (p - 1), drawing::kObjectCode));
   const std::uint32_t objects = block.Count(kObjectTable);
   if (objects + 1 > 0xFFFF || k > objects) ThrowFilterError(FILTER_INTERNAL);
   std::size_t object_at;
@@ -312,7 +324,7 @@ std::size_t CFImport::InsertInlineObject(PARAGRAPH_RECORD& record, std::uint32_t
   }
   const std::size_t char_at = 4 + 2 * std::size_t{p - 1};
   InsertZeros(bytes, char_at, 2);
-  le::PutU16(bytes.data(), char_at, kObjectCode);
+  le::PutU16(bytes.data(), char_at, drawing::kObjectCode);
   le::PutU32(bytes.data(), 0, (chars + 1) | (std::uint32_t{kHostTextUtf16} << 16));
 
   // The table header, now two bytes further on.

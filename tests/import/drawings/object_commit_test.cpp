@@ -495,6 +495,38 @@ TEST(TextFrames, AFrameInLineBecomesAnObjectCharacterWithItsRecord) {
   EXPECT_EQ(anchored[0].AnchorPosition(), 10);
 }
 
+// A frame in line with a block of `length` characters (its terminator
+// besides): an object character while the block can take one more (its
+// positions reach 65535 with the terminator), an anchored record beyond.
+// Its 16-bit width saturates.
+TEST(TextFrames, AFrameInLineAtTheBlocksLimitIsWrittenAnchored) {
+  for (const std::uint16_t length : {65533, 65534}) {
+    CFImportTestAccess access;
+    SHAPE_RECORD shape = FrameShape(access);
+    shape.flags |= kShapeInline;
+    shape.right = 70000;
+    AddShape(access, shape);
+    const std::u16string text = std::u16string(length - 1, u'x') + u"\n";
+    std::vector<PARAGRAPH_RECORD> blocks(1);
+    CFTextBlockBuilder builder = TextBuilder(text, {{1, 1, length}});
+    builder.Add<HOST_PARA_FORMAT>(kParaFormatTable);
+    blocks[0].block = BufferOf(builder);
+    blocks[0].anchors.push_back(ANCHOR_ENTRY{0, 0, 2, 1, 0});
+    const CFHostBlock block = CommitAndAttach(access, blocks);
+    const bool fits = length < 65534;
+    EXPECT_EQ(block.TextLength(), fits ? length + 1u : length) << length;
+    EXPECT_EQ(block.Paragraph(0).End(), fits ? length + 1u : length) << length;
+    EXPECT_EQ(block.Count(kObjectTable), fits ? 1u : 0u) << length;
+    EXPECT_EQ(block.AnchoredObjects().size(), fits ? 0u : 1u) << length;
+    if (fits) {
+      EXPECT_EQ((*block.Objects().begin()).Width(), 0xFFFF);
+    } else {
+      EXPECT_EQ((*block.AnchoredObjects().begin()).Kind(), kObjectTextFrame);
+      EXPECT_EQ((*block.AnchoredObjects().begin()).Width(), 70000);
+    }
+  }
+}
+
 TEST(ObjectCommit, GroupsAreWrittenAsTheirMembers) {
   CFImportTestAccess access;
   access.Sections() = {Page()};

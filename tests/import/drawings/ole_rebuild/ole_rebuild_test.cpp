@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hostblock/host_block.h"
+#include "foundation/hostblock/object_records.h"
 #include "foundation/util/le_bytes.h"
 #include "foundation/vocabulary/package_names.h"
 #include "import/drawings/metafile_converters.h"
@@ -264,30 +266,87 @@ TEST(RebuildOleObject, ObjectStaysAPictureWithoutAUsableStorage) {
   }
 }
 
-// An imported OLE object comes back from the export as an embedding: the
-// object record the import writes is one the export recognises.
-TEST(RebuildOleObject, AnImportedObjectSurvivesTheExport) {
-  const std::string document = docxfx::DocumentXml(
-      "<w:p><w:r><w:object xmlns:v=\"urn:schemas-microsoft-com:vml\" "
-      "xmlns:o=\"urn:schemas-microsoft-com:office:office\" w:dxaOrig=\"1440\" w:dyaOrig=\"720\">"
-      "<v:shape id=\"s\" style=\"width:72pt;height:36pt\"><v:imagedata r:id=\"png\"/></v:shape>"
-      "<o:OLEObject Type=\"Embed\" ProgID=\"Package\" ShapeID=\"s\" DrawAspect=\"Content\" r:id=\"ole\"/>"
-      "</w:object></w:r></w:p>");
+// A package whose body is `body`, with the picture "png" and the embedding
+// "ole" (the object's storage).
+docxfx::Bytes ObjectDocument(const std::string& body) {
   std::vector<docxfx::PackagePart> parts = docxfx::MinimalParts(
-      document, {{"word/_rels/document.xml.rels",
-                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                  "<Relationship Id=\"png\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                  "relationships/image\" Target=\"media/image1.png\"/><Relationship Id=\"ole\" "
-                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject\" "
-                  "Target=\"embeddings/oleObject1.bin\"/></Relationships>"},
-                 {"word/media/image1.png", Text(RgbPng())},
-                 {"word/embeddings/oleObject1.bin", Text(ObjectStorage())}});
+      docxfx::DocumentXml(body),
+      {{"word/_rels/document.xml.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"png\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/image\" Target=\"media/image1.png\"/><Relationship Id=\"ole\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/oleObject\" "
+        "Target=\"embeddings/oleObject1.bin\"/></Relationships>"},
+       {"word/media/image1.png", Text(RgbPng())},
+       {"word/embeddings/oleObject1.bin", Text(ObjectStorage())}});
   // The embedding is known by its content type.
   std::string& types = parts[0].content;
   types.insert(types.find("<Override"),
                R"(<Default Extension="png" ContentType="image/png"/>)"
                R"(<Default Extension="bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject"/>)");
-  const docxfx::Bytes package = docxfx::ZipOf(parts);
+  return docxfx::ZipOf(parts);
+}
+
+constexpr const char* kVmlNamespaces =
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+
+// An object of 100 x 50 points, in the text (w:object) or anchored (w:pict).
+std::string ObjectRun(bool anchored, const std::string& id) {
+  const std::string shape = "<v:shape id=\"" + id + "\" style=\"" + (anchored ? "position:absolute;" : "") +
+                            "width:100pt;height:50pt\"><v:imagedata r:id=\"png\"/></v:shape>"
+                            "<o:OLEObject Type=\"Embed\" ProgID=\"Package\" ShapeID=\"" + id +
+                            "\" DrawAspect=\"Content\" r:id=\"ole\"/>";
+  return anchored ? "<w:r><w:pict " + std::string(kVmlNamespaces) + ">" + shape + "</w:pict></w:r>"
+                  : "<w:r><w:object " + std::string(kVmlNamespaces) + " w:dxaOrig=\"2000\" w:dyaOrig=\"1000\">" +
+                        shape + "</w:object></w:r>";
+}
+
+// The storages of the OLE objects of the result's first text block: those
+// in the text, then the anchored ones.
+std::vector<Bytes> ImportedStorages(HGLOBAL result) {
+  const std::vector<std::uint8_t> bytes = testsupport::GlobalBlockBytes(result);
+  CFHostBlock block;
+  block.Attach(bytes.data() + 14, bytes.size() - 14);
+  std::vector<Bytes> storages;
+  const auto keep = [&](std::uint16_t kind, const std::uint8_t* data, std::uint32_t size) {
+    if (kind != kObjectOle) return;
+    const std::span<const std::uint8_t> storage = OleStorageOf({data, size});
+    storages.emplace_back(storage.begin(), storage.end());
+  };
+  for (const auto object : block.Objects()) keep(object.Kind(), object.Data(), object.DataSize());
+  for (const auto object : block.AnchoredObjects()) keep(object.Kind(), object.Data(), object.DataSize());
+  return storages;
+}
+
+// The same object in the text and anchored gets the same presentation: its
+// picture at its size, 2000 x 1000 twips in hundredths of a millimetre.
+TEST(RebuildOleObject, ObjectsInTheTextAndAnchoredArePresentedAtTheirSize) {
+  const docxfx::Bytes package =
+      ObjectDocument("<w:p><w:r><w:t>A</w:t></w:r>" + ObjectRun(false, "inline") + ObjectRun(true, "anchored") + "</w:p>");
+  HGLOBAL input = testsupport::GlobalBlockOf(package);
+  const testsupport::FilterCall imported = testsupport::ImportPackage(input);
+  platform::GlobalFree(input);
+  ASSERT_EQ(imported.code, 0);
+  const std::vector<Bytes> storages = ImportedStorages(imported.block);
+  platform::GlobalFree(imported.block);
+  ASSERT_EQ(storages.size(), 2u);
+  for (const Bytes& storage : storages) {
+    const Presentation p = PresentationOf(storage);
+    EXPECT_EQ(p.count, 1u);
+    EXPECT_EQ(p.x_extent, 3528u);
+    EXPECT_EQ(p.y_extent, 1764u);
+  }
+}
+
+// An imported OLE object comes back from the export as an embedding: the
+// object record the import writes is one the export recognises.
+TEST(RebuildOleObject, AnImportedObjectSurvivesTheExport) {
+  const docxfx::Bytes package = ObjectDocument(
+      "<w:p><w:r><w:object xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+      "xmlns:o=\"urn:schemas-microsoft-com:office:office\" w:dxaOrig=\"1440\" w:dyaOrig=\"720\">"
+      "<v:shape id=\"s\" style=\"width:72pt;height:36pt\"><v:imagedata r:id=\"png\"/></v:shape>"
+      "<o:OLEObject Type=\"Embed\" ProgID=\"Package\" ShapeID=\"s\" DrawAspect=\"Content\" r:id=\"ole\"/>"
+      "</w:object></w:r></w:p>");
   HGLOBAL input = testsupport::GlobalBlockOf(package);
   const testsupport::FilterCall imported = testsupport::ImportPackage(input);
   platform::GlobalFree(input);
