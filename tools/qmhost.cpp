@@ -28,6 +28,7 @@
 #include "foundation/hostblock/host_block.h"
 #include "foundation/util/le_bytes.h"
 #include "platform/win_types.h"
+#include "tools/content_summary.h"
 #include "tools/host_block_dump.h"
 
 namespace {
@@ -115,6 +116,18 @@ int Usage() {
   return kUsage;
 }
 
+// What the package written to `path` holds, by kind of content.
+void PrintPackageSummary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ContentSummary summary;
+  if (!SummarizePackage(bytes, &summary)) {
+    std::printf("error: the package cannot be read\n");
+    return;
+  }
+  PrintContentSummary(summary, true, stdout);
+}
+
 // Exports the host document block held in IN: the block goes to QM_Export
 // in a global block, and the package comes back written to OUT through its
 // descriptor (--to file, the default) or in a global block through the
@@ -174,6 +187,7 @@ int CommandExport(const Filter& filter, std::vector<std::string> args) {
   ::close(out);
   std::printf("result %u\n", result);
   std::printf("package size %u\n", size);
+  if (result == 0) PrintPackageSummary(args[1]);
   return result;
 }
 
@@ -327,22 +341,20 @@ void PrintImportSummary(const ImportOutcome& outcome) {
   }
   std::printf("title %s\n", outcome.title.c_str());
   std::uint32_t blocks = 0;
-  std::uint64_t characters = 0;
+  ContentSummary summary;
+  bool complete = false;
   try {
     CFByteReader in(outcome.block.data(), outcome.block.size());
-    const HOST_BLOCK_HEADER<const std::uint8_t> header(in.Take(HOST_BLOCK_HEADER<const std::uint8_t>::kSize));
-    blocks = header.TextBlockCount();
-    in.Seek(header.FirstBlockOffset());
-    for (std::uint32_t i = 0; i < blocks; ++i) {
-      CFHostBlock block;
-      block.Attach(in);
-      characters += block.TextLength();
-    }
+    blocks = HOST_BLOCK_HEADER<const std::uint8_t>(in.Take(HOST_BLOCK_HEADER<const std::uint8_t>::kSize))
+                 .TextBlockCount();
+    summary = SummarizeHostBlock(outcome.block);
+    complete = true;
   } catch (const CFError& error) {
     std::printf("error: code %d in the result block\n", error.code);
   }
   std::printf("text blocks %u\n", blocks);
-  std::printf("characters %llu\n", static_cast<unsigned long long>(characters));
+  std::printf("characters %llu\n", static_cast<unsigned long long>(summary.characters));
+  if (complete) PrintContentSummary(summary, false, stdout);
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

@@ -30,7 +30,10 @@ TEST(QmHostImport, PrintsTheSummaryForEveryInputForm) {
     EXPECT_EQ(status, 0) << from << printed;
     EXPECT_EQ(printed,
               "result 0\npage 12240 x 15840\nmargins left 1440 top 1440 right 1440 bottom 1440\n"
-              "background none\ntitle none\ntext blocks 1\ncharacters 3\n")
+              "background none\ntitle none\ntext blocks 1\ncharacters 3\nparagraphs 2\nstyles 0\n"
+              "list paragraphs 0: numbered 0, bulleted 0\ntables 0: rows 0, cells 0\n"
+              "pictures 0, OLE objects 0, text frames 0\nsections 1\nheaders 0, footers 0\n"
+              "marks: hyperlinks 0, document links 0, bookmarks 0, page numbers 0, fields 0\n")
         << from;
     // The block written is what dump lists completely.
     std::string listing;
@@ -54,6 +57,9 @@ TEST(QmHostImport, ReportsTheResultCodeAndUsage) {
   EXPECT_EQ(status, 64);
 }
 
+// The sample shows the range of the filter: both summaries name every kind
+// of content it holds, the import's from the host document block and the
+// export's from the package written.
 TEST(QmHostImport, RoundTripOfTheSample) {
   testsupport::TempFile out("round.docx");
   int status = -1;
@@ -61,7 +67,17 @@ TEST(QmHostImport, RoundTripOfTheSample) {
   EXPECT_EQ(status, 0) << printed;
   EXPECT_EQ(printed.rfind("import\nresult 0\n", 0), 0u) << printed;
   EXPECT_NE(printed.find("background 0xF0FFFF\n"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("\nexport\nresult 0\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("title \"The qmdocx sample\"\n"), std::string::npos) << printed;
+  const std::size_t export_at = printed.find("\nexport\nresult 0\npackage size ");
+  ASSERT_NE(export_at, std::string::npos) << printed;
+  for (const std::string side : {printed.substr(0, export_at + 1), printed.substr(export_at)}) {
+    for (const char* line : {"list paragraphs 8: numbered 4, bulleted 4\n", "pictures 1, OLE objects 0, text frames 1\n",
+                             "sections 2\n", "headers 1, footers 1\n",
+                             "marks: hyperlinks 1, document links 1, bookmarks 1, page numbers 1, fields 0\n"}) {
+      EXPECT_NE(side.find(line), std::string::npos) << line << side;
+    }
+    EXPECT_NE(side.find(": rows 5, cells 14\n"), std::string::npos) << side;
+  }
   const docxfx::Bytes package = testsupport::ReadBinaryFile(out.Path());
   ZipPackage zip;
   ASSERT_TRUE(zip.Open(package.data(), package.size()));
