@@ -50,12 +50,6 @@ void CFSaxDispatch::RunSaxReader(std::u16string_view text) {
   RunParse([text](platform::SaxReader& reader) { return reader.ParseText(text); });
 }
 
-void CFSaxDispatch::ParsePart(const Part& part) {
-  ByteArray bytes;
-  const int result = part.GetData(&bytes);
-  if (result != PART_OK) ThrowFilterError(FilterErrorForPart(result));
-  RunSaxReader(bytes.Bytes());
-}
 
 namespace {
 
@@ -70,6 +64,8 @@ class PartSource final : public platform::SaxByteSource {
 };
 
 }  // namespace
+
+void CFSaxDispatch::ParsePart(const Part& part) { ParsePart(part, nullptr); }
 
 void CFSaxDispatch::ParsePart(const Part& part, platform::SaxRecording* recording) {
   // The entry is inflated while it is parsed, a reader's chunk at a time,

@@ -162,13 +162,15 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   void RunSaxReader(std::span<const std::uint8_t> bytes);
   void RunSaxReader(std::u16string_view text);
   // Takes the part's bytes from the container (CFError 3 when memory ran
-  // out, else 4 when they cannot be taken) and parses them.
+  // out, else 4 when they cannot be taken) and parses them. The part is
+  // inflated while it is parsed, a reader's chunk at a time, and never held
+  // whole, so that a large part (of whitespace, say) costs no more memory
+  // than a small one; damaged data still fails with 4 whatever the parse
+  // did.
   void ParsePart(const Part& part);
-  // The same, inflating the part while it is parsed (it is never held
-  // whole; damaged data still fails with 4 whatever the parse did), and the
-  // part's events are kept in `recording`, when given, so that PlayRecording
-  // can deliver them again: a second pass over the part then neither
-  // inflates nor parses it.
+  // The same, with the part's events kept in `recording`, when given, so
+  // that PlayRecording can deliver them again: a second pass over the part
+  // then neither inflates nor parses it.
   void ParsePart(const Part& part, platform::SaxRecording* recording);
   // Delivers the events that ParsePart recorded, as a new parse of the part
   // would (same handlers' view, same failures; CFError 9 for a recording that

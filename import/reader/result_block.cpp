@@ -75,7 +75,7 @@ void CFImport::SetDefaultTabStops(int distance) {
 // ---- The block -------------------------------------------------------------------
 
 void CFImport::BuildResultBlock() {
-  store_->Clear();  // every story has been handed over
+  store_->ReleaseMemory();  // every story has been handed over
   const std::uint64_t main_bytes = CommitStoryObjects(main_story_, 0, main_story_.size());
   const std::uint64_t info_bytes = doc_info_.total_size;
   const std::uint64_t section_bytes = SizeHeaderFooterStories();
@@ -93,7 +93,12 @@ void CFImport::BuildResultBlock() {
   header.SetFirstBlockOffset(kHeaderBytes);
   header.SetObjectCount(0);
   header.SetObjectListOffset(0);
-  for (const PARAGRAPH_RECORD& record : main_story_) out.PutBytes(record.block.Data(), record.block.Size());
+  // Each text block goes as soon as it is in the result, so that the story
+  // is not held twice.
+  for (PARAGRAPH_RECORD& record : main_story_) {
+    out.PutBytes(record.block.Data(), record.block.Size());
+    record.block.Release();
+  }
   out.PutU32(0);
   WriteDocInfo(doc_info_, out);
   if (section_bytes != 0) {

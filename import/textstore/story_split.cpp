@@ -273,7 +273,7 @@ void CFTextStore::CopyPiece(const StoryCut& cut, SplitCursor* at, CFTextStore* p
   CopyTables(end, at, piece);
 
   // Text.
-  piece->text_.assign(text_, origin, n);
+  piece->text_.assign(std::u16string_view(text_).substr(origin, n));
   if (cut.extra_end) piece->text_.push_back(kParagraphEnd);
 
   // Paragraphs: those up to the one that holds the cut; when the cut lies
@@ -535,7 +535,7 @@ std::uint32_t CFTextStore::TruncateStory(std::uint32_t limit) {
   if (keep > 0) {
     CloseText();
   } else {
-    text_.assign(1, kStoryEnd);
+    text_.assign(std::u16string_view(&kStoryEnd, 1));
   }
 
   RemoveAfter(&pictures_, keep);

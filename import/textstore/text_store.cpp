@@ -61,6 +61,13 @@ void CFTextStore::Clear() {
   flush_position_ = 0;
 }
 
+void CFTextStore::ReleaseMemory() {
+  Clear();
+  text_.Release();
+  std::vector<CHARACTER_RUN>().swap(char_runs_);
+  std::vector<PARAGRAPH_RUN>().swap(para_runs_);
+}
+
 void CFTextStore::CheckTextLength() const {
   if (text_.size() > kMaxTextLength) ThrowFilterError(FILTER_INTERNAL);
 }

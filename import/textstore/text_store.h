@@ -45,6 +45,7 @@
 #include "foundation/hostblock/intern_pool.h"
 #include "import/textstore/mark_list.h"
 #include "import/textstore/table_nesting.h"
+#include "import/textstore/text_buffer.h"
 #include "import/textstore/text_store_owner.h"
 
 // Control characters the store relies on.
@@ -129,10 +130,13 @@ class CFTextStore {
   // both mark lists; paragraph end and flush position become 0. The last
   // table end is kept. Capacities stay.
   void Clear();
+  // Clear, and the room of the text and the runs goes back too (once the
+  // last story has been handed over).
+  void ReleaseMemory();
 
   // ---- Text -------------------------------------------------------------------
 
-  const std::u16string& Text() const { return text_; }
+  std::u16string_view Text() const { return text_; }
   std::uint32_t TextLength() const { return static_cast<std::uint32_t>(text_.size()); }
   void AppendChar(char16_t c) { text_.push_back(c); }
   void AppendText(std::u16string_view text) { text_.append(text); }
@@ -384,7 +388,7 @@ class CFTextStore {
 
   CFTextStoreOwner* owner_;
   CFTableNesting nesting_;
-  std::u16string text_;
+  CFTextBuffer text_;
   std::vector<PARAGRAPH_RUN> para_runs_;
   CFInternPool<PARAGRAPH_FORMAT> para_formats_;
   std::vector<CHARACTER_RUN> char_runs_;

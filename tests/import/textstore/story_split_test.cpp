@@ -390,7 +390,7 @@ TEST_F(SplitTest, AHeaderThatFitsOnlyRenumbersItsMarks) {
   Paragraph(10, Look(1, 70000));
   AddMark(70000);
   Close();
-  const std::u16string text = store.Text();
+  const std::u16string text(store.Text());
   EXPECT_EQ(store.TruncateStory(65535), 2u);
   EXPECT_EQ(store.Text(), text);
   EXPECT_EQ(store.CharacterRuns()[0].format.mark_id, 1u);
