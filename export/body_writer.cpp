@@ -67,6 +67,25 @@ ObjectItemList& CFExport::ObjectList(int story_group, bool anchored) {
   return anchored ? main_anchored_ : main_inline_;
 }
 
+OBJECT_ITEM* CFExport::NextStoryObject(int story_group, bool anchored) {
+  const ObjectItemList& list = ObjectList(story_group, anchored);
+  std::uint32_t& position = objects_written_[story_group == kStoryHeaderFooter ? 1 : 0][anchored ? 1 : 0];
+  // Stories come in the order of their items: by section, then by slot.
+  auto order = [](std::int64_t a, std::int64_t b) { return a < b ? -1 : a > b ? 1 : 0; };
+  while (position < list.size()) {
+    OBJECT_ITEM* item = list[position];
+    int place = order(item->section, story_section_);
+    if (place == 0) place = order(item->slot, story_slot_);
+    // An anchored item of an earlier block of the story is written where
+    // the story is now (its anchor lay beyond the text of its block).
+    if (place == 0 && !anchored) place = order(item->block, story_block_);
+    if (place > 0) return nullptr;
+    if (place == 0) return item;
+    ++position;
+  }
+  return nullptr;
+}
+
 void CFExport::WriteDocument(CFElementWriter* parent, int story_kind) {
   CFElementWriter* root = nullptr;
   CFElementWriter* body = parent;
@@ -98,8 +117,12 @@ void CFExport::WriteStory(CFElementWriter* parent, int story_kind, std::int32_t 
   text_.clear();
   text_.reserve(65536);
   const bool main = story_marker_ == kMarkerMain;
+  story_section_ = section;
+  story_slot_ = slot;
+  story_block_ = 0;
 
-  while (blocks_left_ > 0) {
+  for (bool first = true; blocks_left_ > 0; first = false) {
+    if (!first) ++story_block_;
     container_ = parent;
     char_pos_ = 1;
     next_run_start_ = 1;
@@ -141,6 +164,16 @@ void CFExport::WriteStory(CFElementWriter* parent, int story_kind, std::int32_t 
     // when the whole document is one section without section-break records.
     if (main && blocks_left_ == 0) WriteSectPr(parent, section_count_);
     block_fonts_.clear();
+  }
+
+  // Anchored objects of the story that no paragraph took (their anchors lie
+  // beyond the text) go into its last paragraph, so that none is lost.
+  while (NextStoryObject(story.kind, true)) {
+    if (story.p) {
+      WriteNextObject(story.p, story.kind, true);
+    } else {
+      ++objects_written_[story.kind == kStoryHeaderFooter ? 1 : 0][1];
+    }
   }
 }
 
@@ -275,11 +308,10 @@ void CFExport::WriteParagraph(StoryState& story, std::uint32_t index) {
     page_frame_.anchored = 0;
   }
 
-  const int group = story.kind == kStoryHeaderFooter ? 1 : 0;
-  const ObjectItemList& anchored = ObjectList(story.kind, true);
-  while (objects_written_[group][1] < anchored.size()) {
-    const OBJECT_ITEM* item = anchored[objects_written_[group][1]];
-    if (item->Header().AnchorPosition() != para_start_ || item->section != story.section || item->slot != story.slot)
+  // The anchored objects of this paragraph: those of its block whose anchor
+  // lies before its end (and any that an earlier block left over).
+  while (const OBJECT_ITEM* item = NextStoryObject(story.kind, true)) {
+    if (item->block > story_block_ || (item->block == story_block_ && item->Header().AnchorPosition() > para_end_))
       break;
     if (!WriteNextObject(story.p, story.kind, true)) break;
     story.empty = false;

@@ -173,10 +173,9 @@ std::u16string_view HorizontalAlignName(std::uint16_t flags) {
 // The body loop's entry points.
 
 bool CFExport::WriteNextObject(CFElementWriter* paragraph, int story_group, bool anchored) {
-  const ObjectItemList& list = ObjectList(story_group, anchored);
-  std::uint32_t& position = objects_written_[story_group == kStoryHeaderFooter ? 1 : 0][anchored ? 1 : 0];
-  if (position >= list.size()) return false;
-  OBJECT_ITEM* item = list[position++];
+  OBJECT_ITEM* item = NextStoryObject(story_group, anchored);
+  if (!item) return false;
+  ++objects_written_[story_group == kStoryHeaderFooter ? 1 : 0][anchored ? 1 : 0];
   bool written = true;
   switch (item->item_class) {
     case kItemPicture:
@@ -184,6 +183,13 @@ bool CFExport::WriteNextObject(CFElementWriter* paragraph, int story_group, bool
       break;
     case kItemTextFrame: {
       auto* frame = static_cast<FRAME_ITEM*>(item);
+      if (parent_) {
+        // A text box holds no text box of its own: the inner frame's text
+        // becomes paragraphs of this one, after the paragraph that holds
+        // the frame.
+        WriteFrameStory(container_, frame, story_group);
+        break;
+      }
       std::int32_t stroke = 0;
       std::uint32_t fill = kNoPageBackground;
       if (frame->doc_info) {
@@ -207,9 +213,7 @@ bool CFExport::WriteNextObject(CFElementWriter* paragraph, int story_group, bool
 }
 
 void CFExport::SkipObject(int story_group) {
-  const ObjectItemList& list = ObjectList(story_group, false);
-  std::uint32_t& position = objects_written_[story_group == kStoryHeaderFooter ? 1 : 0][0];
-  if (position < list.size()) ++position;
+  if (NextStoryObject(story_group, false)) ++objects_written_[story_group == kStoryHeaderFooter ? 1 : 0][0];
 }
 
 void CFExport::WriteParagraphFrame(CFElementWriter* paragraph) {
@@ -476,11 +480,13 @@ void CFExport::WriteTextBoxContent(CFElementWriter* text_box, FRAME_ITEM* item, 
     }
     text_box->SetAttr(AT_inset, nullptr, inset);
   }
-  CFElementWriter* content = text_box->AddChild(EL_txbxContent, NS_w);
-  // The frame's items were collected without frames of their own, so a
-  // nested export never nests another.
+  WriteFrameStory(text_box->AddChild(EL_txbxContent, NS_w), item, story_group);
+}
+
+void CFExport::WriteFrameStory(CFElementWriter* parent, FRAME_ITEM* item, int story_group) {
+  if (!parent || !item) ThrowFilterError(FILTER_INTERNAL);
   const std::shared_ptr<CFExport> nested = CreateNested(*this, item);
-  nested->RunNested(content, story_group);
+  nested->RunNested(parent, story_group);
 }
 
 void CFExport::WriteProblemTextBox(CFElementWriter* paragraph, OBJECT_ITEM* item, std::u16string_view message) {

@@ -285,8 +285,10 @@ class CFExport {
 
   // --- objects -----------------------------------------------------------------
   void CollectDocumentObjects();
+  // `block_index`: the block's place in its story (0-based), kept in each
+  // item so that the body loop writes the item in its own block.
   void CollectObjects(const CFHostBlock& block, ObjectItemList& list, std::int32_t section, std::int32_t slot,
-                      bool anchored, bool nested_frame);
+                      std::uint32_t block_index, bool anchored, bool nested_frame);
   void FreeCollectedObjects();
   bool WriteOleObjectData(const std::uint8_t* data, std::uint32_t storage_size, OLE_ITEM* item,
                           ObjectItemList& list);
@@ -297,6 +299,8 @@ class CFExport {
   CFElementWriter* WriteTextFrameShape(CFElementWriter* paragraph, OBJECT_ITEM* item, std::int32_t stroke_weight,
                                        std::uint32_t fill_colour);
   void WriteTextBoxContent(CFElementWriter* text_box, FRAME_ITEM* item, int story_group);
+  // The story of a frame, written by a nested export into `parent`.
+  void WriteFrameStory(CFElementWriter* parent, FRAME_ITEM* item, int story_group);
   void WriteParagraphFrame(CFElementWriter* paragraph);
   void WriteProblemTextBox(CFElementWriter* paragraph, OBJECT_ITEM* item, std::u16string_view message);
   void WriteVmlPictureShapetype(CFElementWriter* parent);
@@ -308,6 +312,11 @@ class CFExport {
   // The list of collected items of a story group and placement; a nested
   // instance's lists are those of its frame item.
   ObjectItemList& ObjectList(int story_group, bool anchored);
+  // The next item of a story group and placement that belongs to the story
+  // being written, null when the next one belongs to a later story (or, in
+  // the text, to a later block). Items that no earlier story or block took
+  // are passed over (in the text: an object character for them is missing).
+  OBJECT_ITEM* NextStoryObject(int story_group, bool anchored);
 
  private:
   friend struct CFExportInspector;  // the tests' view of the state
@@ -327,9 +336,16 @@ class CFExport {
   // pictures and text frames among them.
   void CollectPageObject();
   void CollectObject(const CFHostBlock& block, const HostBytes<60>& header, const std::uint8_t* data,
-                     ObjectItemList& list, std::int32_t section, std::int32_t slot, bool anchored, bool nested_frame);
+                     ObjectItemList& list, std::int32_t section, std::int32_t slot, std::uint32_t block_index,
+                     bool anchored);
   void CollectPicture(ObjectItemPtr& holder, const std::uint8_t* data, std::uint32_t size, ObjectItemList& list);
   void CollectTextFrame(ObjectItemPtr& holder, const std::uint8_t* data, std::uint32_t size, ObjectItemList& list);
+  // The file name of a linked picture whose 8-bit name is `narrow` bytes.
+  static std::u16string LinkedPictureName(const std::uint8_t* data, std::uint32_t size, std::uint32_t narrow);
+  // An embedded picture's part: a new one, or the one that holds the same
+  // bytes already. `owned` holds the bytes when they are the export's own.
+  void StoreMedia(PICTURE_ITEM& item, const std::uint8_t* bytes, std::uint32_t count, CONTENT_TYPE type,
+                  std::u16string_view extension, CFByteBuffer& owned);
   void AttachHostBlock(CFHostBlock& cursor, std::uint64_t offset, unsigned options);
   void AttachStoryBlock(CFHostBlock& cursor, const std::uint8_t* at, unsigned options);
   void StartStory(const std::uint8_t* first_block, const std::uint8_t* end, std::uint32_t block_count);
@@ -402,6 +418,11 @@ class CFExport {
 
   // --- story and paragraph state ---
   std::uint32_t blocks_left_ = 0;
+  // The story being written: its section and slot (0 and -1 for the main
+  // text and a text box), and the place of its current block (0-based).
+  std::int32_t story_section_ = 0;
+  std::int32_t story_slot_ = -1;
+  std::uint32_t story_block_ = 0;
   std::uint32_t para_format_number_ = 0;
   std::uint32_t para_start_ = 0;
   std::uint32_t para_end_ = 0;
@@ -536,6 +557,15 @@ class CFExport {
   // The parts that define the picture shape type of the OLE objects (each
   // part that shows one needs its own definition).
   std::vector<const CFPackagePart*> shape_type_parts_;
+  // The media parts of embedded pictures, each with the relationship id
+  // that its pictures share, found by a hash of their bytes.
+  struct STORED_MEDIA {
+    const CFPackagePart* part;
+    std::uint32_t relationship;
+  };
+  std::vector<STORED_MEDIA> media_;
+  std::unordered_multimap<std::size_t, std::size_t> media_by_hash_;
+  std::uint32_t frame_depth_ = 0;  // text frames being collected around the current one
 
   // --- hyperlink base and screen ---
   std::u16string hyperlink_base_;

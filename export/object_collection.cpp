@@ -10,6 +10,8 @@
 // checked against the record's data size first (CFError 9 otherwise).
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "export/export_filter.h"
 #include "export/object_media.h"
@@ -18,6 +20,7 @@
 #include "foundation/hostblock/record_list.h"
 #include "foundation/util/byte_cursor.h"
 #include "foundation/vocabulary/package_names.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ constexpr int kNamedObjectsVersion = 1510;
 constexpr std::uint16_t kYIsTop = 0x1000;  // page object: y is the u16 at 10 as it stands
 
 constexpr std::int32_t kLastSlot = 5;
+
+// Text frames inside text frames: at most this many levels.
+constexpr std::uint32_t kMaxFrameNesting = 8;
 
 struct PictureType {
   std::string_view letters;
@@ -177,8 +183,8 @@ void CFExport::CollectDocumentObjects() {
       CFHostBlock cursor;
       cursor.Attach(story.data(), story.size(), CFHostBlock::kCollectStrings);
       const auto section = static_cast<std::int32_t>(s + 1);
-      CollectObjects(cursor, header_inline_, section, kSectionSlotOf[kind], false, false);
-      CollectObjects(cursor, header_anchored_, section, kSectionSlotOf[kind], true, false);
+      CollectObjects(cursor, header_inline_, section, kSectionSlotOf[kind], 0, false, false);
+      CollectObjects(cursor, header_anchored_, section, kSectionSlotOf[kind], 0, true, false);
     }
   }
 
@@ -190,13 +196,24 @@ void CFExport::CollectDocumentObjects() {
     } else {
       cursor.Attach(nullptr, 0, CFHostBlock::kCollectStrings);
     }
-    CollectObjects(cursor, main_inline_, 0, -1, false, false);
-    CollectObjects(cursor, main_anchored_, 0, -1, true, false);
+    CollectObjects(cursor, main_inline_, 0, -1, i, false, false);
+    CollectObjects(cursor, main_anchored_, 0, -1, i, true, false);
   }
 
   const bool collected = !main_inline_.empty() || !header_inline_.empty() || !main_anchored_.empty() ||
                          !header_anchored_.empty() || page_frame_.anchored;
   if (collected) RankObjectsByZOrder();
+
+  // The body loop meets anchored objects in the order of their stories,
+  // blocks and anchors, whatever the order of their records.
+  auto by_place = [](const OBJECT_ITEM* a, const OBJECT_ITEM* b) {
+    if (a->section != b->section) return a->section < b->section;
+    if (a->slot != b->slot) return a->slot < b->slot;
+    if (a->block != b->block) return a->block < b->block;
+    return a->Header().AnchorPosition() < b->Header().AnchorPosition();
+  };
+  std::stable_sort(main_anchored_.begin(), main_anchored_.end(), by_place);
+  std::stable_sort(header_anchored_.begin(), header_anchored_.end(), by_place);
 }
 
 void CFExport::CollectPageObject() {
@@ -256,7 +273,7 @@ void CFExport::CollectPageObject() {
 }
 
 void CFExport::CollectObjects(const CFHostBlock& block, ObjectItemList& list, std::int32_t section,
-                              std::int32_t slot, bool anchored, bool nested_frame) {
+                              std::int32_t slot, std::uint32_t block_index, bool anchored, bool nested_frame) {
   if (anchored && nested_frame) return;
   // Objects of a story that no section holds are not collected.
   if (static_cast<std::int64_t>(section) > static_cast<std::int64_t>(section_count_) ||
@@ -268,7 +285,7 @@ void CFExport::CollectObjects(const CFHostBlock& block, ObjectItemList& list, st
     for (const Anchored record : block.AnchoredObjects()) {
       std::memcpy(header.RecordBytes(), record.RecordBytes(), Anchored::kSize);
       if (record.ZOrder() != 0) flags_ |= kZOrderRanks;
-      CollectObject(block, header, record.Data(), list, section, slot, true, nested_frame);
+      CollectObject(block, header, record.Data(), list, section, slot, block_index, true);
     }
     return;
   }
@@ -278,14 +295,14 @@ void CFExport::CollectObjects(const CFHostBlock& block, ObjectItemList& list, st
     HOST_OBJECT_EXTENSION<const std::uint8_t> extension;
     if (extensions) extension = block.ObjectExtension(index);
     InlineObjectToItemHeader(HOST_ANCHORED_OBJECT<std::uint8_t>(header.RecordBytes()), record, extension);
-    CollectObject(block, header, record.Data(), list, section, slot, false, nested_frame);
+    CollectObject(block, header, record.Data(), list, section, slot, block_index, false);
     ++index;
   }
 }
 
 void CFExport::CollectObject(const CFHostBlock& block, const HostBytes<60>& header, const std::uint8_t* data,
-                             ObjectItemList& list, std::int32_t section, std::int32_t slot, bool anchored,
-                             bool nested_frame) {
+                             ObjectItemList& list, std::int32_t section, std::int32_t slot, std::uint32_t block_index,
+                             bool anchored) {
   const Anchored view(header.RecordBytes());
   std::u16string_view name;
   const std::uint32_t name_id = view.NameId();
@@ -305,7 +322,9 @@ void CFExport::CollectObject(const CFHostBlock& block, const HostBytes<60>& head
       InitOleItem(*static_cast<OLE_ITEM*>(item.get()));
       break;
     case kObjectTextFrame:
-      if (!nested_frame) {
+      // A frame inside a frame is kept to a depth that real documents never
+      // reach; a deeper one is passed over.
+      if (frame_depth_ < kMaxFrameNesting) {
         item.reset(NewObjectItem<FRAME_ITEM>());
         InitFrameItem(*static_cast<FRAME_ITEM*>(item.get()));
         break;
@@ -320,6 +339,7 @@ void CFExport::CollectObject(const CFHostBlock& block, const HostBytes<60>& head
   item->anchored = anchored ? 1 : 0;
   item->section = section;
   item->slot = slot;
+  item->block = block_index;
   AssignObjectNameId(item->name_id, name);
 
   const std::uint32_t size = view.DataSize();
@@ -353,45 +373,116 @@ void CFExport::CollectPicture(ObjectItemPtr& holder, const std::uint8_t* data, s
   if (size < PictureHeader::kSize) ThrowFilterError(FILTER_INTERNAL);
   const PictureHeader picture(data);
   const std::int16_t name_length = picture.FileNameLength();
+  bool missing = false;
   if (name_length > 0) {
-    // A linked picture: its 8-bit name follows the sub-header.
     if (PictureHeader::kSize + static_cast<std::uint64_t>(name_length) > size) ThrowFilterError(FILTER_INTERNAL);
-    const std::uint8_t* name = data + PictureHeader::kSize;
-    item.linked_file.assign(name, name + name_length);
-    InitPartUri(item.target, item.linked_file, kUriKindLink);
-  } else {
-    CONTENT_TYPE type = CT_xWmf;
-    std::u16string_view extension = u"wmf";
-    const std::uint8_t* bytes = nullptr;
-    std::uint32_t count = 0;
-    if (size > kPictureFrameBytes) {
-      std::uint8_t letters[4];
-      std::memcpy(letters, picture.Type(), sizeof letters);
-      type = PictureTypeFromLetters(letters, &extension);
-      if (type < 0) return;  // not a type the package can hold: the picture is dropped
-      const std::uint64_t skip = static_cast<std::uint64_t>(kPictureFrameBytes) + picture.GapBytes();
-      if (skip > size) ThrowFilterError(FILTER_INTERNAL);
-      bytes = data + skip;
-      count = static_cast<std::uint32_t>(size - skip);
+    std::u16string name = LinkedPictureName(data, size, static_cast<std::uint32_t>(name_length));
+    // A picture the import could not find names no file: it keeps its
+    // place as a placeholder.
+    missing = name == kMissingPictureName;
+    if (!missing) {
+      item.linked_file = std::move(name);
+      InitPartUri(item.target, item.linked_file, kUriKindLink);
+      item.ids.SetIdNumber(0, NextRelationshipId());
+      AppendObjectItem(list, holder);
+      return;
     }
-    CFByteBuffer placeholder;
-    if (count == 0) {
-      // No picture bytes: a placeholder metafile of the object's size.
-      type = CT_xWmf;
-      extension = u"wmf";
-      const HOST_ANCHORED_OBJECT<std::uint8_t> header = item.Header();
-      MakePlaceholderWmf(placeholder, TwipsToHundredthsMm(header.Width()), TwipsToHundredthsMm(header.Height()));
-    }
-    CFExport& root = Root();
-    InitPartUri(item.target, NumberedPartName(u"/word/media/image", ++root.picture_counter_, extension),
-                kUriKindPart);
-    CFPackagePart* part = package_ ? package_->AddPart(item.target, type) : nullptr;
-    if (!part) ThrowFilterError(FILTER_INTERNAL);
-    const bool stored = count == 0 ? part->TakeBinaryBlock(placeholder) : part->SetBinaryData(bytes, count);
-    if (!stored) ThrowFilterError(FILTER_INTERNAL);
   }
-  item.ids.SetIdNumber(0, NextRelationshipId());
+
+  CONTENT_TYPE type = CT_xWmf;
+  std::u16string_view extension = u"wmf";
+  const std::uint8_t* bytes = nullptr;
+  std::uint32_t count = 0;
+  if (!missing && size > kPictureFrameBytes) {
+    std::uint8_t letters[4];
+    std::memcpy(letters, picture.Type(), sizeof letters);
+    type = PictureTypeFromLetters(letters, &extension);
+    if (type < 0) {
+      // Not a type the package can hold: nothing is written for the
+      // picture, and its item keeps the place of its object character.
+      ObjectItemPtr other(NewObjectItem<OBJECT_ITEM>());
+      InitObjectItem(*other);
+      static_cast<OBJECT_ITEM&>(*other) = static_cast<const OBJECT_ITEM&>(item);
+      other->item_class = kItemOther;
+      holder.reset();
+      AppendObjectItem(list, other);
+      return;
+    }
+    const std::uint64_t skip = static_cast<std::uint64_t>(kPictureFrameBytes) + picture.GapBytes();
+    if (skip > size) ThrowFilterError(FILTER_INTERNAL);
+    bytes = data + skip;
+    count = static_cast<std::uint32_t>(size - skip);
+  }
+  CFByteBuffer placeholder;
+  if (count == 0) {
+    // No picture bytes: a placeholder metafile of the object's size.
+    type = CT_xWmf;
+    extension = u"wmf";
+    const HOST_ANCHORED_OBJECT<std::uint8_t> header = item.Header();
+    MakePlaceholderWmf(placeholder, TwipsToHundredthsMm(header.Width()), TwipsToHundredthsMm(header.Height()));
+    bytes = placeholder.Data();
+    count = placeholder.Size();
+  }
+  StoreMedia(item, bytes, count, type, extension, placeholder);
   AppendObjectItem(list, holder);
+}
+
+std::u16string CFExport::LinkedPictureName(const std::uint8_t* data, std::uint32_t size, std::uint32_t narrow) {
+  // After the 8-bit name: u16 0, u32 1, u32 the byte size of the UTF-16
+  // name with its terminator, u32 0, that name, and 12 zero bytes. A record
+  // that holds it gives the name exactly.
+  const std::uint64_t tail = std::uint64_t{PictureHeader::kSize} + narrow;
+  constexpr std::uint64_t kTailHead = 14, kTailEnd = 12;
+  if (tail + kTailHead <= size && le::U16(data, tail) == 0 && le::U32(data, tail + 2) == 1 &&
+      le::U32(data, tail + 10) == 0) {
+    const std::uint64_t bytes = le::U32(data, tail + 6);
+    const std::uint64_t at = tail + kTailHead;
+    if (bytes >= 2 && bytes % 2 == 0 && at + bytes + kTailEnd <= size && le::U16(data, at + bytes - 2) == 0) {
+      std::u16string name(static_cast<std::size_t>(bytes / 2 - 1), u'\0');
+      for (std::size_t k = 0; k < name.size(); ++k) name[k] = le::U16(data, at + 2 * k);
+      return name;
+    }
+  }
+  // Otherwise the 8-bit name, in the host's code page.
+  const char* text = reinterpret_cast<const char*>(data + PictureHeader::kSize);
+  const int length = static_cast<int>(narrow);
+  std::u16string name(narrow, u'\0');
+  const int units = platform::MultiByteToWideChar(platform::CP_ACP, 0, text, length, name.data(), length);
+  if (units <= 0) {
+    name.assign(data + PictureHeader::kSize, data + PictureHeader::kSize + narrow);
+  } else {
+    name.resize(static_cast<std::size_t>(units));
+  }
+  return name;
+}
+
+void CFExport::StoreMedia(PICTURE_ITEM& item, const std::uint8_t* bytes, std::uint32_t count, CONTENT_TYPE type,
+                          std::u16string_view extension, CFByteBuffer& owned) {
+  // A picture that the package already holds shares its part and its
+  // relationship id: a relationship of a part to it is made once.
+  CFExport& root = Root();
+  const std::size_t hash = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes), count));
+  const auto [first, last] = root.media_by_hash_.equal_range(hash);
+  for (auto at = first; at != last; ++at) {
+    const STORED_MEDIA& stored = root.media_[at->second];
+    const std::uint8_t* held = nullptr;
+    std::uint32_t held_size = 0;
+    stored.part->GetBinaryData(held, held_size);
+    if (stored.part->ContentType() == type && held_size == count && std::memcmp(held, bytes, count) == 0) {
+      CopyPartUri(item.target, stored.part->Name());
+      item.ids.SetIdNumber(0, stored.relationship);
+      return;
+    }
+  }
+
+  InitPartUri(item.target, NumberedPartName(u"/word/media/image", ++root.picture_counter_, extension), kUriKindPart);
+  CFPackagePart* part = package_ ? package_->AddPart(item.target, type) : nullptr;
+  if (!part) ThrowFilterError(FILTER_INTERNAL);
+  const bool stored = owned.Size() != 0 ? part->TakeBinaryBlock(owned) : part->SetBinaryData(bytes, count);
+  if (!stored) ThrowFilterError(FILTER_INTERNAL);
+  item.ids.SetIdNumber(0, NextRelationshipId());
+  root.media_by_hash_.emplace(hash, root.media_.size());
+  root.media_.push_back(STORED_MEDIA{part, item.ids.GetIdNumber(0)});
 }
 
 void CFExport::CollectTextFrame(ObjectItemPtr& holder, const std::uint8_t* data, std::uint32_t size,
@@ -402,14 +493,21 @@ void CFExport::CollectTextFrame(ObjectItemPtr& holder, const std::uint8_t* data,
   const std::uint32_t first = embedded.FirstBlockOffset();
   if (first > size) ThrowFilterError(FILTER_INTERNAL);
   CFHostBlock cursor;
-  for (std::uint32_t i = 0; i < embedded.TextBlockCount(); ++i) {
-    if (i == 0) {
-      cursor.Attach(data + first, size - first, CFHostBlock::kCollectStrings);
-    } else {
-      cursor.Attach(nullptr, 0, CFHostBlock::kCollectStrings);
+  ++frame_depth_;
+  try {
+    for (std::uint32_t i = 0; i < embedded.TextBlockCount(); ++i) {
+      if (i == 0) {
+        cursor.Attach(data + first, size - first, CFHostBlock::kCollectStrings);
+      } else {
+        cursor.Attach(nullptr, 0, CFHostBlock::kCollectStrings);
+      }
+      if (cursor.Count(kObjectTable) != 0) CollectObjects(cursor, item.inline_items, 0, -1, i, false, true);
     }
-    if (cursor.Count(kObjectTable) != 0) CollectObjects(cursor, item.inline_items, 0, -1, false, true);
+  } catch (...) {
+    --frame_depth_;
+    throw;
   }
+  --frame_depth_;
   item.block = data;
   item.block_size = size;
   item.block_count = embedded.TextBlockCount();

@@ -45,6 +45,7 @@ void InitObjectItem(OBJECT_ITEM& item) {
   item.page_frame = 0;
   item.section = 0;
   item.slot = -1;
+  item.block = 0;
   item.name_id = 0;
   item.rank = 0;
   item.item_class = kItemOther;

@@ -37,6 +37,7 @@ struct OBJECT_ITEM {
   std::uint8_t page_frame = 0;
   std::int32_t section = 0;  // 0 the main text, else the 1-based section of its header or footer
   std::int32_t slot = -1;    // -1 the main text, else 1..5
+  std::uint32_t block = 0;   // the text block of its story (0-based) that holds it
   std::uint32_t name_id = 0;  // in the export's object-name pool
   std::uint32_t rank = 0;     // z-order rank, 0 none
   std::int32_t item_class = kItemOther;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "foundation/hostblock/host_record.h"
 #include "foundation/util/byte_cursor.h"
@@ -20,6 +21,10 @@ enum HOST_OBJECT_KIND : std::uint16_t {
   kObjectTextFrame = 0x8007,  // data: an embedded host document block
   kObjectPage = 0x8008,       // read by the export only
 };
+
+// The linked file name of a picture record that stands for a picture the
+// import could not find: it names no file.
+inline constexpr std::u16string_view kMissingPictureName = u"Unknown Format";
 
 // Wrap modes.
 constexpr std::uint16_t kWrapNone = 1;

@@ -4,19 +4,18 @@
 
 namespace {
 
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
 constexpr std::u16string_view kRoot = u"/";
 constexpr std::u16string_view kFileScheme = u"file:///";
-constexpr std::u16string_view kWebScheme = u"http://";
-constexpr std::u16string_view kSchemeSeparator = u"://";
 constexpr std::size_t kShortestSplitName = 5;
 
-// The scheme a link target taken from the host gets in front, if any.
+// The scheme a link target taken from the host gets in front, if any: a
+// drive path becomes a file URI. Any other name stays as it is: a URI keeps
+// its scheme, and a name without one is a reference relative to the
+// package (a file next to it, or a rooted path).
 std::u16string_view SchemeFor(std::u16string_view name) {
-  if (name == kRoot) return {};
-  if (name.size() >= 2 && name[1] == u':') return kFileScheme;
-  if (name.find(u'\\') == std::u16string_view::npos && name.find(kSchemeSeparator) == std::u16string_view::npos &&
-      name.find(u'@') == std::u16string_view::npos)
-    return kWebScheme;
+  if (name.size() >= 2 && name[1] == u':' && IsAsciiLetter(name[0])) return kFileScheme;
   return {};
 }
 

@@ -8,7 +8,7 @@
 // What a name is; see PART_URI::kind.
 inline constexpr int kUriKindNotSet = -1;
 inline constexpr int kUriKindPart = 0;  // a part name of the package ("/word/document.xml")
-inline constexpr int kUriKindLink = 1;  // a link target taken from the host; may get a scheme
+inline constexpr int kUriKindLink = 1;  // a link target taken from the host; a drive path gets a scheme
 
 // TARGET_MODE of a relationship.
 enum TARGET_MODE : int {
@@ -36,9 +36,9 @@ void CopyPartUri(PART_URI& to, const PART_URI& from);
 
 // Sets the full name, file name and folder from `name` for the kind `uri`
 // already has:
-// - a link target whose second character is ":" (a drive path) gets
-//   "file:///" in front; one with no backslash, no "://" and no "@" gets
-//   "http://" in front; the package root "/" stays as it is;
+// - a link target that is a drive path (a letter and ":") gets "file:///"
+//   in front; any other stays as it is (a URI with its scheme, or a
+//   reference relative to the package);
 // - a name equal to "/" or shorter than 5 characters has no file name and no
 //   folder; otherwise, when the name's last "/" comes before its last ".",
 //   file name and folder are split at that "/" (from the name without the

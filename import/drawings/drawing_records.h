@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/hostblock/object_records.h"
 #include "foundation/util/byte_buffer.h"
 #include "foundation/util/le_bytes.h"
 
@@ -32,7 +33,7 @@ inline constexpr std::uint32_t kPictureNamePooled = 0x80;        // name added t
 inline constexpr std::uint32_t kPicturePlaceableHeader = 0x400;  // the bytes start with a placeable header
 
 // The linked file name of a record without a picture.
-inline constexpr std::u16string_view kUnknownPictureName = u"Unknown Format";
+inline constexpr std::u16string_view kUnknownPictureName = kMissingPictureName;
 
 // Which relationship attributes of a picture reference name its source.
 enum PICTURE_SOURCE : int {

@@ -572,7 +572,7 @@ TEST(DrawingMarkup, HostileFrameBlocksGiveTheirCode) {
 TEST(DrawingMarkup, SkippedObjectIsPassedOver) {
   TestBlock block = Block(u"\u0001");
   block.AddInlineObject(InlineRecord(kObjectPicture, 100, 100, Png()));
-  block.AddInlineObject(InlineRecord(kObjectPicture, 100, 100, Png()));
+  block.AddInlineObject(InlineRecord(kObjectPicture, 100, 100, PictureData("png", Pattern(32, 8))));
   ExportUnderTest e(WithFormat(block).Build());
   e.Read();
   e->CollectDocumentObjects();

@@ -11,6 +11,7 @@
 #include "export/object_media.h"
 #include "foundation/util/le_bytes.h"
 #include "foundation/vocabulary/package_names.h"
+#include "platform/codepage.h"
 #include "support/compound_file_builder.h"
 #include "support/error_code.h"
 #include "support/object_fixtures.h"
@@ -136,8 +137,9 @@ TEST(ObjectCollection, HeaderAndFooterObjectsCarryTheirSectionAndSlot) {
   const std::uint16_t widths[] = {1, 4, 3, 5};
   for (int i = 0; i < 4; ++i) {
     TestBlock story = Block(u"\u0001");
-    story.AddAnchoredObject(AnchoredRecord(kObjectPicture, PictureData("png", Pattern(4, 1))));
-    story.AddInlineObject(InlineRecord(kObjectPicture, widths[i], 10, PictureData("png", Pattern(4, 1))));
+    const auto seed = static_cast<std::uint8_t>(2 * i);
+    story.AddAnchoredObject(AnchoredRecord(kObjectPicture, PictureData("png", Pattern(4, seed))));
+    story.AddInlineObject(InlineRecord(kObjectPicture, widths[i], 10, PictureData("png", Pattern(4, seed + 1))));
     format.SetStory(stories[i], story.Build());
   }
   Collected got(doc.Build());
@@ -198,13 +200,20 @@ TEST(ObjectCollection, PictureTypesByTheirLetters) {
   }
 }
 
-TEST(ObjectCollection, UnknownTypesAreDroppedAndJpegKeepsItsNumber) {
+// A picture of a type the package cannot hold gets no part; its item keeps
+// its place among the objects of the text and writes nothing.
+TEST(ObjectCollection, UnknownTypesKeepTheirPlaceAndJpegKeepsItsNumber) {
   TestBlock main = Block(u"\u0001\u0001\u0001");
   main.AddInlineObject(InlineRecord(kObjectPicture, 10, 10, PictureData("pct", Pattern(30, 1))));
   main.AddInlineObject(InlineRecord(kObjectPicture, 10, 10, PictureData("\0\0\0", Pattern(30, 1))));
   main.AddInlineObject(InlineRecord(kObjectPicture, 10, 10, PictureData("jpeg", Pattern(30, 2), 3)));
   Collected got(main);
-  ASSERT_EQ(got.List(CFExport::kStoryMain, false).size(), 1u);
+  const ObjectItemList& items = got.List(CFExport::kStoryMain, false);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]->item_class, kItemOther);
+  EXPECT_EQ(items[1]->item_class, kItemOther);
+  EXPECT_EQ(items[2]->item_class, kItemPicture);
+  EXPECT_EQ(items[0]->Header().Width(), 10) << "the common fields are kept";
   ASSERT_EQ(got.parts.size(), 1u);
   EXPECT_EQ(got.parts[0].name, u"/word/media/image1.jpg");
   EXPECT_EQ(got.parts[0].type, CT_jpeg);
@@ -217,9 +226,13 @@ TEST(ObjectCollection, PictureWithoutBytesGetsThePlaceholderMetafile) {
   // Bytes that the gap takes up entirely leave no picture either.
   main.AddInlineObject(InlineRecord(kObjectPicture, 1440, 720, PictureData("png", {}, 8)));
   Collected got(main);
-  ASSERT_EQ(got.parts.size(), 2u);
-  EXPECT_EQ(got.parts[1].name, u"/word/media/image2.wmf");
-  EXPECT_EQ(got.parts[1].bytes, got.parts[0].bytes);
+  ASSERT_EQ(got.parts.size(), 1u) << "two equal placeholders share one part";
+  const ObjectItemList& items = got.List(CFExport::kStoryMain, false);
+  ASSERT_EQ(items.size(), 2u);
+  const auto* first = static_cast<const PICTURE_ITEM*>(items[0]);
+  const auto* second = static_cast<const PICTURE_ITEM*>(items[1]);
+  EXPECT_EQ(second->target.full_name, first->target.full_name);
+  EXPECT_EQ(second->ids.GetIdNumber(0), first->ids.GetIdNumber(0));
   EXPECT_EQ(got.parts[0].name, u"/word/media/image1.wmf");
   EXPECT_EQ(got.parts[0].type, CT_xWmf);
   // 1440 and 720 twips are 2540 and 1270 hundredths of a millimetre.
@@ -252,6 +265,41 @@ TEST(ObjectCollection, LinkedPictureKeepsItsFileNameAndTakesNoPart) {
   EXPECT_TRUE(name.empty());
   ASSERT_EQ(got.parts.size(), 1u);
   EXPECT_EQ(got.parts[0].name, u"/word/media/image1.bmp") << "a linked picture takes no number";
+}
+
+TEST(ObjectCollection, LinkedPictureNamesKeepTheirCharacters) {
+  // The UTF-16 name that follows the 8-bit one when the record has it;
+  // otherwise the 8-bit name in the host's code page.
+  ASSERT_EQ(platform::GetACP(), 1252u);
+  const std::u16string wide = u"C:\\\u65E5\u672C\\b.png";
+  TestBlock main = Block(u"\u0001\u0001");
+  main.AddInlineObject(InlineRecord(kObjectPicture, 10, 10, LinkedPictureData("caf\xE9 \x80.png")));
+  main.AddInlineObject(InlineRecord(kObjectPicture, 10, 10, LinkedPictureData("C:\\??\\b.png", &wide)));
+  Collected got(main);
+  const ObjectItemList& list = got.List(CFExport::kStoryMain, false);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(static_cast<const PICTURE_ITEM*>(list[0])->linked_file, u"caf\u00E9 \u20AC.png");
+  EXPECT_EQ(static_cast<const PICTURE_ITEM*>(list[1])->linked_file, wide);
+  EXPECT_TRUE(got.parts.empty());
+}
+
+TEST(ObjectCollection, APictureThatWasNotFoundIsAPlaceholderNotALink) {
+  const std::u16string wide(kMissingPictureName);
+  TestBlock main = Block(u"\u0001\u0001");
+  main.AddInlineObject(InlineRecord(kObjectPicture, 1440, 720, LinkedPictureData("Unknown Format")));
+  main.AddInlineObject(InlineRecord(kObjectPicture, 1440, 720, LinkedPictureData("Unknown Format", &wide)));
+  Collected got(main);
+  const ObjectItemList& list = got.List(CFExport::kStoryMain, false);
+  ASSERT_EQ(list.size(), 2u);
+  for (const OBJECT_ITEM* item : list) {
+    const auto* picture = static_cast<const PICTURE_ITEM*>(item);
+    EXPECT_TRUE(picture->linked_file.empty());
+    EXPECT_EQ(picture->target.kind, kUriKindPart);
+    EXPECT_EQ(picture->target.full_name, u"/word/media/image1.wmf");
+  }
+  ASSERT_EQ(got.parts.size(), 1u) << "one placeholder of that size";
+  EXPECT_EQ(got.parts[0].type, CT_xWmf);
+  EXPECT_EQ(got.parts[0].bytes.size(), 58u);
 }
 
 TEST(ObjectCollection, OlePresentationFromTheStorage) {
@@ -330,7 +378,7 @@ TEST(ObjectCollection, OleObjectInATextFrameContinuesTheDocumentsNumbers) {
   EXPECT_TRUE(frame->anchored_items.empty());
   ASSERT_EQ(frame->inline_items.size(), 2u);
   EXPECT_EQ(frame->inline_items[0]->item_class, kItemOle);
-  EXPECT_EQ(frame->inline_items[1]->item_class, kItemOther) << "no frame inside a frame";
+  EXPECT_EQ(frame->inline_items[1]->item_class, kItemTextFrame) << "a frame inside a frame keeps its text";
 }
 
 TEST(ObjectCollection, ObjectNamesComeFromTheBlocksStrings) {

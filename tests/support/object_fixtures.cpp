@@ -34,13 +34,20 @@ Bytes PictureData(const char* letters, const Bytes& picture, std::uint16_t gap) 
   return b;
 }
 
-Bytes LinkedPictureData(const std::string& name) {
+Bytes LinkedPictureData(const std::string& name, const std::u16string* wide) {
   Bytes b(24);
   HOST_PICTURE_HEADER<std::uint8_t> h(b.data());
   h.SetMarker(220);
   h.SetFileNameLength(static_cast<std::int16_t>(name.size()));
   b.insert(b.end(), name.begin(), name.end());
-  b.resize(b.size() + 2 + 12 + 2 * name.size() + 2 + 12);
+  const std::size_t tail = b.size();
+  const std::size_t units = wide ? wide->size() : name.size();
+  b.resize(b.size() + 2 + 12 + 2 * units + 2 + 12);
+  if (wide) {
+    le::PutU32(b.data(), tail + 2, 1);
+    le::PutU32(b.data(), tail + 6, static_cast<std::uint32_t>(2 * units + 2));
+    for (std::size_t k = 0; k < units; ++k) le::PutU16(b.data(), tail + 14 + 2 * k, (*wide)[k]);
+  }
   return b;
 }
 

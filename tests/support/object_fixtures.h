@@ -22,8 +22,10 @@ void Append(Bytes& to, const Bytes& bytes);
 // Picture data: the sub-header with up to four type letters, the gap word,
 // `gap` bytes and the picture bytes.
 Bytes PictureData(const char* letters, const Bytes& picture, std::uint16_t gap = 0);
-// A linked picture's data: the sub-header and the file name.
-Bytes LinkedPictureData(const std::string& name);
+// A linked picture's data: the sub-header and the 8-bit file name, then,
+// when `wide` is given, that name in UTF-16 as the import writes it after
+// the 8-bit one (else zeros of the same size).
+Bytes LinkedPictureData(const std::string& name, const std::u16string* wide = nullptr);
 
 // An in-text record (20-byte prefix, move-locked, scales 50 and 60 unless
 // `scale` gives both) and its 42-byte extension entry.

@@ -130,7 +130,7 @@ struct ExportedPackage {
     main_rel = writer->AddPackageRelationship(document->Name(), TARGET_MODE_INTERNAL, RT_officeDocument);
     styles_rel = document->AddRelationship(styles->Name(), TARGET_MODE_INTERNAL, RT_styles);
     header_rel = document->AddRelationship(header->Name(), TARGET_MODE_INTERNAL, RT_header);
-    link_rel = document->AddRelationship(Uri(u"www.example.com/a page.html", kUriKindLink), TARGET_MODE_EXTERNAL,
+    link_rel = document->AddRelationship(Uri(u"http://www.example.com/a page.html", kUriKindLink), TARGET_MODE_EXTERNAL,
                                          RT_hyperlink);
     image_rel = header->AddRelationship(picture->Name(), TARGET_MODE_INTERNAL, RT_image);
     EXPECT_TRUE(picture->SetBinaryData(kPng.data(), static_cast<std::uint32_t>(kPng.size())));

@@ -27,8 +27,12 @@ TEST(PartUri, SplitsNamesAndAddsSchemesToHostLinks) {
       {u"/", kUriKindLink, u"/", u"", u""},  // the package root keeps its name
       {u"C:\\pics\\a.png", kUriKindLink, u"file:///C:\\pics\\a.png", u"", u""},
       {u"C:/pics/a.png", kUriKindLink, u"file:///C:/pics/a.png", u"a.png", u"C:/pics/"},
-      {u"www.example.com/a b.html", kUriKindLink, u"http://www.example.com/a b.html", u"a b.html",
-       u"www.example.com/"},
+      {u"c:/pics/a.png", kUriKindLink, u"file:///c:/pics/a.png", u"a.png", u"c:/pics/"},
+      // Names without a scheme are references relative to the package.
+      {u"www.example.com/a b.html", kUriKindLink, u"www.example.com/a b.html", u"a b.html", u"www.example.com/"},
+      {u"pics/a.png", kUriKindLink, u"pics/a.png", u"a.png", u"pics/"},
+      {u"/etc/x", kUriKindLink, u"/etc/x", u"", u""},
+      {u"1:x", kUriKindLink, u"1:x", u"", u""},
       {u"https://example.com/x", kUriKindLink, u"https://example.com/x", u"", u""},
       {u"mailto:someone@example.com", kUriKindLink, u"mailto:someone@example.com", u"", u""},
       {u"\\\\server\\share\\x.doc", kUriKindLink, u"\\\\server\\share\\x.doc", u"", u""},
@@ -74,8 +78,9 @@ TEST(PartUri, MakesRelationshipTargets) {
       {root, Uri(u"/word/document.xml", kUriKindPart), TARGET_MODE_INTERNAL, u"word/document.xml"},
       {document, Uri(u"/word/media/image1.png", kUriKindPart), TARGET_MODE_INTERNAL, u"media/image1.png"},
       {document, Uri(u"/word/media/my image.png", kUriKindPart), TARGET_MODE_INTERNAL, u"media/my%20image.png"},
-      {document, Uri(u"www.example.com/a b c.html", kUriKindLink), TARGET_MODE_EXTERNAL,
+      {document, Uri(u"http://www.example.com/a b c.html", kUriKindLink), TARGET_MODE_EXTERNAL,
        u"http://www.example.com/a%20b%20c.html"},
+      {document, Uri(u"pics/a b.png", kUriKindLink), TARGET_MODE_EXTERNAL, u"pics/a%20b.png"},
       {document, Uri(u"C:\\my pics\\a.png", kUriKindLink), TARGET_MODE_EXTERNAL, u"file:///C:\\my%20pics\\a.png"},
       // Nothing to write:
       {document, Uri(u"/docProps/core.xml", kUriKindPart), TARGET_MODE_INTERNAL, u""},     // outside the folder
