@@ -1,10 +1,18 @@
 // Enhanced metafiles in memory and their conversion to a Windows metafile,
 // with the screen's device context that the conversion refers to.
 //
-// The conversion keeps what a Windows metafile can say: the picture's
-// window (from the header's bounds, or the records that set it), the
-// stretch mode, rectangles and stretched device-independent bitmaps whose
-// coordinates fit 16 bits. Other records are left out.
+// The conversion keeps what a Windows metafile can say, each record as the
+// matching Windows-metafile record: the picture's window (from the header's
+// bounds, or the records that set it); lines, polylines and polygons (one
+// or many), rectangles, rounded rectangles and ellipses; text in the code
+// page of its font's character set; pens, brushes and fonts (stock objects
+// made as objects of their own), their selection and deletion; the text
+// and background colours and modes, text alignment, fill, mix and stretch
+// modes; clipping rectangles; saving and restoring the device context; and
+// stretched device-independent bitmaps. Coordinates must fit 16 bits.
+// Records without such a form that change nothing drawn (comments, colour
+// management, the viewport, an identity transform, palettes) are passed
+// over; any other record is left out, and counted.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +25,7 @@ namespace platform {
 
 struct EnhMetafile {
   std::vector<std::uint8_t> bits;
+  std::size_t left_out = 0;  // by the last conversion
 };
 using HENHMETAFILE = EnhMetafile*;
 
@@ -51,6 +60,9 @@ bool GetEnhMetaFileHeader(HENHMETAFILE metafile, ENHMETAHEADER* header);
 // null, else the bytes written into `out` (`size` bytes of room; 0 when they
 // do not fit). 0 when there is nothing to convert.
 std::size_t GetWinMetaFileBits(HENHMETAFILE metafile, std::size_t size, std::uint8_t* out, int map_mode, HDC reference);
+// The number of records the last GetWinMetaFileBits of `metafile` left
+// out: 0 when it converted the picture whole.
+std::size_t RecordsLeftOut(HENHMETAFILE metafile);
 bool DeleteEnhMetaFile(HENHMETAFILE metafile);
 
 }  // namespace platform

@@ -24,6 +24,7 @@ constexpr std::uint16_t kCreatePalette = 0x00F7;
 constexpr std::uint16_t kSelectPalette = 0x0234;
 constexpr std::uint16_t kRealizePalette = 0x0035;
 constexpr std::uint16_t kDeleteObject = 0x01F0;
+constexpr std::uint16_t kSelectObject = 0x012D;
 constexpr std::uint16_t kEndOfFile = 0;
 
 std::uint16_t Word(std::int16_t v) { return static_cast<std::uint16_t>(v); }
@@ -48,7 +49,7 @@ HMETAFILE SetMetaFileBitsEx(std::size_t size, const std::uint8_t* bits) {
   Metafile* metafile = new (std::nothrow) Metafile;
   if (!metafile) return nullptr;
   try {
-    metafile->bits.assign(bits, bits + size);
+    metafile->bits.assign(bits, bits + total * 2);
   } catch (const std::bad_alloc&) {
     delete metafile;
     return nullptr;
@@ -121,14 +122,37 @@ void MetafileRecorder::SetStretchBltMode(std::uint16_t mode) { Record(kSetStretc
 void MetafileRecorder::SetMapMode(std::uint16_t mode) { Record(kSetMapMode, {mode}); }
 void MetafileRecorder::RealizePalette() { Record(kRealizePalette, {}); }
 
+void MetafileRecorder::Write(std::uint16_t function, std::span<const std::uint16_t> words) {
+  BeginRecord(3 + static_cast<std::uint64_t>(words.size()), function);
+  for (const std::uint16_t w : words) PutU16(w);
+}
+
+std::uint16_t MetafileRecorder::TakeSlot(const void* owner) {
+  auto slot = std::find(objects_.begin(), objects_.end(), nullptr);
+  if (slot == objects_.end()) slot = objects_.insert(objects_.end(), nullptr);
+  *slot = owner;
+  object_slots_ = std::max(object_slots_, objects_.size());
+  return static_cast<std::uint16_t>(slot - objects_.begin());
+}
+
+std::uint16_t MetafileRecorder::CreateObject(std::uint16_t function, std::span<const std::uint16_t> words) {
+  Write(function, words);
+  return TakeSlot(this);
+}
+
+void MetafileRecorder::SelectObject(std::uint16_t slot) { Record(kSelectObject, {slot}); }
+
+void MetafileRecorder::DeleteObject(std::uint16_t slot) {
+  if (slot < objects_.size()) objects_[slot] = nullptr;
+  Record(kDeleteObject, {slot});
+}
+
 void MetafileRecorder::SelectPalette(HPALETTE palette) {
   if (!palette) return;
-  auto slot = std::find(objects_.begin(), objects_.end(), palette);
+  auto slot = std::find(objects_.begin(), objects_.end(), static_cast<const void*>(palette));
   if (slot == objects_.end()) {
-    slot = std::find(objects_.begin(), objects_.end(), nullptr);
-    if (slot == objects_.end()) slot = objects_.insert(objects_.end(), nullptr);
-    *slot = palette;
-    object_slots_ = std::max(object_slots_, objects_.size());
+    const std::uint16_t taken = TakeSlot(palette);
+    slot = objects_.begin() + taken;
     // Start (the version), the number of entries, then red, green, blue and
     // flags of each entry.
     const std::size_t n = std::min<std::size_t>(palette->entries.size(), 0xFFFF);
@@ -144,7 +168,7 @@ void MetafileRecorder::SelectPalette(HPALETTE palette) {
 }
 
 void MetafileRecorder::DeletePalette(HPALETTE palette) {
-  auto slot = std::find(objects_.begin(), objects_.end(), palette);
+  auto slot = std::find(objects_.begin(), objects_.end(), static_cast<const void*>(palette));
   if (!palette || slot == objects_.end()) return;
   *slot = nullptr;
   Record(kDeleteObject, {static_cast<std::uint16_t>(slot - objects_.begin())});

@@ -1,6 +1,8 @@
 // Windows metafiles recorded in memory: the records the filter draws with
 // (window origin and extent, mapping and stretch mode, a rectangle, a
-// stretched device-independent bitmap, logical palettes) and the closed
+// stretched device-independent bitmap, logical palettes), any other record
+// by its function and parameter words, the objects (pens, brushes, fonts)
+// that records create into the metafile's object table, and the closed
 // metafile's bytes, header first. All numbers are little-endian 16-bit
 // words; records are counted in words.
 //
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -32,8 +35,9 @@ struct LogicalPalette {
 };
 using HPALETTE = LogicalPalette*;
 
-// A metafile over a copy of `size` bytes; null when they do not start with
-// a metafile header whose size fits them, or when memory runs out.
+// A metafile over a copy of the bytes its header counts (the `size` bytes
+// may run on beyond them); null when they do not start with a metafile
+// header whose size fits them, or when memory runs out.
 HMETAFILE SetMetaFileBitsEx(std::size_t size, const std::uint8_t* bits);
 // Ends a metafile handle; false for null.
 bool DeleteMetaFile(HMETAFILE metafile);
@@ -68,6 +72,14 @@ class MetafileRecorder {
   void RealizePalette();
   void DeletePalette(HPALETTE palette);
   void Rectangle(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
+  // Any record: its function and its parameter words, in the record's order.
+  void Write(std::uint16_t function, std::span<const std::uint16_t> words);
+  // A record that creates an object (a pen, brush or font) into the lowest
+  // free slot of the object table; returns the slot.
+  std::uint16_t CreateObject(std::uint16_t function, std::span<const std::uint16_t> words);
+  void SelectObject(std::uint16_t slot);
+  // Records the deletion of the object in `slot` and frees the slot.
+  void DeleteObject(std::uint16_t slot);
   // The bitmap `dib` (its header, colours and bits, `size` bytes) from the
   // source rectangle into the destination rectangle.
   void StretchDib(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height, std::int16_t source_x,
@@ -86,11 +98,15 @@ class MetafileRecorder {
   void Record(std::uint16_t function, std::initializer_list<std::uint16_t> words);
   void BeginRecord(std::uint64_t words, std::uint16_t function);
   void PutU16(std::uint16_t v);
+  // The lowest free slot of the object table, now taken by `owner`.
+  std::uint16_t TakeSlot(const void* owner);
 
   std::vector<std::uint8_t> bytes_;
   std::uint64_t largest_ = 0;
-  std::vector<const LogicalPalette*> objects_;  // the object table; null slots are free
-  std::size_t object_slots_ = 0;               // the size of the object table
+  // The object table: the palette in a slot, this recorder for another
+  // object; null slots are free.
+  std::vector<const void*> objects_;
+  std::size_t object_slots_ = 0;  // the size of the object table
 };
 
 }  // namespace platform

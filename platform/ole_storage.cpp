@@ -9,7 +9,6 @@
 namespace platform {
 namespace {
 
-constexpr std::u16string_view kPresentationPrefix = u"\u0002OlePres";
 constexpr std::u16string_view kFirstPresentation = u"\u0002OlePres000";
 constexpr std::uint32_t kStandardFormat = 0xFFFFFFFFu;
 constexpr std::uint32_t kNoTargetDevice = 4;  // the size field alone
@@ -54,15 +53,6 @@ bool CopyChildren(const CompoundFile& file, std::uint32_t from, CompoundFileWrit
         return false;
     }
     // Entries of other types are not part of the tree and are dropped.
-  }
-  return true;
-}
-
-bool IsPresentationStream(std::u16string_view name) {
-  if (name.size() != kPresentationPrefix.size() + 3 || name.substr(0, kPresentationPrefix.size()) != kPresentationPrefix)
-    return false;
-  for (const char16_t c : name.substr(kPresentationPrefix.size())) {
-    if (c < u'0' || c > u'9') return false;
   }
   return true;
 }
@@ -214,9 +204,6 @@ HRESULT OleDataCache::Save(OleStorage* storage, bool /*same_as_load*/) {
   Put32(stream, y_extent);
   Put32(stream, static_cast<std::uint32_t>(metafile->bits.size()));
   stream.insert(stream.end(), metafile->bits.begin(), metafile->bits.end());
-  for (const std::u16string& name : storage->RootElementNames()) {
-    if (IsPresentationStream(name)) storage->DestroyRootElement(name);
-  }
   return storage->CreateRootStream(kFirstPresentation, std::move(stream));
 }
 

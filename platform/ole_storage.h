@@ -110,9 +110,10 @@ class OleDataCache {
 
   HRESULT InitNew(OleStorage* storage);
   // Writes the cached presentation as the stream "\2OlePres000" (replacing
-  // every stream "\2OlePresNNN" there was) in the standard presentation
-  // layout: clipboard format, no target device, aspect, index, advise flags,
-  // extents in hundredths of a millimetre and the metafile bytes.
+  // only a stream of that name: the storage's other presentations stay) in
+  // the standard presentation layout: clipboard format, no target device,
+  // aspect, index, advise flags, extents in hundredths of a millimetre and
+  // the metafile bytes.
   HRESULT Save(OleStorage* storage, bool same_as_load);
 
  private:

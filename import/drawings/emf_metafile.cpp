@@ -6,7 +6,8 @@
 #include "import/drawings/metafile_converters.h"
 #include "platform/enhanced_metafile.h"
 
-platform::HMETAFILE EmfToWmf(const std::uint8_t* bytes, std::size_t size, const PICTURE_RECORD&) {
+platform::HMETAFILE EmfToWmf(const std::uint8_t* bytes, std::size_t size, const PICTURE_RECORD&, bool* whole) {
+  if (whole) *whole = false;
   platform::HENHMETAFILE emf = platform::SetEnhMetaFileBits(size, bytes);
   if (!emf) return nullptr;
   platform::ENHMETAHEADER header;
@@ -21,6 +22,7 @@ platform::HMETAFILE EmfToWmf(const std::uint8_t* bytes, std::size_t size, const 
         const std::size_t got =
             platform::GetWinMetaFileBits(emf, bits.size(), bits.data(), platform::kMapModeAnisotropic, screen);
         if (got != 0) wmf = platform::SetMetaFileBitsEx(got, bits.data());
+        if (whole) *whole = wmf != nullptr && platform::RecordsLeftOut(emf) == 0;
       }
     } catch (const std::bad_alloc&) {
       // What was made so far is given.

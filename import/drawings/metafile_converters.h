@@ -13,8 +13,11 @@
 #include "platform/metafile.h"
 
 // The metafile of an enhanced metafile's `size` bytes; null when they are
-// none or convert to nothing. `record` is the picture being converted.
-platform::HMETAFILE EmfToWmf(const std::uint8_t* bytes, std::size_t size, const PICTURE_RECORD& record);
+// none or convert to nothing. `record` is the picture being converted;
+// `whole`, when given, tells whether every record of the picture was
+// converted.
+platform::HMETAFILE EmfToWmf(const std::uint8_t* bytes, std::size_t size, const PICTURE_RECORD& record,
+                             bool* whole = nullptr);
 
 // A metafile that draws the PNG image of `size` bytes at its pixel size
 // with a palette; null when they are no PNG image that can be decoded, or

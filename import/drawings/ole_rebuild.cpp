@@ -11,7 +11,9 @@
 #include "foundation/vocabulary/package_names.h"
 #include "import/drawings/metafile_converters.h"
 #include "import/reader/import_filter.h"
+#include "platform/compound_file.h"
 #include "platform/global_memory.h"
+#include "platform/ole_cache.h"
 #include "platform/ole_storage.h"
 
 namespace {
@@ -19,6 +21,8 @@ namespace {
 // The bytes of an object record in front of its storage.
 constexpr std::uint32_t kObjectRecordOverhead = 58;
 constexpr std::size_t kMinStorageBytes = 512;
+// The cached presentations looked at for one of the object's content.
+constexpr std::size_t kPresentationsLooked = 16;
 
 // The metafile handle and global blocks that the function still owns, let
 // go of on every path.
@@ -44,9 +48,22 @@ std::uint32_t KeepStorage(PICTURE_RECORD& picture, const std::uint8_t* bytes, st
   return n + kObjectRecordOverhead;
 }
 
+// Whether the storage caches a presentation of the object's content.
+bool HasContentPresentation(const ByteArray& storage) {
+  platform::CompoundFile file;
+  if (!file.Open(storage.Data(), storage.Size())) return false;
+  for (const platform::OlePresentation& presentation : platform::ListPresentations(file, kPresentationsLooked)) {
+    if (presentation.aspect == platform::kAspectContent) return true;
+  }
+  return false;
+}
+
 // The picture part as a metafile: PNG and EMF converted, a WMF taken as it
-// is (without its placeable header); null when there is none.
-platform::HMETAFILE PresentationMetafile(const ZipPackage& package, const PICTURE_RECORD& picture) {
+// is (without its placeable header); null when there is none. An EMF that
+// converts only in part gives none when the storage has a presentation of
+// its own, which is better kept.
+platform::HMETAFILE PresentationMetafile(const ZipPackage& package, const PICTURE_RECORD& picture,
+                                         const ByteArray& storage) {
   if (picture.data_size == 0 || picture.part_name.empty() ||
       (picture.format != CT_png && picture.format != CT_xEmf && picture.format != CT_xWmf))
     return nullptr;
@@ -56,8 +73,15 @@ platform::HMETAFILE PresentationMetafile(const ZipPackage& package, const PICTUR
   switch (picture.format) {
     case CT_png:
       return PngToMetafile(bytes.Data(), bytes.Size(), picture);
-    case CT_xEmf:
-      return EmfToWmf(bytes.Data(), bytes.Size(), picture);
+    case CT_xEmf: {
+      bool whole = false;
+      platform::HMETAFILE metafile = EmfToWmf(bytes.Data(), bytes.Size(), picture, &whole);
+      if (metafile && !whole && HasContentPresentation(storage)) {
+        platform::DeleteMetaFile(metafile);
+        return nullptr;
+      }
+      return metafile;
+    }
     default: {
       const std::size_t skip = (picture.flags & kPicturePlaceableHeader) ? kPlaceableHeaderSize : 0;
       if (bytes.Size() < skip) return nullptr;
@@ -131,7 +155,7 @@ std::uint32_t CFImport::RebuildOleObject(PICTURE_RECORD& picture) {
       return 0;
 
     RebuildResources resources;
-    resources.metafile = PresentationMetafile(Package(), picture);
+    resources.metafile = PresentationMetafile(Package(), picture, storage);
     if (resources.metafile) {
       resources.storage_block = platform::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, storage.Size());
       if (auto* p = static_cast<std::uint8_t*>(platform::GlobalLock(resources.storage_block))) {

@@ -161,7 +161,7 @@ Bytes ObjectStorage() {
   return file;
 }
 
-TEST(OleDataCache, SavesTheMetafileAsTheOnlyPresentation) {
+TEST(OleDataCache, SavesTheMetafileAsItsPresentationAndKeepsTheOthers) {
   const std::size_t blocks_before = platform::GlobalBlockCount();
   const Bytes original = ObjectStorage();
   HGLOBAL block = BlockOf(original);
@@ -193,7 +193,7 @@ TEST(OleDataCache, SavesTheMetafileAsTheOnlyPresentation) {
     ASSERT_TRUE(cf.Open(saved.data(), saved.size()));
     EXPECT_EQ(std::memcmp(cf.Properties(0), kProperties, 36), 0);
     const auto list = platform::ListPresentations(cf, 10);
-    ASSERT_EQ(list.size(), 1u) << "the old presentations are replaced";
+    ASSERT_EQ(list.size(), 1u) << "the first presentation is replaced";
     EXPECT_EQ(cf.Name(list[0].stream), u"\u0002OlePres000");
     EXPECT_EQ(list[0].format, platform::CF_METAFILEPICT);
     EXPECT_EQ(list[0].aspect, platform::DVASPECT_CONTENT);
@@ -206,7 +206,8 @@ TEST(OleDataCache, SavesTheMetafileAsTheOnlyPresentation) {
     const std::uint32_t expected[10] = {0xFFFFFFFFu, 3, 4, 1, 0xFFFFFFFFu, 0x10, 0, 2540, 1270,
                                         static_cast<std::uint32_t>(wmf.size())};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(le::U32(head.data(), 4 * i), expected[i]) << i;
-    for (const char16_t* name : {u"\u0001CompObj", u"Native"}) {
+    // The object's other streams stay, its other presentation too.
+    for (const char16_t* name : {u"\u0001CompObj", u"Native", u"\u0002OlePres001"}) {
       Bytes was, now;
       CompoundFile old;
       ASSERT_TRUE(old.Open(original.data(), original.size()));
@@ -214,8 +215,8 @@ TEST(OleDataCache, SavesTheMetafileAsTheOnlyPresentation) {
       ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(name), now));
       EXPECT_EQ(now, was);
     }
-    EXPECT_EQ(cf.RootStreams().size(), 3u);
-    EXPECT_EQ(cf.Children(0).size(), 4u) << "the storage below stays";
+    EXPECT_EQ(cf.RootStreams().size(), 4u);
+    EXPECT_EQ(cf.Children(0).size(), 5u) << "the storage below stays";
   }
   platform::GlobalFree(block);
   EXPECT_EQ(platform::GlobalBlockCount(), blocks_before) << "the cache freed the picture block";

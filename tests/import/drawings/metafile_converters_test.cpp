@@ -57,7 +57,7 @@ std::vector<std::uint16_t> Functions(const std::vector<Record>& records) {
 constexpr std::uint16_t kSetStretchBltMode = 0x0107, kCreatePalette = 0x00F7, kSelectPalette = 0x0234,
                         kRealizePalette = 0x0035, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C,
                         kStretchDib = 0x0F43, kDeleteObject = 0x01F0, kEndOfFile = 0, kSetMapMode = 0x0103,
-                        kRectangle = 0x041B;
+                        kRectangle = 0x041B, kMoveTo = 0x0214;
 
 // The bitmap of a StretchDIB record: its words of parameters, then the DIB.
 struct Drawn {
@@ -364,7 +364,7 @@ void PutRecord(Bytes& emf, std::uint32_t type, std::initializer_list<std::uint32
 }
 
 // An enhanced metafile of 100 x 50 device units: stretch mode, a
-// rectangle, a move (no Windows-metafile form here) and a bitmap.
+// rectangle, a move and a bitmap.
 Bytes SampleEmf(const Bytes& dib) {
   Bytes emf;
   // Header: bounds, frame, signature, version, bytes (later), records,
@@ -392,7 +392,7 @@ TEST(EmfToWmf, ConvertsWhatAWindowsMetafileCanSay) {
   ASSERT_FALSE(wmf.empty());
   const std::vector<Record> records = Records(wmf);
   ASSERT_EQ(Functions(records), (std::vector<std::uint16_t>{kSetMapMode, kSetWindowOrg, kSetWindowExt,
-                                                             kSetStretchBltMode, kRectangle, kStretchDib,
+                                                             kSetStretchBltMode, kRectangle, kMoveTo, kStretchDib,
                                                              kEndOfFile}));
   EXPECT_EQ(records[0].Word(0), 8) << "anisotropic";
   EXPECT_EQ(records[2].Word(0), 50);
@@ -400,7 +400,8 @@ TEST(EmfToWmf, ConvertsWhatAWindowsMetafileCanSay) {
   EXPECT_EQ(records[3].Word(0), 3);
   EXPECT_EQ((std::vector<int>{records[4].Word(0), records[4].Word(1), records[4].Word(2), records[4].Word(3)}),
             (std::vector<int>{40, 30, 2, 1}));
-  const Record& draw = records[5];
+  EXPECT_EQ((std::vector<int>{records[5].Word(0), records[5].Word(1)}), (std::vector<int>{5, 5}));
+  const Record& draw = records[6];
   // Source height, width, y, x; destination height, width, y, x.
   EXPECT_EQ((std::vector<int>{draw.Word(3), draw.Word(4), draw.Word(5), draw.Word(6), draw.Word(7), draw.Word(8),
                               draw.Word(9), draw.Word(10)}),
@@ -432,4 +433,209 @@ TEST(EmfToWmf, DamagedMetafilesGiveNull) {
   EXPECT_EQ(EmfToWmf(nullptr, 0, PICTURE_RECORD{}), nullptr);
 }
 
+// ---- EMF records and their Windows-metafile records ----
+
+Bytes EmfRecord(std::uint32_t type, std::initializer_list<std::uint32_t> values, const Bytes& tail = {}) {
+  Bytes r;
+  PutRecord(r, type, values, tail);
+  return r;
+}
+
+// An enhanced metafile of 100 x 50 device units holding `records`.
+Bytes EmfOf(const std::vector<Bytes>& records) {
+  Bytes emf;
+  PutRecord(emf, 1, {0, 0, 99, 49, 0, 0, 2645, 1322, 0x464D4520, 0x10000, 0, 5, 1, 0, 0, 0, 0, 1024, 768, 320, 240});
+  for (const Bytes& r : records) emf.insert(emf.end(), r.begin(), r.end());
+  PutRecord(emf, 14, {0, 16, 20});
+  le::PutU32(emf.data(), 48, static_cast<std::uint32_t>(emf.size()));
+  return emf;
+}
+
+// The records converted between the window's set-up and the end record,
+// and whether the picture converted whole.
+struct Converted {
+  std::vector<Record> drawn;
+  bool whole = false;
+};
+
+Converted Convert(const std::vector<Bytes>& records) {
+  const Bytes emf = EmfOf(records);
+  Converted c;
+  const Bytes wmf = MetafileBytes(EmfToWmf(emf.data(), emf.size(), PICTURE_RECORD{}, &c.whole));
+  std::vector<Record> all = Records(wmf);
+  EXPECT_GE(all.size(), 4u);
+  if (all.size() >= 4) c.drawn.assign(all.begin() + 3, all.end() - 1);
+  return c;
+}
+
+// A function and its parameter words.
+struct Expected {
+  std::uint16_t function;
+  std::vector<std::uint16_t> words;
+};
+
+std::vector<Expected> AsExpected(const std::vector<Record>& records) {
+  std::vector<Expected> out;
+  for (const Record& r : records) {
+    Expected e{r.function, {}};
+    for (std::size_t i = 0; i < r.params.size() / 2; ++i) e.words.push_back(r.Word(i));
+    out.push_back(e);
+  }
+  return out;
+}
+
+bool operator==(const Expected& a, const Expected& b) { return a.function == b.function && a.words == b.words; }
+void PrintTo(const Expected& e, std::ostream* os) {
+  *os << std::hex << "0x" << e.function << std::dec << " {";
+  for (const std::uint16_t w : e.words) *os << w << ",";
+  *os << "}";
+}
+
+// A logical font: height, width, escapement, orientation, weight, the
+// style bytes with `charset`, and the face.
+Bytes LogFont(std::int32_t height, std::int32_t weight, std::uint8_t charset, const std::u16string& face) {
+  Bytes f(92, 0);
+  le::PutU32(f.data(), 0, static_cast<std::uint32_t>(height));
+  le::PutU32(f.data(), 16, static_cast<std::uint32_t>(weight));
+  f[23] = charset;
+  for (std::size_t i = 0; i < face.size() && i < 31; ++i) le::PutU16(f.data(), 28 + 2 * i, face[i]);
+  return f;
+}
+
+// The text record: bounds, graphics mode, scales, reference point, the
+// number of characters, the string's offset (76), options, rectangle and
+// the advances' offset, then the UTF-16 string and the advances.
+Bytes TextRecord(std::int32_t x, std::int32_t y, const std::u16string& text, std::uint32_t options,
+                 const std::vector<std::uint32_t>& advances) {
+  Bytes tail;
+  for (const char16_t c : text) tail.insert(tail.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8)});
+  while (tail.size() % 4) tail.push_back(0);
+  const auto dx_at = static_cast<std::uint32_t>(advances.empty() ? 0 : 76 + tail.size());
+  for (const std::uint32_t a : advances) Put32(tail, a);
+  return EmfRecord(84, {0, 0, 0, 0, 1, 0, 0, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                        static_cast<std::uint32_t>(text.size()), 76, options, 1, 2, 3, 4, dx_at},
+                   tail);
+}
+
+std::uint16_t Pair(char a, char b) { return static_cast<std::uint16_t>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b) << 8); }
+
+TEST(EmfToWmf, RecordsBecomeTheirWindowsMetafileRecords) {
+  struct Case {
+    const char* what;
+    std::vector<Bytes> records;
+    std::vector<Expected> expected;
+  };
+  const std::uint32_t kMinus1 = 0xFFFFFFFFu;
+  const Case cases[] = {
+      {"polyline", {EmfRecord(4, {0, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6})}, {{0x0325, {3, 1, 2, 3, 4, 5, 6}}}},
+      {"polygon of 16-bit points", {EmfRecord(86, {0, 0, 0, 0, 2, 0x0007FFFF, 0x00090008})},
+       {{0x0324, {2, 0xFFFF, 7, 8, 9}}}},
+      {"polygons", {EmfRecord(8, {0, 0, 0, 0, 2, 3, 2, 1, 1, 1, 2, 2, 3, 3})},
+       {{0x0538, {2, 2, 1, 1, 1, 2, 2, 3, 3}}}},
+      {"polylines of 16-bit points", {EmfRecord(90, {0, 0, 0, 0, 2, 3, 1, 2, 0x00020001, 0x00040003, 0x00060005})},
+       {{0x0325, {1, 1, 2}}, {0x0325, {2, 3, 4, 5, 6}}}},
+      {"polyline from the current position", {EmfRecord(6, {0, 0, 0, 0, 2, 1, 2, 3, 4})},
+       {{0x0213, {2, 1}}, {0x0213, {4, 3}}}},
+      {"move and line", {EmfRecord(27, {10, 20}), EmfRecord(54, {30, 40})}, {{0x0214, {20, 10}}, {0x0213, {40, 30}}}},
+      {"ellipse", {EmfRecord(42, {1, 2, 3, 4})}, {{0x0418, {4, 3, 2, 1}}}},
+      {"rounded rectangle", {EmfRecord(44, {1, 2, 3, 4, 5, 6})}, {{0x061C, {6, 5, 4, 3, 2, 1}}}},
+      {"colours", {EmfRecord(24, {0x00112233}), EmfRecord(25, {0x00445566})},
+       {{0x0209, {0x2233, 0x0011}}, {0x0201, {0x5566, 0x0044}}}},
+      {"modes and alignment", {EmfRecord(18, {1}), EmfRecord(19, {2}), EmfRecord(20, {13}), EmfRecord(22, {24})},
+       {{0x0102, {1}}, {0x0106, {2}}, {0x0104, {13}}, {0x012E, {24}}}},
+      {"saved and restored", {EmfRecord(33, {}), EmfRecord(34, {kMinus1})}, {{0x001E, {}}, {0x0127, {0xFFFF}}}},
+      {"clipping", {EmfRecord(30, {1, 2, 3, 4}), EmfRecord(29, {5, 6, 7, 8})},
+       {{0x0416, {4, 3, 2, 1}}, {0x0415, {8, 7, 6, 5}}}},
+      {"no clipping while there is none", {EmfRecord(75, {0, 5})}, {}},
+      {"a pen made, selected and deleted",
+       {EmfRecord(38, {1, 0, 15, 0, 0xFF}), EmfRecord(37, {1}), EmfRecord(40, {1}), EmfRecord(39, {1, 2, 0xFF00, 3}),
+        EmfRecord(37, {1})},
+       {{0x02FA, {0, 15, 0, 0xFF, 0}}, {0x012D, {0}}, {0x01F0, {0}}, {0x02FC, {2, 0xFF00, 0, 3}}, {0x012D, {0}}}},
+      {"an extended pen", {EmfRecord(95, {1, 0, 0, 0, 0, 0x00012200, 30, 0, 0xFF, 0, 0}), EmfRecord(37, {1})},
+       {{0x02FA, {0x2200, 30, 0, 0xFF, 0}}, {0x012D, {0}}}},
+      {"stock objects, each made once",
+       {EmfRecord(37, {0x80000004}), EmfRecord(37, {0x80000008}), EmfRecord(37, {0x80000004}),
+        EmfRecord(37, {0x8000000F})},
+       {{0x02FC, {0, 0, 0, 0}}, {0x012D, {0}}, {0x02FA, {5, 0, 0, 0, 0}}, {0x012D, {1}}, {0x012D, {0}}}},
+      {"what changes nothing drawn",
+       {EmfRecord(17, {8}), EmfRecord(11, {10, 10}), EmfRecord(12, {1, 1}), EmfRecord(70, {4, 0}),
+        EmfRecord(35, {0x3F800000, 0, 0, 0x3F800000, 0, 0}), EmfRecord(36, {0, 0, 0, 0, 0, 0, 1}),
+        EmfRecord(98, {1}), EmfRecord(58, {10})},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const Converted converted = Convert(c.records);
+    EXPECT_TRUE(converted.whole) << c.what;
+    EXPECT_EQ(AsExpected(converted.drawn), c.expected) << c.what;
+  }
+}
+
+TEST(EmfToWmf, TextIsWrittenInItsFontsCodePage) {
+  // Arial, 20 high, bold, in the ANSI set; the text "Hé!" with its advances.
+  const Bytes font = EmfRecord(82, {1}, LogFont(-20, 700, 0, u"Arial"));
+  const Converted converted = Convert({font, EmfRecord(37, {1}), TextRecord(5, 6, u"H\u00E9!", 0, {10, 11, 12})});
+  ASSERT_TRUE(converted.whole);
+  ASSERT_EQ(converted.drawn.size(), 3u);
+  const std::vector<Expected> drawn = AsExpected(converted.drawn);
+  ASSERT_EQ(drawn[0].function, 0x02FB);
+  ASSERT_EQ(drawn[0].words.size(), 25u);
+  EXPECT_EQ(std::vector<std::uint16_t>(drawn[0].words.begin(), drawn[0].words.begin() + 5),
+            (std::vector<std::uint16_t>{0xFFEC, 0, 0, 0, 700}));
+  EXPECT_EQ(std::vector<std::uint16_t>(drawn[0].words.begin() + 9, drawn[0].words.begin() + 12),
+            (std::vector<std::uint16_t>{Pair('A', 'r'), Pair('i', 'a'), Pair('l', 0)}));
+  EXPECT_EQ(drawn[1], (Expected{0x012D, {0}}));
+  EXPECT_EQ(drawn[2], (Expected{0x0A32, {6, 5, 3, 0, Pair('H', '\xE9'), Pair('!', 0), 10, 11, 12}}));
+
+  // Opaque text keeps its rectangle; Cyrillic text goes through the font's
+  // Cyrillic code page.
+  const Bytes cyrillic = EmfRecord(82, {1}, LogFont(-20, 400, 204, u"Arial"));
+  const Converted opaque = Convert({cyrillic, EmfRecord(37, {1}), TextRecord(0, 0, u"\u0416", 2, {})});
+  ASSERT_TRUE(opaque.whole);
+  ASSERT_EQ(opaque.drawn.size(), 3u);
+  EXPECT_EQ(AsExpected(opaque.drawn)[2], (Expected{0x0A32, {0, 0, 1, 2, 1, 2, 3, 4, 0xC6}}));
+}
+
+// A record without a form here is left out, and the picture does not
+// convert whole; what can be drawn still is.
+TEST(EmfToWmf, RecordsWithoutAFormAreLeftOut) {
+  const Bytes rectangle = EmfRecord(43, {1, 2, 3, 4});
+  struct Case {
+    const char* what;
+    std::vector<Bytes> records;
+  };
+  const Case cases[] = {
+      {"a bezier curve", {EmfRecord(2, {0, 0, 0, 0, 1, 1, 1})}},
+      {"a path", {EmfRecord(59, {}), EmfRecord(60, {}), EmfRecord(64, {0, 0, 0, 0})}},
+      {"a transform that scales", {EmfRecord(35, {0x40000000, 0, 0, 0x3F800000, 0, 0})}},
+      {"coordinates beyond 16 bits", {EmfRecord(43, {0, 0, 40000, 1})}},
+      {"another mapping", {EmfRecord(17, {2})}},
+      {"glyph indexes", {TextRecord(0, 0, u"ab", 0x10, {})}},
+      {"text its font's code page lacks", {EmfRecord(82, {1}, LogFont(-20, 400, 0, u"Arial")), EmfRecord(37, {1}),
+                                           TextRecord(0, 0, u"\u0416", 0, {})}},
+      {"an object never made", {EmfRecord(37, {7})}},
+      {"a clip region set aside after a clip", {EmfRecord(30, {1, 2, 3, 4}), EmfRecord(75, {0, 5})}},
+      {"a polyline past its record", {EmfRecord(4, {0, 0, 0, 0, 1000, 1, 2})}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Bytes> records = c.records;
+    records.push_back(rectangle);
+    const Converted converted = Convert(records);
+    EXPECT_FALSE(converted.whole) << c.what;
+    ASSERT_FALSE(converted.drawn.empty()) << c.what;
+    EXPECT_EQ(AsExpected(converted.drawn).back(), (Expected{kRectangle, {4, 3, 2, 1}})) << c.what;
+  }
+}
+
+// A metafile's bytes beyond the size its header gives are not taken.
+TEST(SetMetaFileBitsEx, TakesTheBytesItsHeaderCounts) {
+  platform::MetafileRecorder dc;
+  dc.SetWindowExt(30, 40);
+  Bytes wmf = dc.Close();
+  const std::size_t size = wmf.size();
+  wmf.insert(wmf.end(), 100, 0xEE);
+  const Bytes taken = MetafileBytes(platform::SetMetaFileBitsEx(wmf.size(), wmf.data()));
+  EXPECT_EQ(taken, Bytes(wmf.begin(), wmf.begin() + static_cast<std::ptrdiff_t>(size)));
+}
+
 }  // namespace
+

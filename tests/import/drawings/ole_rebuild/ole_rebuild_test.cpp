@@ -22,6 +22,7 @@
 #include "foundation/package/zip_package.h"
 #include "support/docx_packages.h"
 #include "support/filter_calls.h"
+#include "support/compound_file_builder.h"
 #include "support/png_fixtures.h"
 
 namespace {
@@ -48,6 +49,22 @@ Bytes ObjectStorage() {
   return file;
 }
 
+// An object's storage whose presentations can be read: its content as a
+// metafile, and its icon.
+Bytes PresentedStorage() {
+  platform::CompoundFileWriter writer;
+  writer.AddStream(platform::CompoundFileWriter::kRoot, u"\u0001CompObj", Pattern(70, 1));
+  writer.AddStream(platform::CompoundFileWriter::kRoot, u"\u0002OlePres000",
+                   testsupport::PresentationStream(platform::kClipboardMetafilePict, platform::kAspectContent,
+                                                   Pattern(40, 7)));
+  writer.AddStream(platform::CompoundFileWriter::kRoot, u"\u0002OlePres001",
+                   testsupport::PresentationStream(platform::kClipboardMetafilePict, 4, Pattern(40, 8)));
+  writer.AddStream(platform::CompoundFileWriter::kRoot, u"Native", Pattern(700, 3));
+  Bytes file;
+  writer.Write(file);
+  return file;
+}
+
 // A 2 x 2 RGB image.
 Bytes RgbPng() {
   testsupport::PngImage image;
@@ -62,6 +79,26 @@ Bytes Emf() {
   le::PutU32(emf.data(), 16, 9), le::PutU32(emf.data(), 20, 9);  // bounds 0, 0, 9, 9
   le::PutU32(emf.data(), 40, 0x464D4520), le::PutU32(emf.data(), 48, 108), le::PutU32(emf.data(), 52, 2);
   le::PutU32(emf.data(), 88, 14), le::PutU32(emf.data(), 92, 20);
+  return emf;
+}
+
+// An enhanced metafile with a rectangle and a bezier curve, which has no
+// Windows-metafile form here.
+Bytes PartlyConvertedEmf() {
+  Bytes emf = Emf();
+  emf.resize(88);
+  const std::uint32_t rectangle[] = {43, 24, 1, 2, 3, 4};
+  const std::uint32_t bezier[] = {2, 44, 0, 0, 0, 0, 2, 1, 1, 2, 2};
+  const std::uint32_t end[] = {14, 20, 0, 16, 20};
+  for (const auto* record : {static_cast<const std::uint32_t*>(rectangle), static_cast<const std::uint32_t*>(bezier),
+                              static_cast<const std::uint32_t*>(end)}) {
+    for (std::uint32_t i = 0; i < record[1] / 4; ++i) {
+      emf.resize(emf.size() + 4);
+      le::PutU32(emf.data(), emf.size() - 4, record[i]);
+    }
+  }
+  le::PutU32(emf.data(), 48, static_cast<std::uint32_t>(emf.size()));
+  le::PutU32(emf.data(), 52, 4);
   return emf;
 }
 
@@ -102,6 +139,8 @@ docxfx::Bytes ObjectPackage() {
                         {"word/embeddings/small.bin", Text(Prefix(ObjectStorage(), 512))},
                         {"word/embeddings/plain.bin", std::string(2000, 'x')},
                         {"word/embeddings/damaged.bin", Text(DamagedStorage())},
+                        {"word/embeddings/presented.bin", Text(PresentedStorage())},
+                        {"word/media/partly.emf", Text(PartlyConvertedEmf())},
                         {"word/media/image.png", Text(RgbPng())},
                         {"word/media/broken.png", Text(Prefix(RgbPng(), 20))},
                         {"word/media/image.emf", Text(Emf())},
@@ -119,7 +158,7 @@ class CFImportTestAccess {
     import_.OpenPackage(bytes_.data(), bytes_.size());
     for (const char16_t* name : {u"/word/embeddings/object.bin", u"/word/embeddings/small.bin",
                                  u"/word/embeddings/plain.bin", u"/word/embeddings/damaged.bin",
-                                 u"/word/embeddings/missing.bin"}) {
+                                 u"/word/embeddings/missing.bin", u"/word/embeddings/presented.bin"}) {
       OLE_OBJECT_RECORD& object = import_.ole_objects_.emplace_back();
       object.type = kOleEmbed;
       object.part_name = name;
@@ -134,7 +173,7 @@ class CFImportTestAccess {
 
 namespace {
 
-constexpr int kObject = 1, kSmall = 2, kPlain = 3, kDamaged = 4, kMissing = 5;
+constexpr int kObject = 1, kSmall = 2, kPlain = 3, kDamaged = 4, kMissing = 5, kPresented = 6;
 
 PICTURE_RECORD Picture(int ole_record, const char16_t* part, int format, std::uint32_t flags = 0) {
   PICTURE_RECORD p;
@@ -243,6 +282,43 @@ TEST(RebuildOleObject, StorageKeptWhenThePictureDoesNotConvert) {
   }
 }
 
+// A picture that converts only in part: a storage with a presentation of
+// its own keeps it, byte for byte; one without gets what converts.
+TEST(RebuildOleObject, APictureThatConvertsInPartKeepsTheStoragesPresentation) {
+  {
+    CFImportTestAccess access;
+    PICTURE_RECORD picture = Picture(kPresented, u"/word/media/partly.emf", CT_xEmf);
+    const Bytes original = PresentedStorage();
+    EXPECT_EQ(access.Rebuild(picture), original.size() + 58);
+    EXPECT_EQ(DataOf(picture), original);
+  }
+  CFImportTestAccess access;
+  PICTURE_RECORD picture = Picture(kObject, u"/word/media/partly.emf", CT_xEmf);
+  ASSERT_NE(access.Rebuild(picture), 0u);
+  const Bytes emf = PartlyConvertedEmf();
+  EXPECT_EQ(PresentationOf(DataOf(picture)).data, Converted(EmfToWmf(emf.data(), emf.size(), PICTURE_RECORD{})));
+}
+
+// A rebuild writes its presentation as the first one; the storage's other
+// presentations stay.
+TEST(RebuildOleObject, TheStoragesOtherPresentationsStay) {
+  CFImportTestAccess access;
+  PICTURE_RECORD picture = Picture(kPresented, u"/word/media/image.wmf", CT_xWmf);
+  ASSERT_NE(access.Rebuild(picture), 0u);
+  const Bytes saved = DataOf(picture);
+  platform::CompoundFile cf;
+  ASSERT_TRUE(cf.Open(saved.data(), saved.size()));
+  const auto list = platform::ListPresentations(cf, 10);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(cf.Name(list[0].stream), u"\u0002OlePres000");
+  Bytes data;
+  ASSERT_TRUE(platform::ReadPresentationData(cf, list[0], data));
+  EXPECT_EQ(data, Wmf());
+  EXPECT_EQ(list[1].aspect, 4u);
+  ASSERT_TRUE(platform::ReadPresentationData(cf, list[1], data));
+  EXPECT_EQ(data, Pattern(40, 8));
+}
+
 // Without a usable storage the object stays its picture.
 TEST(RebuildOleObject, ObjectStaysAPictureWithoutAUsableStorage) {
   struct Case {
@@ -250,7 +326,7 @@ TEST(RebuildOleObject, ObjectStaysAPictureWithoutAUsableStorage) {
     int ole_record;
   };
   const Case cases[] = {
-      {"no object record", 0},        {"record out of range", 6},         {"a record of -1", -1},
+      {"no object record", 0},        {"record out of range", 7},         {"a record of -1", -1},
       {"512 bytes", kSmall},          {"no compound file", kPlain},       {"embedding part missing", kMissing},
       {"damaged compound file", kDamaged},
   };
