@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh g++ cmake ninja-build pkg-config zlib1g-dev libxml2-dev libpng-dev \
   libgtest-dev libgmock-dev binutils zip unzip libxml2-utils pandoc \
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev python3-olefile
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_TESTS=ON
 cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -16,6 +16,7 @@
 #include "platform/metafile.h"
 #include "platform/ole_cache.h"
 #include "platform/ole_storage.h"
+#include "support/ole_listing.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ TEST(CompoundFileWriter, WritesATreeThatReadsBack) {
 
     Bytes file;
     ASSERT_TRUE(writer.Write(file));
+    testsupport::ExpectIndependentReaderAgrees(file);
     CompoundFile cf;
     ASSERT_TRUE(cf.Open(file.data(), file.size()));
     EXPECT_EQ(std::memcmp(cf.Properties(0), kProperties, 36), 0);
@@ -105,6 +107,7 @@ TEST(CompoundFileWriter, LargeFilesUseExtensionSectorsOfTheTable) {
   writer.AddStream(CompoundFileWriter::kRoot, u"Big", big);
   Bytes file;
   ASSERT_TRUE(writer.Write(file));
+  testsupport::ExpectIndependentReaderAgrees(file);
   EXPECT_GT(le::U32(file.data(), 44), 109u);
   EXPECT_EQ(le::U32(file.data(), 72), 1u) << "one extension sector";
   CompoundFile cf;
@@ -124,6 +127,7 @@ TEST(CompoundFileWriter, RemovedElementsAreNotWritten) {
   Bytes file;
   ASSERT_TRUE(writer.Write(file));
   EXPECT_LT(file.size(), 6000u) << "the stream below went with its storage";
+  testsupport::ExpectIndependentReaderAgrees(file);
   CompoundFile cf;
   ASSERT_TRUE(cf.Open(file.data(), file.size()));
   ASSERT_EQ(cf.Children(0).size(), 1u);
@@ -189,6 +193,7 @@ TEST(OleDataCache, SavesTheMetafileAsItsPresentationAndKeepsTheOthers) {
     Bytes saved(bytes.Size());
     std::memcpy(saved.data(), platform::GlobalLock(block), saved.size());
     platform::GlobalUnlock(block);
+    testsupport::ExpectIndependentReaderAgrees(saved);
     CompoundFile cf;
     ASSERT_TRUE(cf.Open(saved.data(), saved.size()));
     EXPECT_EQ(std::memcmp(cf.Properties(0), kProperties, 36), 0);

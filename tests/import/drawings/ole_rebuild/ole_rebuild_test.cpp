@@ -23,6 +23,7 @@
 #include "support/docx_packages.h"
 #include "support/filter_calls.h"
 #include "support/compound_file_builder.h"
+#include "support/ole_listing.h"
 #include "support/png_fixtures.h"
 
 namespace {
@@ -197,6 +198,8 @@ struct Presentation {
 };
 
 Presentation PresentationOf(const Bytes& storage) {
+  // Every storage the tests look at opens in an independent reader too.
+  testsupport::ExpectIndependentReaderAgrees(storage);
   Presentation result;
   platform::CompoundFile cf;
   if (!cf.Open(storage.data(), storage.size())) return result;
@@ -439,6 +442,29 @@ TEST(RebuildOleObject, AnImportedObjectSurvivesTheExport) {
   ByteArray data;
   ASSERT_EQ(embedding.GetData(&data), PART_OK);
   EXPECT_TRUE(IsCompoundFile(data.Data(), data.Size()));
+  testsupport::ExpectIndependentReaderAgrees(Bytes(data.Data(), data.Data() + data.Size()));
+}
+
+// The independent reader that the tests open rebuilt storages with lists
+// what a rebuild wrote: the object's streams, the new presentation and the
+// ones it kept.
+TEST(RebuildOleObject, AnIndependentReaderListsTheRebuiltStorage) {
+  if (!testsupport::HaveIndependentOleReader())
+    GTEST_SKIP() << "/usr/bin/python3 with olefile (python3-olefile) is missing: no independent reader";
+  CFImportTestAccess access;
+  PICTURE_RECORD picture = Picture(kPresented, u"/word/media/image.wmf", CT_xWmf);
+  ASSERT_NE(access.Rebuild(picture), 0u);
+  const std::string listing = testsupport::IndependentOleListing(DataOf(picture));
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < listing.size();) {
+    const std::size_t end = listing.find('\n', at);
+    const std::string line = listing.substr(at, end - at);
+    names.push_back(line.substr(0, line.find(' ')));
+    at = end == std::string::npos ? listing.size() : end + 1;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Native", "\\u0001CompObj", "\\u0002OlePres000", "\\u0002OlePres001"}))
+      << listing;
+  EXPECT_EQ(listing, testsupport::OwnOleListing(DataOf(picture)));
 }
 
 }  // namespace
