@@ -147,6 +147,9 @@ void CFExport::WriteStory(CFElementWriter* parent, int story_kind, std::int32_t 
 
     BuildExportTables();
     CollectFieldRecords();
+    // A field that goes on from the previous block is known here by the id
+    // of its mark in this block.
+    if (field_id_ != 0) field_id_ = continued_field_id_;
 
     story.paragraphs = block_.Count(kParagraphTable) - (blocks_left_ > 0 ? 1 : 0);
     for (story.paragraph = 0; story.paragraph < story.paragraphs;) {
@@ -346,7 +349,9 @@ void CFExport::WriteParagraph(StoryState& story, std::uint32_t index) {
 
   FlushText(story.p, text_, nullptr);
 
-  if (field_id_ != 0 && story.LastParagraph() && !story.field_continues) {
+  // A field open at the end of the block ends here, unless the next block
+  // goes on with it: its begin, separator and end are written once.
+  if (field_id_ != 0 && story.LastParagraph() && !story.field_continues && !FieldContinuesInNextBlock()) {
     EndField(story.p);
     field_id_ = 0;
     field_kind_ = 0;

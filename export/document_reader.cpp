@@ -262,7 +262,24 @@ bool CFExport::FieldContinuesInNextBlock() {
     story_next_ = next_block_.NextBlock();
     flags_ |= kLookAhead;
   }
-  return next_block_.Run(0).MarkId() == field_id_;
+  if (next_block_.Count(kRunTable) == 0) return false;
+  // Each block numbers its marks anew: the field goes on when the next
+  // block starts in a mark of its kind with the same value and data.
+  const HOST_RUN<const std::uint8_t> first = next_block_.Run(0);
+  const std::uint16_t id = first.MarkId();
+  if (id == 0 || first.MarkKind() != field_kind_) return false;
+  auto find = [](const CFHostBlock& block, std::uint16_t mark, std::uint8_t kind) {
+    for (const MARK_ENTRY<const std::uint8_t> entry : block.Marks())
+      if (entry.Id() == mark && entry.Kind() == kind) return entry;
+    return MARK_ENTRY<const std::uint8_t>();
+  };
+  const MARK_ENTRY<const std::uint8_t> here = find(block_, static_cast<std::uint16_t>(field_id_), field_kind_);
+  const MARK_ENTRY<const std::uint8_t> there = find(next_block_, id, field_kind_);
+  const bool same = here && there ? here.Value() == there.Value() && here.DataLength() == there.DataLength() &&
+                                        std::memcmp(here.Data(), there.Data(), here.DataLength()) == 0
+                                  : !here && !there && id == field_id_;
+  if (same) continued_field_id_ = id;
+  return same;
 }
 
 void CFExport::AssignObjectNameId(std::uint32_t& id, std::u16string_view name) {

@@ -477,6 +477,7 @@ class CFExport {
   std::uint32_t drawing_id_ = kFirstDrawingId;  // DrawingML pictures and VML OLE shapes
   std::uint32_t frame_id_ = kFirstFrameId;      // text frames
   std::uint32_t field_id_ = 0;                  // mark id of the open field, 0 none
+  std::uint32_t continued_field_id_ = 0;        // its id in the next block, when it goes on there
   std::uint8_t field_kind_ = 0;
   std::int32_t field_type_ = 0;
   std::int32_t bookmark_counter_ = 0;

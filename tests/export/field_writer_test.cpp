@@ -150,6 +150,42 @@ TEST(FieldExport, EachPartOfAFieldIsARunWithTheCurrentFormat) {
   EXPECT_EQ(First(*p, "w:r[3]/w:instrText")->Attr("xml:space"), "preserve");
 }
 
+// A link whose text goes on into the next text block is one field: each
+// block numbers its marks anew, and the next block's first mark is the
+// same link when its kind, value and data are the same.
+TEST(FieldExport, AFieldAcrossTextBlocksIsWrittenOnce) {
+  struct Case {
+    const char16_t* second_target;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {u"http://example.com/", "{bs 0 Mark}x{be 0}A <begin>[ HYPERLINK \"http://example.com/\" ]<sep>first | "
+                               "second<end> B"},
+      {u"http://example.org/", "{bs 0 Mark}x{be 0}A <begin>[ HYPERLINK \"http://example.com/\" ]<sep>first<end> | "
+                               "<begin>[ HYPERLINK \"http://example.org/\" ]<sep>second<end> B"},
+  };
+  for (const Case& c : cases) {
+    TestBlock first;
+    first.AddRuns({TestRun{u"x", 1, 1, 4}, TestRun{u"A "}, TestRun{u"first", 1, 2, 1}});
+    first.AddMark(1, 4, 0, {u"Mark"});
+    first.AddMark(2, 1, 0, {u"http://example.com/"});
+    first.SetContinued(true);
+    TestBlock second;
+    second.AddRuns({TestRun{u"second", 1, 1, 1}, TestRun{u" B"}});
+    second.AddMark(1, 1, 0, {c.second_target});
+    TestDocument doc;
+    doc.AddBlock(first);
+    doc.AddBlock(second);
+    doc.AddPageFormat();
+    const auto root = ExportedDocument(doc.Build());
+    ASSERT_TRUE(root);
+    std::string described;
+    for (const XmlNode* p : testsupport::Select(*root, "w:body/w:p"))
+      described += (described.empty() ? "" : " | ") + Describe(*p);
+    EXPECT_EQ(described, c.expected);
+  }
+}
+
 TEST(FieldExport, BookmarksShareTheirIdsWithTheirEnds) {
   TestBlock block;
   TestRun first{u"one", 1, 1, 4};
