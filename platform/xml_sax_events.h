@@ -104,11 +104,16 @@ constexpr int kSaxDocumentTypeRefused = -1;  // a document type declaration
 constexpr int kSaxTooDeep = -2;              // elements nested beyond kSaxMaxDepth
 constexpr int kSaxUnreadable = -3;           // the parser failed without a message
 constexpr int kSaxTooManyAttributes = -4;    // too many attributes on an element, or declarations in scope
+constexpr int kSaxTooManyNames = -5;         // more distinct names than kSaxMaxDistinctNames
 
 // Elements may nest this deep (the root element has depth 1).
 constexpr int kSaxMaxDepth = 256;
 // At most this many namespace declarations on an element and its ancestors.
 constexpr std::uint32_t kSaxMaxDeclarationsInScope = 512;
+// At most this many distinct names in one document: element and attribute
+// names, namespace prefixes and URIs, processing-instruction targets (each
+// distinct string counts once).
+constexpr std::uint32_t kSaxMaxDistinctNames = 1u << 16;
 
 struct SaxFatalError {
   std::u16string_view message;  // the parser's text, without a final newline

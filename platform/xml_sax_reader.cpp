@@ -601,6 +601,16 @@ struct ParseState {
     StopParser();
   }
 
+  // The parser keeps each distinct name once in its dictionary; true, with
+  // the parse ended, once the names of the construct just read have taken
+  // it past the bound.
+  bool RefuseTooManyNames() noexcept {
+    const int names = xmlDictSize(parser->dict);
+    if (names >= 0 && static_cast<std::uint32_t>(names) <= kSaxMaxDistinctNames) return false;
+    Refuse(kSaxTooManyNames, "The document holds too many distinct names");
+    return true;
+  }
+
   // Runs one handler event. A failure or an exception ends the parse; the
   // exception is kept for SaxReader::Run to throw once the parser is gone.
   template <class Event>
@@ -719,7 +729,7 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
                     int declaration_count, const xmlChar** declarations, int attribute_count, int,
                     const xmlChar** attributes) noexcept {
   ParseState* state = StateOf(context);
-  if (state->Halted()) return;
+  if (state->Halted() || state->RefuseTooManyNames()) return;
   if (state->depth >= kSaxMaxDepth) {
     state->Refuse(kSaxTooDeep, "Elements are nested too deeply");
     return;
@@ -783,6 +793,12 @@ void OnCharacters(void* context, const xmlChar* text, int size) noexcept {
   });
 }
 
+// Processing instructions are not reported, but their targets are names.
+void OnProcessingInstruction(void* context, const xmlChar*, const xmlChar*) noexcept {
+  ParseState* state = StateOf(context);
+  if (!state->Halted()) state->RefuseTooManyNames();
+}
+
 // A document type declaration, with or without an internal subset, ends the
 // parse before anything in it is read.
 void OnDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) noexcept {
@@ -828,6 +844,7 @@ xmlSAXHandler MakeHandler() {
   sax.characters = OnCharacters;
   sax.ignorableWhitespace = OnCharacters;
   sax.cdataBlock = OnCharacters;
+  sax.processingInstruction = OnProcessingInstruction;
   sax.serror = OnError;
   return sax;
 }

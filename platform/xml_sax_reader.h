@@ -20,6 +20,11 @@
 // the parse as a fatal error (so no entity can be declared, expanded or
 // fetched), only the five predefined entities and character references are
 // known, the network is off, and elements nest at most kSaxMaxDepth deep.
+// A document may hold at most kSaxMaxDistinctNames distinct names: the
+// parser keeps every name it meets in a table of its own whose look-ups slow
+// down as it fills, so that a few megabytes of names that all differ would
+// take it minutes; the parse ends at the element or processing instruction
+// that passes the bound.
 // Nothing is printed; the parser's messages reach the error handler only.
 //
 // Result of Parse*:

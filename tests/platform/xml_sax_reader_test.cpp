@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -290,6 +291,72 @@ TEST(SaxReader, NestingBeyondTheLimitFailsCleanly) {
       EXPECT_EQ(deep.event_count, 1 + platform::kSaxMaxDepth);  // the document and the elements allowed
     }
   }
+}
+
+// Counts the elements that end and notes the last one; says why a parse
+// failed.
+class EndCounter final : public platform::SaxContentHandler, public platform::SaxErrorHandler {
+ public:
+  int ends = 0;
+  std::u16string last;
+  int fatal_code = 0;
+  HRESULT startDocument() override { return S_OK; }
+  HRESULT endDocument() override { return S_OK; }
+  HRESULT startElement(std::u16string_view, std::u16string_view, std::u16string_view,
+                       const platform::SaxAttributes&) override {
+    return S_OK;
+  }
+  HRESULT endElement(std::u16string_view, std::u16string_view local_name, std::u16string_view) override {
+    ++ends;
+    last.assign(local_name);
+    return S_OK;
+  }
+  HRESULT characters(std::u16string_view) override { return S_OK; }
+  HRESULT fatalError(const platform::SaxFatalError& error) override {
+    fatal_code = error.code;
+    return S_OK;
+  }
+};
+
+// Each kind of name counts, however the names come; a document that repeats
+// a few names as often as it likes is read.
+TEST(SaxReader, MoreDistinctNamesThanTheBoundEndTheParse) {
+  struct Kind {
+    const char* what;
+    std::function<std::string(std::uint32_t)> item;  // one construct with new names
+    std::uint32_t names_each;
+  };
+  const Kind kinds[] = {
+      {"element names", [](std::uint32_t i) { return "<e" + std::to_string(i) + "/>"; }, 1},
+      {"attribute names", [](std::uint32_t i) { return "<e a" + std::to_string(i) + "='1'/>"; }, 1},
+      {"prefixed names", [](std::uint32_t i) { return "<p" + std::to_string(i) + ":e xmlns:p" + std::to_string(i) + "='u'/>"; }, 1},
+      {"namespace declarations",
+       [](std::uint32_t i) { return "<e xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'/>"; }, 2},
+      {"processing-instruction targets", [](std::uint32_t i) { return "<?t" + std::to_string(i) + " x?>"; }, 1},
+  };
+  constexpr std::uint32_t kBound = platform::kSaxMaxDistinctNames;
+  for (const Kind& kind : kinds) {
+    for (const bool over : {false, true}) {
+      const std::uint32_t count = (over ? kBound + 1000 : kBound - 1000) / kind.names_each;
+      std::string xml = "<r>";
+      for (std::uint32_t i = 0; i < count; ++i) xml += kind.item(i);
+      xml += "<last/></r>";
+      EndCounter counter;
+      SaxReader reader(&counter, &counter);
+      EXPECT_EQ(reader.ParseBytes(Bytes(xml)), over ? E_FAIL : S_OK) << kind.what;
+      EXPECT_EQ(counter.fatal_code, over ? platform::kSaxTooManyNames : 0) << kind.what;
+      // Refused, the parse ends where the names pass the bound.
+      EXPECT_EQ(counter.last == u"r", !over) << kind.what;
+      if (over) EXPECT_LT(counter.ends, static_cast<int>(count)) << kind.what;
+    }
+  }
+  std::string repeated = "<r>";
+  for (int i = 0; i < 100000; ++i) repeated += "<p:e xmlns:p='u' a='1' p:b='2'/><?t x?>";
+  repeated += "</r>";
+  EndCounter counter;
+  SaxReader reader(&counter, &counter);
+  EXPECT_EQ(reader.ParseBytes(Bytes(repeated)), S_OK);
+  EXPECT_EQ(counter.ends, 100001);
 }
 
 // libxml2's allocator, made to fail after a set number of allocations.
