@@ -4,6 +4,7 @@
 
 #include "foundation/entry/error.h"
 #include "foundation/package/uri.h"
+#include "foundation/util/string_helpers.h"
 #include "foundation/vocabulary/markup_names.h"
 #include "foundation/vocabulary/package_names.h"
 #include "foundation/xml/sax_dispatch.h"
@@ -176,7 +177,11 @@ void CFSaxDispatch::HandleContentTypeEntry() {
     }
   }
   if (entry.type == kNotInTable || entry.name.empty()) return;
-  (is_default ? content_type_defaults_ : content_type_overrides_).push_back(std::move(entry));
+  std::vector<CONTENT_TYPE_ENTRY>& list = is_default ? content_type_defaults_ : content_type_overrides_;
+  std::u16string folded = entry.name;
+  MakeLowerAscii(folded);
+  (is_default ? content_type_default_index_ : content_type_override_index_).try_emplace(std::move(folded), list.size());
+  list.push_back(std::move(entry));
 }
 
 void CFSaxDispatch::HandleRelationshipsRoot() {
@@ -217,11 +222,21 @@ void CFSaxDispatch::HandleRelationship() {
 
 // ---- Lookups ---------------------------------------------------------------
 
+namespace {
+
+const CONTENT_TYPE_ENTRY* FindFolded(const std::vector<CONTENT_TYPE_ENTRY>& list,
+                                     const std::unordered_map<std::u16string, std::size_t>& index,
+                                     std::u16string_view name) {
+  std::u16string folded(name);
+  MakeLowerAscii(folded);
+  const auto found = index.find(folded);
+  return found == index.end() ? nullptr : &list[found->second];
+}
+
+}  // namespace
+
 const CONTENT_TYPE_ENTRY* CFSaxDispatch::FindContentTypeOverride(std::u16string_view part_name) const {
-  for (const CONTENT_TYPE_ENTRY& entry : content_type_overrides_) {
-    if (entry.name == part_name) return &entry;
-  }
-  return nullptr;
+  return FindFolded(content_type_overrides_, content_type_override_index_, part_name);
 }
 
 const CONTENT_TYPE_ENTRY* CFSaxDispatch::FindContentTypeDefault(std::u16string_view part_name) const {
@@ -229,10 +244,7 @@ const CONTENT_TYPE_ENTRY* CFSaxDispatch::FindContentTypeDefault(std::u16string_v
   if (dot == std::u16string_view::npos) return nullptr;
   const std::u16string_view extension = part_name.substr(dot + 1);
   if (extension.empty() || extension.find_first_of(u"/:\\") != std::u16string_view::npos) return nullptr;
-  for (const CONTENT_TYPE_ENTRY& entry : content_type_defaults_) {
-    if (entry.name == extension) return &entry;
-  }
-  return nullptr;
+  return FindFolded(content_type_defaults_, content_type_default_index_, extension);
 }
 
 CONTENT_TYPE CFSaxDispatch::GetPartContentType(std::u16string_view part_name) const {

@@ -58,6 +58,16 @@ DirectoryStep StepAt(const std::uint8_t* bytes, std::uint64_t at, std::uint64_t 
   return *length <= end - at ? DirectoryStep::kEntry : DirectoryStep::kBroken;
 }
 
+// A part name with its ASCII letters in lower case (bytes of UTF-8 beyond
+// ASCII are left as they are).
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -247,6 +257,8 @@ int Part::Inflate(std::uint8_t* output) const {
 }
 
 int Part::PrepareExtraction(bool* deflated_out) const {
+  // Encrypted data cannot be read; taken as plain data it would be garbage.
+  if (((le::U16(central_, kCenFlags) | le::U16(local_, kLocFlags)) & kFlagsEncrypted) != 0) return PART_UNSUPPORTED;
   const std::uint16_t method = le::U16(central_, kCenMethod);
   const std::uint16_t version = le::U16(central_, kCenVersionNeeded);
   const bool deflated = method == kMethodDeflated && version == kVersion;
@@ -479,6 +491,7 @@ ZipPackage::ZipPackage(std::uint64_t inflate_allowance) : inflate_allowance_(inf
 
 bool ZipPackage::Open(const void* bytes, std::uint64_t size) {
   entries_.clear();
+  folded_.clear();
   input_ = static_cast<const std::uint8_t*>(bytes);
   size_ = size;
   if (!input_ || size_ <= kEndRecordSize) return false;
@@ -543,7 +556,9 @@ bool ZipPackage::LoadEntries() {
     if (part.ReadEntry(input_, size_, entry) == PART_OK && !entries_.contains(part.GetName())) {
       part.allowance_ = &inflate_allowance_;
       std::string name = part.GetName();
-      entries_.emplace(std::move(name), std::move(part));
+      std::string folded = FoldedName(name);
+      const auto added = entries_.emplace(std::move(name), std::move(part)).first;
+      folded_.try_emplace(std::move(folded), &added->second);
     }
     entry += length;
   }
@@ -552,9 +567,14 @@ bool ZipPackage::LoadEntries() {
 
 bool ZipPackage::FindPart(std::string_view name, Part* out) const {
   if (name.starts_with('/')) name.remove_prefix(1);
-  const auto found = entries_.find(name);
-  if (found == entries_.end()) return false;
-  *out = found->second;
+  if (const auto found = entries_.find(name); found != entries_.end()) {
+    *out = found->second;
+    return true;
+  }
+  if (folded_.empty()) return false;
+  const auto found = folded_.find(FoldedName(name));
+  if (found == folded_.end()) return false;
+  *out = *found->second;
   return true;
 }
 

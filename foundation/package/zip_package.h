@@ -71,6 +71,9 @@ inline constexpr std::size_t kEndCommentLength = 20;  // u16
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflated = 8;
 inline constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+// An encrypted entry (traditional or strong encryption), or a directory
+// whose local headers are masked.
+inline constexpr std::uint16_t kFlagsEncrypted = 0x0001 | 0x0040 | 0x2000;
 
 // The most bytes one entry may inflate to.
 inline constexpr std::uint32_t kMaxEntryInflated = 1u << 30;
@@ -258,8 +261,10 @@ class ZipPackage final {
   // must outlive the package. False when the bytes are no usable package.
   bool Open(const void* bytes, std::uint64_t size);
 
-  // Looks up a UTF-8 name (one leading "/" dropped), byte for byte; the
-  // entry is handed out by assignment.
+  // Looks up a UTF-8 name (one leading "/" dropped): the entry of exactly
+  // that name, else in a read package the first entry whose name differs
+  // from it only in the case of ASCII letters (part names are compared
+  // without regard to case). The entry is handed out by assignment.
   bool FindPart(std::string_view name, Part* out) const;
   bool GetPart(std::u16string_view name, Part* out) const;
 
@@ -287,6 +292,9 @@ class ZipPackage final {
 
   std::uint8_t end_record_[zip::kEndRecordSize];
   EntryMap entries_;
+  // Of a read package: the entries by their names with ASCII letters in
+  // lower case, the first in the directory for each.
+  std::map<std::string, const Part*, std::less<>, FilterAllocator<std::pair<const std::string, const Part*>>> folded_;
   const std::uint8_t* input_ = nullptr;
   std::uint64_t size_ = 0;
   std::uint64_t inflate_allowance_;

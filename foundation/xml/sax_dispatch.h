@@ -342,6 +342,9 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // relationships (CFError 1 without a main document).
   void ResolveStandardParts();
 
+  // The first Override of the part name, and the first Default of the name's
+  // extension; names and extensions are compared without regard to the case
+  // of ASCII letters.
   const CONTENT_TYPE_ENTRY* FindContentTypeOverride(std::u16string_view part_name) const;
   const CONTENT_TYPE_ENTRY* FindContentTypeDefault(std::u16string_view part_name) const;
   // The Override's type, else the Default's by extension, else -1; the two
@@ -438,6 +441,10 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   ZipPackage package_;
   std::vector<CONTENT_TYPE_ENTRY> content_type_defaults_;
   std::vector<CONTENT_TYPE_ENTRY> content_type_overrides_;
+  // The index in each list of the first entry of a name, by the name with
+  // its ASCII letters in lower case.
+  std::unordered_map<std::u16string, std::size_t> content_type_default_index_;
+  std::unordered_map<std::u16string, std::size_t> content_type_override_index_;
   std::vector<RELATIONSHIP_RECORD> package_relationships_;
   std::vector<RELATIONSHIP_RECORD> part_relationships_;
   // The current part's relationships by Id: the position of the first one

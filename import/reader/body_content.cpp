@@ -309,7 +309,9 @@ void CFImport::EndParagraphElement() {
           section_index_ > 0 ? static_cast<std::uint32_t>(sections_[section_index_ - 1].last_position) : 0;
       if (HasTextSinceParagraphEnd() || store_->TextLength() == previous_end) WriteParagraphEnd(false);
     } else {
-      WriteParagraphEnd(IsLastParagraph());
+      // Never the story's end, even as its last paragraph: the section after
+      // this one still needs the end of the story.
+      WriteParagraphEnd(false);
     }
     ClearStateFlags(kStateParagraphEndFlags);
     ResetParagraphExtension();

@@ -176,7 +176,8 @@ void CFImport::ReadMainDocument(int pass) {
   InstallRootHandler(&CFImport::HandleDocumentRoot);
   if (pass == kStructurePass) {
     Part part;
-    if (!Package().GetPart(StandardPart(STANDARD_MAIN_DOCUMENT).name, &part)) ThrowFilterError(FILTER_INTERNAL);
+    // A package without its main part is no document.
+    if (!Package().GetPart(StandardPart(STANDARD_MAIN_DOCUMENT).name, &part)) ThrowFilterError(FILTER_BAD_DOCUMENT);
     ParsePart(part, &main_document_events_);
   } else {
     // The content pass reads the same events again, without a second

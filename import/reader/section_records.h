@@ -125,4 +125,10 @@ struct TABLE_SHAPE {
   int current_row_cells = 0;
   std::vector<ROW_RUN> row_runs;
   std::vector<int> cell_last_paragraphs;  // per cell in document order
+  // The w:tr elements that hold no cell, by sequence number in document
+  // order: neither pass counts them as rows, and the content pass skips
+  // them whole.
+  int current_row_sequence = 0;
+  std::vector<int> rows_without_cells;
+  std::size_t rows_skipped = 0;  // of those, passed in the content pass
 };

@@ -10,6 +10,7 @@
 
 #include "foundation/entry/error.h"
 #include "foundation/hostblock/page_format.h"
+#include "foundation/util/string_helpers.h"
 #include "import/reader/import_filter.h"
 
 namespace {
@@ -131,7 +132,10 @@ void CFImport::ReadHeadersFooters() {
       section_index_ = index;
       current_slot_ = slot;
       const PageStory page_story = static_cast<PageStory>(kSlotPageStory[slot]);
-      auto [entry, added] = providers[slot].try_emplace(sections_[index].story_parts[slot]);
+      // Part names are the same whatever the case of their ASCII letters.
+      std::u16string part_key = sections_[index].story_parts[slot];
+      MakeLowerAscii(part_key);
+      auto [entry, added] = providers[slot].try_emplace(std::move(part_key));
       SLOT_PROVIDER& provider = entry->second;
       if (!added && provider.reader != 0) {
         // An earlier section has the story: this one refers to the section

@@ -85,7 +85,16 @@ void CFImport::HandleTableContent() {
 }
 
 void CFImport::BeginRow() {
-  RequireTable(CurrentTable()).OpenRow(store_->TextLength());
+  CTbl& table = RequireTable(CurrentTable());
+  // A row that the structure pass found without cells is skipped whole.
+  TABLE_SHAPE& shape = table.shape;
+  if (shape.rows_skipped < shape.rows_without_cells.size() &&
+      shape.rows_without_cells[shape.rows_skipped] == ElementSequence()) {
+    ++shape.rows_skipped;
+    SetParseFlags(kParseRecognised);
+    return;
+  }
+  table.OpenRow(store_->TextLength());
   PushHandlers(&CFImport::HandleRowChild, &CFImport::EndRowElement);
 }
 

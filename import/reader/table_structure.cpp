@@ -35,6 +35,7 @@ void CFImport::BeginRowStructure() {
   TABLE_SHAPE& shape = table_shapes_[table_shape_ - 1];
   ++shape.row_count;
   shape.current_row_cells = 0;
+  shape.current_row_sequence = ElementSequence();
   PushHandlers(&CFImport::HandleRowStructure, &CFImport::EndRowStructure);
 }
 
@@ -56,6 +57,12 @@ void CFImport::HandleRowStructure() {
 
 void CFImport::EndRowStructure() {
   TABLE_SHAPE& shape = table_shapes_[table_shape_ - 1];
+  if (shape.current_row_cells == 0) {
+    // A row without cells is no row of the table.
+    --shape.row_count;
+    shape.rows_without_cells.push_back(shape.current_row_sequence);
+    return;
+  }
   if (!shape.row_runs.empty() && shape.row_runs.back().cell_count == shape.current_row_cells) {
     shape.row_runs.back().last_row = shape.row_count;
   } else {

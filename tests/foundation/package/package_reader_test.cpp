@@ -170,7 +170,9 @@ TEST(PackageReader, ResolvesTheStandardPartsOfASmallPackage) {
   // Content types.
   EXPECT_EQ(reader.GetPartContentType(u"/word/styles.xml"), CT_styles);
   EXPECT_EQ(reader.GetPartContentType(u"/word/media/image1.png"), CT_png);
-  EXPECT_EQ(reader.GetPartContentType(u"/word/media/image1.PNG"), kNotInTable);  // exact comparison
+  // Names and extensions are compared without regard to the case of ASCII letters.
+  EXPECT_EQ(reader.GetPartContentType(u"/word/media/image1.PNG"), CT_png);
+  EXPECT_EQ(reader.GetPartContentType(u"/Word/Styles.XML"), CT_styles);
   EXPECT_EQ(reader.GetPartContentType(u"/word/media/a.dib"), CT_bmp);
   EXPECT_EQ(reader.GetPartContentType(u"/word/image.xml"), CT_bmp);
   EXPECT_EQ(reader.GetPartContentType(u"/word/media/image.tif"), kNotInTable);  // type not in the table
@@ -251,18 +253,30 @@ TEST(PackageReader, RefusesPackagesWithoutContentTypesOrMainDocument) {
 TEST(PackageReader, RelationshipPartsFollowTheRelationshipsDefault) {
   const std::string main_rel = Rels(Relationship("rId1", std::string(kRt) + "officeDocument", "word/document.xml"));
   const std::string styles_rel = Rels(Relationship("rId1", std::string(kRt) + "styles", "styles.xml"));
-  // Only "_rels/.RELS": found through the Default, which then names every
+  // Only "_rels/.xrels": found through the Default, which then names every
   // relationship part.
   TestPackageReader other_suffix({
+      {u"[Content_Types].xml", Types(Default("xrels", kRelsType))},
+      {u"_rels/.xrels", main_rel},
+      {u"word/document.xml", kDocument},
+      {u"word/_rels/document.xml.xrels", styles_rel},
+  });
+  other_suffix.ReadPackageLayer();
+  EXPECT_EQ(ToUtf8(other_suffix.RelationshipsSuffix()), ".xrels");
+  EXPECT_EQ(other_suffix.Slot(STANDARD_MAIN_DOCUMENT), "word/document.xml");
+  EXPECT_EQ(other_suffix.Slot(STANDARD_STYLES), "word/styles.xml");
+
+  // Part names are compared without regard to case: "_rels/.rels" finds
+  // "_rels/.RELS", and the suffix stays ".rels".
+  TestPackageReader capitals({
       {u"[Content_Types].xml", Types(Default("RELS", kRelsType))},
       {u"_rels/.RELS", main_rel},
       {u"word/document.xml", kDocument},
       {u"word/_rels/document.xml.RELS", styles_rel},
   });
-  other_suffix.ReadPackageLayer();
-  EXPECT_EQ(ToUtf8(other_suffix.RelationshipsSuffix()), ".RELS");
-  EXPECT_EQ(other_suffix.Slot(STANDARD_MAIN_DOCUMENT), "word/document.xml");
-  EXPECT_EQ(other_suffix.Slot(STANDARD_STYLES), "word/styles.xml");
+  capitals.ReadPackageLayer();
+  EXPECT_EQ(ToUtf8(capitals.RelationshipsSuffix()), ".rels");
+  EXPECT_EQ(capitals.Slot(STANDARD_STYLES), "word/styles.xml");
 
   // "_rels/.rels" is tried first; the suffix stays ".rels".
   TestPackageReader both({

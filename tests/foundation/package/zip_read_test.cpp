@@ -80,8 +80,10 @@ TEST(ZipRead, TheFirstOfTwoEntriesWithOneNameWins) {
   EXPECT_EQ(Extract(package, "same", &result), "first");
 }
 
-TEST(ZipRead, LooksUpNamesExactlyWithOneOptionalLeadingSlash) {
-  const RawZip zip = BuildZip({Deflated("word/document.xml", "<w:document/>")});
+TEST(ZipRead, LooksUpNamesWithOneOptionalLeadingSlashAndAnyCaseOfAsciiLetters) {
+  const RawZip zip = BuildZip({Deflated("word/document.xml", "<w:document/>"), Stored("Word/Styles.XML", "s"),
+                               Stored("word/styles.xml", "exact"), Stored("Media/\xC3\x89t\xC3\xA9.PNG", "e"),
+                               Stored("/word/absolute.xml", "a")});
   ZipPackage package;
   ASSERT_TRUE(package.Open(zip.bytes.data(), zip.bytes.size()));
   Part part;
@@ -89,7 +91,20 @@ TEST(ZipRead, LooksUpNamesExactlyWithOneOptionalLeadingSlash) {
   EXPECT_EQ(part.GetName(), "word/document.xml");
   EXPECT_TRUE(package.GetPart(u"word/document.xml", &part));
   EXPECT_TRUE(package.FindPart("/word/document.xml", &part));
-  EXPECT_FALSE(package.GetPart(u"Word/document.xml", &part));
+  EXPECT_TRUE(package.GetPart(u"/Word/DOCUMENT.xml", &part));
+  EXPECT_EQ(part.GetName(), "word/document.xml");
+  // An entry of exactly the name wins over one that differs in case; else
+  // the first of those in the directory.
+  EXPECT_TRUE(package.GetPart(u"/word/styles.xml", &part));
+  EXPECT_EQ(part.GetName(), "word/styles.xml");
+  EXPECT_TRUE(package.GetPart(u"/WORD/STYLES.XML", &part));
+  EXPECT_EQ(part.GetName(), "Word/Styles.XML");
+  // Only ASCII letters fold: an accented capital is another name.
+  EXPECT_TRUE(package.GetPart(u"/media/\u00C9t\u00E9.png", &part));
+  EXPECT_FALSE(package.GetPart(u"/media/\u00E9t\u00E9.png", &part));
+  // An entry whose name begins with "/" is no part name: nothing finds it.
+  EXPECT_FALSE(package.GetPart(u"/word/absolute.xml", &part));
+  EXPECT_FALSE(package.GetPart(u"word/absolute.xml", &part));
   EXPECT_FALSE(package.GetPart(u"//word/document.xml", &part));
   EXPECT_FALSE(package.GetPart(u"word/document.xm", &part));
   EXPECT_FALSE(package.GetPart(u"", &part));
@@ -110,6 +125,26 @@ TEST(ZipRead, AcceptsOnlyStoredAndDeflatedEntriesOfKnownVersions) {
     entry.version = c.version;
     const RawZip zip = BuildZip({entry});
     EXPECT_EQ(ExtractResult(zip.bytes, "e"), c.expected) << c.method << "/" << c.version;
+  }
+}
+
+TEST(ZipRead, EncryptedEntriesAreNotExtracted) {
+  struct Case {
+    std::uint16_t flags;
+    bool central_only;
+  };
+  for (const Case c : {Case{0x0001, false}, Case{0x0041, false}, Case{0x0001, true}, Case{0x2000, true}}) {
+    RawEntry entry = Deflated("e", "looks like plain data");
+    entry.flags = c.flags;
+    RawZip zip = BuildZip({entry});
+    if (c.central_only) le::PutU16(zip.At(zip.local_at[0]), zip::kLocFlags, 0);
+    EXPECT_EQ(ExtractResult(zip.bytes, "e"), PART_UNSUPPORTED) << c.flags << " " << c.central_only;
+    ZipPackage package;
+    ASSERT_TRUE(package.Open(zip.bytes.data(), zip.bytes.size()));
+    Part part;
+    ASSERT_TRUE(package.FindPart("e", &part));
+    PartStream stream(part, 16);
+    EXPECT_EQ(stream.Open(), PART_UNSUPPORTED);
   }
 }
 

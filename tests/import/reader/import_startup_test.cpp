@@ -151,7 +151,7 @@ TEST(ImportStartup, PackageWithoutItsMainParts) {
   EXPECT_EQ(Import(ZipOf({{parts[0].name, types}, parts[2]})).code, 1);
   EXPECT_EQ(Import(ZipOf({parts[0], parts[2]})).code, 0);  // the Override names it
   // A relationship to a main document that the package does not hold.
-  EXPECT_EQ(Import(ZipOf({parts[0], parts[1]})).code, 9);
+  EXPECT_EQ(Import(ZipOf({parts[0], parts[1]})).code, 1);
 }
 
 TEST(ImportStartup, MainDocumentRootAndBody) {

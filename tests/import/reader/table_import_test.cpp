@@ -370,7 +370,7 @@ TEST(TableImport, HostileStructuresEndWithTheirCode) {
       {"cells outside rows and rows outside tables", Tbl(Tc(P("a"))) + Tr(Tc(P("b"))), 0},
       {"a table without rows", Tbl("", Dxa("tblW", 3000)), 0},
       {"a cell without paragraphs", Tbl(Tr("<w:tc/>" + Tc(P("a")))), 0},
-      {"a row without cells", Tbl(Tr("")), 9},
+      {"a row without cells", Tbl(Tr("")), 0},
       {"merged cells of absurd spans",
        Tbl(Tr(Tc(P("a"), "<w:hMerge w:val=\"restart\"/><w:gridSpan w:val=\"2147483647\"/>") +
               Tc(P("b"), "<w:hMerge/><w:gridSpan w:val=\"2147483647\"/>") + Tc(P("c")))),
