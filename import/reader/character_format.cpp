@@ -74,9 +74,8 @@ void CFImport::FlushCharacterFormat(bool force) {
     const std::uint32_t last = last_char_format_;
     const bool same = last != 0 && last <= pool.Size() && pool.Records()[last - 1] == font;
     const std::uint32_t index = same ? last : store_->AddCharacterFormat(font);
-    if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
     last_char_format_ = index;
-    run.format.index = static_cast<std::uint16_t>(index);
+    run.format.index = index;
   }
 
   if (run_.position != 0 || run_.vertical_align != VERT_ALIGN_BASELINE) {

@@ -147,12 +147,10 @@ void CTbl::ClearCellBorders(CELL* cell, unsigned side_flags) {
     format.SetBorderColour(s, kAutoLineColour);
     if (whole) format.SetDistance(s, 0);
   }
-  const std::uint32_t index = FindOrAddCellFormat(cell_formats, format);
-  if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-  cell->format = static_cast<std::uint16_t>(index);
+  cell->format = FindOrAddCellFormat(cell_formats, format);
 }
 
-void CTbl::CopyCellBorders(CELL* cell, std::uint16_t source, unsigned side_flags) {
+void CTbl::CopyCellBorders(CELL* cell, std::uint32_t source, unsigned side_flags) {
   if (cell->format == 0 || cell->format > cell_formats.Size() || source == 0 || source > cell_formats.Size()) {
     ThrowFilterError(FILTER_INTERNAL);
   }
@@ -167,7 +165,5 @@ void CTbl::CopyCellBorders(CELL* cell, std::uint16_t source, unsigned side_flags
     format.SetBorderColour(s, from.BorderColour(s));
     if (whole) format.SetDistance(s, from.Distance(s));
   }
-  const std::uint32_t index = FindOrAddCellFormat(cell_formats, format);
-  if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-  cell->format = static_cast<std::uint16_t>(index);
+  cell->format = FindOrAddCellFormat(cell_formats, format);
 }

@@ -12,16 +12,18 @@
 // The format bytes of a character run (bytes 8..41 of its record): two
 // neighbouring runs whose format bytes are equal are one run.
 struct RUN_FORMAT {
-  std::uint16_t index = 0;         // 1-based into the character formats
+  // 1-based into the character formats; a story may use more than a block
+  // holds (16 bits), its blocks each only their own.
+  std::uint32_t index = 0;
   std::int16_t baseline = 0;       // twips, positive raises; -960..960
+  // The HOST_RUN extension: the host character style number (1-based, 0
+  // none), then 16 bytes that are always zero.
+  std::uint16_t char_style = 0;
   std::uint32_t text_colour = 0;   // 0x00BBGGRR; kRunAutoTextColour automatic
   std::uint32_t mark_id = 0;       // the run's mark, 0 none (16 bits in a block)
   std::uint8_t mark_sub_kind = 0;  // always 0 in the import
   std::uint8_t mark_kind = 0;      // kind of the run's mark, 0 none
   std::uint32_t background = 0;    // highlight or shading fill; kRunNoBackground none
-  // The HOST_RUN extension: the host character style number (1-based, 0
-  // none), then 16 bytes that are always zero.
-  std::uint16_t char_style = 0;
 
   friend bool operator==(const RUN_FORMAT&, const RUN_FORMAT&) = default;
 };

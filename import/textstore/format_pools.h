@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,9 +14,9 @@
 
 namespace storepools {
 
-inline std::uint16_t& FormatIndexOf(CHARACTER_RUN& run) { return run.format.index; }
-inline std::uint16_t& FormatIndexOf(PARAGRAPH_RUN& run) { return run.format; }
-inline std::uint16_t& FormatIndexOf(CELL_ENTRY& cell) { return cell.format; }
+inline std::uint32_t& FormatIndexOf(CHARACTER_RUN& run) { return run.format.index; }
+inline std::uint32_t& FormatIndexOf(PARAGRAPH_RUN& run) { return run.format; }
+inline std::uint32_t& FormatIndexOf(CELL_ENTRY& cell) { return cell.format; }
 
 // Removes from `pool` the entries that no run refers to; with `candidates`
 // (by 1-based index), only those of them. The remaining entries keep their
@@ -26,7 +27,7 @@ void RemoveUnusedEntries(std::vector<Run>* runs, CFInternPool<Record>* pool, con
   const std::uint32_t size = pool->Size();
   std::vector<std::uint32_t> renumber(static_cast<std::size_t>(size) + 1, 0);
   for (Run& run : *runs) {
-    const std::uint16_t index = FormatIndexOf(run);
+    const std::uint32_t index = FormatIndexOf(run);
     if (index > size) ThrowFilterError(FILTER_INTERNAL);
     renumber[index] = 1;
   }
@@ -40,8 +41,8 @@ void RemoveUnusedEntries(std::vector<Run>* runs, CFInternPool<Record>* pool, con
   if (!removing) return;
   pool->RemoveUnless([&](std::uint32_t index) { return renumber[index] != 0; });
   for (Run& run : *runs) {
-    std::uint16_t& index = FormatIndexOf(run);
-    if (index != 0) index = static_cast<std::uint16_t>(renumber[index]);
+    std::uint32_t& index = FormatIndexOf(run);
+    if (index != 0) index = renumber[index];
   }
 }
 
@@ -58,16 +59,29 @@ void DropEntry(std::vector<Run>* runs, CFInternPool<Record>* pool, std::uint32_t
 // Gives `runs` a pool of their own: the entries of `source` that they use,
 // numbered 1, 2, ... in the order of their first use; index 0 (none) stays.
 // `target` may be `source`. CFError 9 when a run refers beyond the source.
+// The pieces of a long story each take their entries from the story's
+// pool: a piece with few runs looks its entries up in a map, so that its cost
+// follows its runs, not the size of the pool.
 template <class Run, class Record>
 void TakeEntriesInOrderOfUse(std::vector<Run>* runs, const CFInternPool<Record>& source, CFInternPool<Record>* target) {
-  std::vector<std::uint16_t> renumber(static_cast<std::size_t>(source.Size()) + 1, 0);
   CFInternPool<Record> pool;
-  for (Run& run : *runs) {
-    std::uint16_t& index = FormatIndexOf(run);
-    if (index == 0) continue;
-    if (index > source.Size()) ThrowFilterError(FILTER_INTERNAL);
-    if (renumber[index] == 0) renumber[index] = static_cast<std::uint16_t>(pool.FindOrAdd(source.At(index)));
-    index = renumber[index];
+  const auto renumber_with = [&](auto& renumber) {
+    for (Run& run : *runs) {
+      std::uint32_t& index = FormatIndexOf(run);
+      if (index == 0) continue;
+      if (index > source.Size()) ThrowFilterError(FILTER_INTERNAL);
+      std::uint32_t& to = renumber[index];
+      if (to == 0) to = pool.FindOrAdd(source.At(index));
+      index = to;
+    }
+  };
+  if (source.Size() / 4 > runs->size()) {
+    std::unordered_map<std::uint32_t, std::uint32_t> renumber;
+    renumber.reserve(runs->size());
+    renumber_with(renumber);
+  } else {
+    std::vector<std::uint32_t> renumber(static_cast<std::size_t>(source.Size()) + 1, 0);
+    renumber_with(renumber);
   }
   *target = std::move(pool);
 }

@@ -4,9 +4,12 @@
 #include <algorithm>
 
 #include "foundation/entry/error.h"
+#include "import/textstore/format_pools.h"
 #include "import/textstore/text_store.h"
 
 namespace {
+
+using storepools::RemoveUnusedEntries;
 
 // New ids for old ones, given in the order in which the old ids are first
 // noted.
@@ -123,7 +126,7 @@ void CFTextStore::RemoveMarkFromRuns(std::uint32_t id, std::size_t from, std::si
   }
   if (!carried) return;
   if (!merged && runs[last_carrier].length == 0 && (kind == kMarkBookmark || last_carrier + 1 == runs.size())) {
-    const std::uint16_t format = runs[last_carrier].format.index;
+    const std::uint32_t format = runs[last_carrier].format.index;
     runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(last_carrier));
     DropFontEntry(format);
   }
@@ -213,6 +216,65 @@ std::uint32_t CFTextStore::RenumberMarks(std::uint32_t first) {
     for (std::uint32_t i = 0; i < list->Count(); ++i) list->SetIdAt(i, ids.Lookup(list->IdAt(i)));
   }
   return next;
+}
+
+std::uint32_t CFTextStore::RenumberFittingMarks() {
+  const std::uint32_t next = RenumberMarks(1);
+  const std::uint32_t count = next - 1;  // ids 1..count
+  if (count <= kMostMarkIds) return next;
+
+  // The kind of each mark, from its entries or else its runs.
+  std::vector<std::uint8_t> kind_of(std::size_t{count} + 1, 0);
+  for (const CHARACTER_RUN& run : char_runs_) {
+    if (run.format.mark_id != 0) kind_of[run.format.mark_id] = run.format.mark_kind;
+  }
+  for (const CFMarkList* list : {&first_marks_, &second_marks_}) {
+    for (std::uint32_t i = 0; i < list->Count(); ++i) kind_of[list->IdAt(i)] = list->EntryAt(i).Kind();
+  }
+  std::vector<bool> dropped(std::size_t{count} + 1, false);
+  std::uint32_t excess = count - kMostMarkIds;
+  constexpr int kOthers = -1;
+  for (const int kind : {int{kMarkBookmark}, int{kMarkLocalLink}, int{kMarkHyperlink}, kOthers}) {
+    for (std::uint32_t id = count; id >= 1 && excess > 0; --id) {
+      const bool of_kind = kind == kOthers || kind_of[id] == kind;
+      if (!of_kind || dropped[id]) continue;
+      dropped[id] = true;
+      --excess;
+    }
+  }
+
+  // The runs of dropped marks lose them; neighbours that then agree become
+  // one run, and an empty run that carried nothing else goes.
+  std::vector<CHARACTER_RUN>& runs = char_runs_;
+  std::size_t kept = 0;
+  bool changed_before = false;  // the last run kept lost its mark, or took in one that did
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    CHARACTER_RUN run = runs[i];
+    const bool unmarked = run.format.mark_id != 0 && dropped[run.format.mark_id];
+    if (unmarked) {
+      run.format.mark_id = 0;
+      run.format.mark_sub_kind = 0;
+      run.format.mark_kind = 0;
+    }
+    if (kept > 0 && (unmarked || changed_before) && runs[kept - 1].format == run.format) {
+      runs[kept - 1].length += run.length;
+      changed_before = true;
+      continue;
+    }
+    changed_before = unmarked;
+    if (unmarked && run.length == 0 && runs.size() > 1) {
+      // Nothing to keep; a run after it starts where it did.
+      continue;
+    }
+    runs[kept++] = run;
+  }
+  if (kept == 0 && !runs.empty()) kept = 1;  // the story's only run stays, even when empty
+  runs.resize(kept);
+  RemoveUnusedEntries(&char_runs_, &char_formats_, nullptr);
+  for (CFMarkList* list : {&first_marks_, &second_marks_}) {
+    list->RemoveUnless([&](std::uint32_t id) { return id > count || !dropped[id]; });
+  }
+  return RenumberMarks(1);
 }
 
 void CFTextStore::SplitMarks(CFTextStore* piece) {

@@ -400,10 +400,11 @@ void CFTextStore::DropWritten(const SplitCursor& at) {
 
   TakeEntriesInOrderOfUse(&char_runs_, char_formats_, &char_formats_);
   TakeEntriesInOrderOfUse(&para_runs_, para_formats_, &para_formats_);
+  TakeEntriesInOrderOfUse(&cells_, cell_formats_, &cell_formats_);
 }
 
 void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
-  RenumberMarks(1);
+  RenumberFittingMarks();
   if (TextLength() <= kOneBlockLength) {
     WriteHostBlock(text_blocks, true);
     return;
@@ -457,7 +458,7 @@ void CFTextStore::HandOver(std::vector<PARAGRAPH_RECORD>* text_blocks) {
 }
 
 std::uint32_t CFTextStore::TruncateStory(std::uint32_t limit) {
-  if (TextLength() <= limit) return RenumberMarks(1);
+  if (TextLength() <= limit) return RenumberFittingMarks();
   // The limit counts the terminator, which CloseText puts after the last
   // position kept.
   std::uint32_t keep = limit > 0 ? limit - 1 : 0;
@@ -494,7 +495,7 @@ std::uint32_t CFTextStore::TruncateStory(std::uint32_t limit) {
     std::memset(format.List().RecordBytes(), 0, HOST_LIST_DESCRIPTOR<std::uint8_t>::kSize);
     format.List().SetKind(kListNone);
     para_formats_.Clear();
-    only.format = static_cast<std::uint16_t>(para_formats_.FindOrAdd(format));
+    only.format = para_formats_.FindOrAdd(format);
     para_runs_.assign(1, only);
     keep = 0;
   } else {
@@ -540,5 +541,5 @@ std::uint32_t CFTextStore::TruncateStory(std::uint32_t limit) {
 
   RemoveAfter(&pictures_, keep);
   RemoveAfter(&anchors_, keep);
-  return RenumberMarks(1);
+  return RenumberFittingMarks();
 }

@@ -192,16 +192,12 @@ void CTbl::FinishTable() {
 
 void CTbl::MoveFormatsToStore() {
   CFInternPool<HOST_CELL_FORMAT>& pool = store->CellFormats();
-  std::vector<std::uint16_t> moved(cell_formats.Size(), 0);
+  std::vector<std::uint32_t> moved(cell_formats.Size(), 0);
   for (ROW& row : rows) {
     for (CELL& cell : row.cells) {
       if (cell.format == 0 || cell.format > cell_formats.Size()) ThrowFilterError(FILTER_INTERNAL);
-      std::uint16_t& index = moved[cell.format - 1u];
-      if (index == 0) {
-        const std::uint32_t found = pool.FindOrAdd(cell_formats[cell.format - 1u]);
-        if (found > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-        index = static_cast<std::uint16_t>(found);
-      }
+      std::uint32_t& index = moved[cell.format - 1u];
+      if (index == 0) index = pool.FindOrAdd(cell_formats[cell.format - 1u]);
       cell.format = index;
     }
   }

@@ -73,7 +73,7 @@ struct CELL {
   std::uint32_t text_end = 0;
   std::int32_t grid_start = 0;  // first grid column; after finishing, the left edge in twips
   std::int32_t grid_end = 0;    // column after the last; after finishing, the width in twips
-  std::uint16_t format = 0;     // 1-based into the table's pool, then the store's
+  std::uint32_t format = 0;     // 1-based into the table's pool, then the store's
   std::uint16_t merge_flags = 0;  // HOST_CELL merge flags (kMergedLeft, kMergedAbove, kMergesRight)
   std::uint16_t reserved = 0;
   std::uint32_t flags = 0;  // kCell*
@@ -165,7 +165,7 @@ class CTbl : public std::enable_shared_from_this<CTbl> {
   // same bits << 4: width and colour) or copied from the format `source`
   // (the same bits << 12 and << 16).
   void ClearCellBorders(CELL* cell, unsigned flags);
-  void CopyCellBorders(CELL* cell, std::uint16_t source, unsigned flags);
+  void CopyCellBorders(CELL* cell, std::uint32_t source, unsigned flags);
   void JoinVerticalMerges();  // hosts with feature bit 0x2000 (table_vmerge_joined.cpp)
   void NestVerticalMerges();  // older hosts with vertical merges (table_vmerge_nested.cpp)
 
@@ -180,7 +180,7 @@ class CTbl : public std::enable_shared_from_this<CTbl> {
   bool DeleteAbsorbedTexts(std::size_t row, const std::vector<std::size_t>& cells);
   // The reader's default host cell format for a new cell of a row with
   // `row_flags` (can't split, header row), interned in the table's pool.
-  std::uint16_t InternDefaultCellFormat(std::uint32_t row_flags);
+  std::uint32_t InternDefaultCellFormat(std::uint32_t row_flags);
   // The end strategies of `children` (the tables nested here before the
   // table's own strategy ran) while the table stays in the story.
   void RunNestedEndStrategies(const std::vector<std::shared_ptr<CTbl>>& children);

@@ -166,9 +166,7 @@ void CTbl::BuildRow() {
       row.flags |= kRowRepeatedHeader;
       format.SetRowFlags(static_cast<std::uint8_t>((format.RowFlags() & ~kRowNotHeader) | kRowHeader));
     }
-    const std::uint32_t index = FindOrAddCellFormat(cell_formats, format);
-    if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-    cell.format = static_cast<std::uint16_t>(index);
+    cell.format = FindOrAddCellFormat(cell_formats, format);
 
     // Grid columns; the grid holds at most kMaxGridColumns.
     const std::size_t span = cell.grid_span < 1 ? 1 : static_cast<std::size_t>(cell.grid_span);
@@ -255,7 +253,7 @@ void CTbl::KeepMergedCells(std::size_t r) {
     }
     if (r >= rows.size() || j - 1 >= rows[r].cells.size() || j - 1 == i) continue;
     CELL& start_cell = rows[r].cells[i];
-    const std::uint16_t last_format = rows[r].cells[j - 1].format;
+    const std::uint32_t last_format = rows[r].cells[j - 1].format;
     if (last_format != start_cell.format) CopyCellBorders(&start_cell, last_format, 0x8000);
     i = j - 1;
   }

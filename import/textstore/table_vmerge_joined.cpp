@@ -388,7 +388,7 @@ bool CTbl::DeleteAbsorbedTexts(std::size_t r, const std::vector<std::size_t>& ce
   return true;
 }
 
-std::uint16_t CTbl::InternDefaultCellFormat(std::uint32_t row_flags) {
+std::uint32_t CTbl::InternDefaultCellFormat(std::uint32_t row_flags) {
   HOST_CELL_FORMAT format =
       owner != nullptr ? owner->default_cell_format_
                        : HOST_CELL_FORMAT::NewCell((feature_mask & kFeaturePageBorders) != 0 ? 1600 : 1500);
@@ -398,13 +398,11 @@ std::uint16_t CTbl::InternDefaultCellFormat(std::uint32_t row_flags) {
   if ((row_flags & kRowRepeatedHeader) != 0) {
     format.SetRowFlags(static_cast<std::uint8_t>((format.RowFlags() & ~kRowNotHeader) | kRowHeader));
   }
-  const std::uint32_t index = FindOrAddCellFormat(cell_formats, format);
-  if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<std::uint16_t>(index);
+  return FindOrAddCellFormat(cell_formats, format);
 }
 
 std::size_t CTbl::SplitCell(std::size_t r, std::size_t k, std::size_t count) {
-  const std::uint16_t index = InternDefaultCellFormat(rows[r].flags);
+  const std::uint32_t index = InternDefaultCellFormat(rows[r].flags);
   ROW& row = rows[r];
   std::vector<CELL>& cells = row.cells;
   std::size_t at = k + 1;
@@ -435,7 +433,7 @@ std::size_t CTbl::SplitCell(std::size_t r, std::size_t k, std::size_t count) {
   split.grid_end = ClampInt(frame(split) + part);
   if ((cells[at - 1].merge_flags & kMergedLeft) == 0) cells[at - 1].merge_flags |= kMergesRight;
   std::int64_t left = RightEdge(split);
-  const std::uint16_t source = split.format;
+  const std::uint32_t source = split.format;
   for (std::size_t j = at; j < at + count; ++j) {
     CELL& cell = cells[j];
     CopyCellBorders(&cell, source, 0x5000);

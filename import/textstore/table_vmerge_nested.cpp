@@ -219,7 +219,7 @@ void NestPass::RebuildGroup(std::size_t first, std::size_t last, std::vector<Seg
 
   ROW& head = t_.rows[first];
   std::uint32_t row_flags = (head.flags & 0xF00) | (t_.rows[last].flags & kRowLast);
-  const std::uint16_t default_format = t_.InternDefaultCellFormat(head.flags);
+  const std::uint32_t default_format = t_.InternDefaultCellFormat(head.flags);
   const std::uint32_t start = head.cells.front().text_start;
 
   // The tables nested in the group, and the new structure.
@@ -258,9 +258,7 @@ void NestPass::RebuildGroup(std::size_t first, std::size_t last, std::vector<Seg
         for (const CELL& source : t_.rows[r].cells) {
           if (source.grid_start < segment.left || source.grid_start >= segment.right) continue;
           CELL& moved = row.cells.emplace_back(source);
-          const std::uint32_t index = FindOrAddCellFormat(table->cell_formats, t_.cell_formats[source.format - 1u]);
-          if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-          moved.format = static_cast<std::uint16_t>(index);
+          moved.format = FindOrAddCellFormat(table->cell_formats, t_.cell_formats[source.format - 1u]);
           moved.grid_start = ClampInt(std::int64_t{source.grid_start} - segment.left);
           row.flags |= moved.flags;
         }

@@ -15,12 +15,6 @@ using storepools::RemoveUnusedEntries;
 // terminator stay within 32 bits.
 constexpr std::uint64_t kMaxTextLength = 0xFFFFFFFEu;
 
-// A 1-based pool index in a 16-bit field.
-std::uint16_t PoolIndex(std::uint32_t index) {
-  if (index > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<std::uint16_t>(index);
-}
-
 // The length of a run from `start` to the text length `length` (0 when it
 // starts beyond it).
 std::uint32_t RunLengthTo(std::uint32_t start, std::uint32_t length) {
@@ -84,8 +78,8 @@ void CFTextStore::ReserveCharacterRuns(std::size_t runs) {
   char_runs_.reserve(std::min(runs, kMostReserved));
 }
 
-std::uint16_t CFTextStore::AddCharacterFormat(const FONT_ENTRY& font) {
-  return PoolIndex(char_formats_.FindOrAdd(font));
+std::uint32_t CFTextStore::AddCharacterFormat(const FONT_ENTRY& font) {
+  return char_formats_.FindOrAdd(font);
 }
 
 std::uint32_t CFTextStore::AppendCharRun(const CHARACTER_RUN& run) {
@@ -110,7 +104,7 @@ void CFTextStore::EndParagraph(PARAGRAPH_RUN run, const PARAGRAPH_FORMAT& format
   run.start = paragraph_end_ + 1;
   paragraph_end_ = TextLength();
   run.end = paragraph_end_;
-  run.format = PoolIndex(para_formats_.FindOrAdd(format));
+  run.format = para_formats_.FindOrAdd(format);
   para_runs_.push_back(run);
 }
 

@@ -76,7 +76,7 @@ class PARAGRAPH_FORMAT : public HostBytes<94> {
 struct PARAGRAPH_RUN {
   std::uint32_t start = 0;   // first position
   std::uint32_t end = 0;     // last position, its paragraph end character
-  std::uint16_t format = 0;  // 1-based into the paragraph formats
+  std::uint32_t format = 0;  // 1-based into the paragraph formats (16 bits in a block)
   // The HOST_PARAGRAPH extension: the paragraph's host style number, then
   // 16 bytes that are always zero.
   std::uint16_t para_style = 0;
@@ -97,7 +97,7 @@ struct CELL_ENTRY {
   std::uint32_t text_end = 0;  // the cell's closing paragraph end included
   std::int32_t left_edge = 0;
   std::int32_t width = 0;
-  std::uint16_t format = 0;       // 1-based into the store's cell formats
+  std::uint32_t format = 0;       // 1-based into the store's cell formats (16 bits in a block)
   std::uint16_t merge_flags = 0;  // HOST_CELL merge flags
   std::uint16_t reserved = 0;
 };
@@ -194,7 +194,7 @@ class CFTextStore {
 
   // The 1-based index of the character format, added when new.
   // CFError 9 when the pool outgrows 16-bit indexes.
-  std::uint16_t AddCharacterFormat(const FONT_ENTRY& font);
+  std::uint32_t AddCharacterFormat(const FONT_ENTRY& font);
   const CFInternPool<FONT_ENTRY>& CharacterFormats() const { return char_formats_; }
   const CFInternPool<PARAGRAPH_FORMAT>& ParagraphFormats() const { return para_formats_; }
 
@@ -290,6 +290,14 @@ class CFTextStore {
   // it in either list); entries whose mark no run carries follow with ids
   // of their own. Returns the next free id.
   std::uint32_t RenumberMarks(std::uint32_t first);
+  // A text block holds mark ids in 16 bits, and a story's blocks share the
+  // story's ids. With more marks than kMostMarkIds, marks go until the rest
+  // fit: bookmarks first, then links to places in the document, links to
+  // targets, and the others last, each kind from the end of the story; their
+  // runs keep their text. Then renumbers the marks from 1 (as RenumberMarks)
+  // and returns the next free id.
+  static constexpr std::uint32_t kMostMarkIds = 0xFFFF;
+  std::uint32_t RenumberFittingMarks();
   // After a piece of the story moved into `piece`: the entries of the marks
   // that the piece's runs carry are copied into the piece's lists
   // (replacing their content) and leave this store's lists unless a run

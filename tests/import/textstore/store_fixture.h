@@ -29,13 +29,13 @@ class TestOwner : public CFTextStoreOwner {
 };
 
 // Format bytes with the index and the host's automatic colours.
-inline RUN_FORMAT Look(std::uint16_t index, std::uint32_t mark = 0) {
+inline RUN_FORMAT Look(std::uint32_t index, std::uint32_t mark = 0, std::uint8_t kind = kMarkBookmark) {
   RUN_FORMAT f;
   f.index = index;
   f.text_colour = kRunAutoTextColour;
   f.background = kRunNoBackground;
   f.mark_id = mark;
-  f.mark_kind = mark ? kMarkBookmark : 0;
+  f.mark_kind = mark ? kind : 0;
   return f;
 }
 
@@ -71,13 +71,13 @@ class StoreTest : public ::testing::Test {
     run.para_style = style;
     store.EndParagraph(run, format);
   }
-  std::uint16_t Font(const char* face, std::int16_t height = -200) {
+  std::uint32_t Font(const char* face, std::int16_t height = -200) {
     return store.AddCharacterFormat(fixtures::Font(face, height));
   }
-  void AddMark(std::uint32_t id, std::u16string_view name = u"mark") {
+  void AddMark(std::uint32_t id, std::u16string_view name = u"mark", std::uint8_t kind = kMarkBookmark) {
     MARK_DESCRIPTOR mark;
     mark.id = id;
-    mark.kind = kMarkBookmark;
+    mark.kind = kind;
     mark.data_length = static_cast<std::uint32_t>(2 * name.size() + 2);
     mark.copy_bytes = static_cast<std::uint32_t>(2 * name.size());
     mark.data = name.data();

@@ -276,7 +276,7 @@ TEST_F(SplitTest, AnchorsGoWithTheirBlock) {
   EXPECT_EQ(blocks[1].anchors[0].text_position, 5000);
 }
 
-TEST_F(SplitTest, MarkIdsAreRenumberedAndAStoryNeedingMoreThan65535Fails) {
+TEST_F(SplitTest, MarkIdsAreRenumberedAndAStoryOfTooManyKeepsTheMarksThatFit) {
   // A few marks with ids of a late story: renumbered from 1.
   for (std::uint32_t id : {70001u, 70005u}) {
     store.AppendText(u"x");
@@ -292,19 +292,99 @@ TEST_F(SplitTest, MarkIdsAreRenumberedAndAStoryNeedingMoreThan65535Fails) {
   EXPECT_EQ(read[0].Run(1).MarkId(), 1);
   EXPECT_EQ(read[0].Run(3).MarkId(), 2);
 
-  // 65536 marks: the last ones do not fit 16 bits, in whichever block.
-  Reset();
-  for (std::uint32_t id = 1; id <= 65536; ++id) {
-    store.AppendText(u"x");
-    store.AppendCharRun(CharRun(Look(1)));
-    AddMark(id);
-    store.AppendText(u"y");
-    store.AppendCharRun(CharRun(Look(1, id)));
-    if (id % 50 == 0) Paragraph(1);
+  // More marks than 16 bits number: the text stays whole, and marks go
+  // until the rest fit, bookmarks first, then links to places, then links
+  // to targets, each kind from the end of the story.
+  struct Case {
+    std::uint32_t made[3];  // bookmarks, links to places, links to targets, taking turns
+    std::uint32_t kept[3];
+  };
+  const std::uint8_t kinds[3] = {kMarkBookmark, kMarkLocalLink, kMarkHyperlink};
+  for (const Case& c : {Case{{33000, 33000, 0}, {32535, 33000, 0}}, Case{{200, 200, 65600}, {0, 0, 65535}}}) {
+    Reset();
+    std::uint32_t left[3] = {c.made[0], c.made[1], c.made[2]};
+    std::uint32_t id = 0;
+    // The first ids that each kind keeps.
+    std::vector<std::uint32_t> last_kept(3, 0);
+    for (bool more = true; more;) {
+      more = false;
+      for (int k = 0; k < 3; ++k) {
+        if (left[k] == 0) continue;
+        more = true;
+        --left[k];
+        store.AppendText(u"x");
+        store.AppendCharRun(CharRun(Look(1)));
+        AddMark(++id, u"m", kinds[k]);
+        store.AppendText(u"y");
+        store.AppendCharRun(CharRun(Look(1, id, kinds[k])));
+        if (id % 50 == 0) Paragraph(1);
+      }
+    }
+    Paragraph(1);
+    Close();
+    ASSERT_EQ(HandOver(), 0) << c.made[0] << " " << c.made[1] << " " << c.made[2];
+    EXPECT_EQ(Joined(), Content());
+    std::uint32_t kept[3] = {};
+    std::uint32_t highest = 0;
+    for (const CFHostBlock& block : read) {
+      for (const auto entry : block.Marks()) {
+        for (int k = 0; k < 3; ++k) kept[k] += entry.Kind() == kinds[k] ? 1 : 0;
+        highest = std::max<std::uint32_t>(highest, entry.Id());
+      }
+      // A run that lost its mark joined its neighbours of the same format.
+      for (std::uint32_t r = 1; r < block.Count(kRunTable); ++r) {
+        EXPECT_FALSE(block.Run(r - 1).MarkId() == 0 && block.Run(r).MarkId() == 0) << r;
+      }
+    }
+    EXPECT_EQ(highest, 65535u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(kept[k], c.kept[k]) << k << ": " << c.made[0] << " " << c.made[1];
+  }
+}
+
+// A story may use more paragraph, character and cell formats than a block
+// numbers: its blocks each carry the formats of their own text, and every
+// paragraph, run and cell keeps its own.
+TEST_F(SplitTest, PoolsOfMoreThan65535FormatsAreCutWithTheBlocks) {
+  constexpr std::uint32_t kCount = 66000;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    TABLE_DESCRIPTOR table;
+    table.rows = 1;
+    table.columns = 1;
+    ASSERT_NE(store.AddTable(table), 0u);
+    HOST_CELL_FORMAT cell = HOST_CELL_FORMAT::NewCell(1800);
+    cell.SetShading(i);
+    const std::uint32_t cell_format = store.CellFormats().FindOrAdd(cell);
+    const std::uint32_t start = store.TextLength() + 1;
+    store.AppendText(u"a");
+    store.AppendChar(kParagraphEnd);
+    store.AppendCharRun(CharRun(Look(Font(("F" + std::to_string(i)).c_str()))));
+    PARAGRAPH_FORMAT format = ParaFormat(static_cast<std::int16_t>(i & 0x7FFF));
+    format.Format().SetRightIndent(static_cast<std::int16_t>(i >> 15));
+    store.EndParagraph(PARAGRAPH_RUN{}, format);
+    store.Cells().push_back({start, store.TextLength(), 0, 1000, cell_format, 0, 0});
+    store.Tables().back().cell_end = static_cast<std::uint32_t>(store.Cells().size());
   }
   Paragraph(1);
   Close();
-  EXPECT_EQ(HandOver(), FILTER_INTERNAL);
+  ASSERT_EQ(HandOver(), 0);
+  EXPECT_EQ(Joined(), Content());
+  ASSERT_GT(read.size(), 1u);
+  std::uint32_t paragraph = 0;
+  std::uint32_t cells = 0;
+  for (const CFHostBlock& block : read) {
+    EXPECT_LE(block.Count(kParaFormatTable), block.Count(kParagraphTable));
+    EXPECT_LE(block.Count(kCharFormatTable), block.Count(kRunTable));
+    for (std::uint32_t p = 0; p + 1 < block.Count(kParagraphTable) && paragraph < kCount; ++p, ++paragraph) {
+      const auto format = block.ParaFormat(block.Paragraph(p).ParaFormat() - 1u);
+      ASSERT_EQ(format.LeftIndent() + 0x8000 * format.RightIndent(), static_cast<std::int32_t>(paragraph)) << p;
+    }
+    for (const auto record : block.Level3Tables()) {
+      ASSERT_EQ(record.CellCount(), 1u);
+      EXPECT_EQ(block.CellFormat(record.Cell(0).CellFormat() - 1u).Shading(), cells++);
+    }
+  }
+  EXPECT_EQ(paragraph, kCount);
+  EXPECT_EQ(cells, kCount);
 }
 
 // ---- Headers and footers ------------------------------------------------------

@@ -19,7 +19,7 @@ struct Span {
   std::uint32_t start;
   std::uint32_t length;
   std::uint32_t mark;
-  std::uint16_t format;
+  std::uint32_t format;
   friend bool operator==(const Span&, const Span&) = default;
 };
 

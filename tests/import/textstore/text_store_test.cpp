@@ -55,7 +55,7 @@ TEST_F(TextStoreTest, ParagraphsInternTheirFormats) {
   EXPECT_EQ(p[1].end, 8u);
   EXPECT_EQ(p[2].start, 9u);
   EXPECT_EQ(p[2].end, 14u);
-  EXPECT_EQ((std::vector<int>{p[0].format, p[1].format, p[2].format}), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ((std::vector<std::uint32_t>{p[0].format, p[1].format, p[2].format}), (std::vector<std::uint32_t>{1, 2, 1}));
   EXPECT_EQ(store.ParagraphEnd(), 14u);
 }
 
