@@ -104,7 +104,9 @@ void CFExport::WriteDocument(CFElementWriter* parent, int story_kind) {
   const HOST_BLOCK_HEADER<const std::uint8_t> header(header_.RecordBytes());
   if (header.FirstBlockOffset() > host_size_) ThrowFilterError(FILTER_INTERNAL);
   StartStory(host_ + header.FirstBlockOffset(), host_ + host_size_, header.TextBlockCount());
+  if (root) stream_container_ = body;
   WriteStory(body, story_kind, 0, -1);
+  stream_container_ = nullptr;
   if (root) root->Finish();
 }
 
@@ -295,6 +297,8 @@ void CFExport::WriteParagraph(StoryState& story, std::uint32_t index) {
   if (extensions) PrepareListNumber();
 
   flags_ &= ~kParagraphSplit;
+  // Every paragraph and table of the body before this one is finished.
+  if (stream_container_ && container_ == stream_container_) document_part_->StreamChildren(stream_container_);
   if (next_table_pos_ != 0 && next_table_pos_ >= para_start_ && next_table_pos_ <= para_end_) AdvanceTableLevel();
 
   story.p = container_->AddChild(EL_p, NS_w);

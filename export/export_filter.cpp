@@ -83,6 +83,7 @@ void CFExport::Reset() {
   package_.reset();
   document_part_ = nullptr;
   container_ = nullptr;
+  stream_container_ = nullptr;
   host_ = nullptr;
   host_size_ = 0;
   header_ = {};

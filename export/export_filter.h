@@ -400,6 +400,10 @@ class CFExport {
   FilterPtr<CFPackageWriter> package_;
   CFPackagePart* document_part_ = nullptr;
   CFElementWriter* container_ = nullptr;  // receives the paragraphs of the story being written
+  // The main document's body while it is written: its finished paragraphs
+  // and tables are compressed into the package as the next one begins, so
+  // that the document is never held whole.
+  CFElementWriter* stream_container_ = nullptr;
   std::uint32_t options_ = 0;             // option flags of FILTER_PARAMS
 
   // --- the host document block ---

@@ -16,6 +16,29 @@ Arena::~Arena() {
   }
 }
 
+void Arena::Reset() {
+  Block* kept = nullptr;
+  for (Block* block = blocks_; block;) {
+    Block* next = block->next;
+    char* data = reinterpret_cast<char*>(block) + kHeader;
+    if (!kept && cur_ >= data && cur_ <= data + block->size) {
+      kept = block;
+    } else {
+      reserved_ -= kHeader + block->size;
+      std::free(block);
+    }
+    block = next;
+  }
+  blocks_ = kept;
+  if (kept) {
+    kept->next = nullptr;
+    cur_ = reinterpret_cast<char*>(kept) + kHeader;
+    end_ = cur_ + kept->size;
+  } else {
+    cur_ = end_ = nullptr;
+  }
+}
+
 char* Arena::NewBlock(std::size_t size) {
   void* raw = std::malloc(kHeader + size);
   if (!raw) throw std::bad_alloc();

@@ -28,8 +28,12 @@ class Arena {
     return AllocateSlow(bytes, alignment);
   }
 
-  // The bytes taken from the system for blocks so far.
+  // The bytes taken from the system for blocks so far (and not given back).
   std::size_t BytesReserved() const { return reserved_; }
+
+  // Gives back everything allocated so far: the block in use is kept for
+  // what comes next (its pages are already touched), every other goes.
+  void Reset();
 
  private:
   struct Block {

@@ -63,10 +63,10 @@ XmlDocument::XmlDocument() : symbols_(64, nullptr), element_names_(64, nullptr) 
 
 XmlDocument::~XmlDocument() = default;
 
-const char16_t* XmlDocument::CopyString(std::u16string_view text) {
+const char16_t* XmlDocument::CopyString(std::u16string_view text, Arena& arena) {
   const std::uint32_t length = CheckedLength(text.size());
   if (length == 0) return u"";
-  auto* copy = static_cast<char16_t*>(arena_.Allocate(std::size_t{length} * 2, alignof(char16_t)));
+  auto* copy = static_cast<char16_t*>(arena.Allocate(std::size_t{length} * 2, alignof(char16_t)));
   std::memcpy(copy, text.data(), std::size_t{length} * 2);
   return copy;
 }
@@ -110,7 +110,7 @@ XmlSymbol* XmlDocument::NewSymbol(std::u16string_view text, SymbolKind kind, std
       symbol.utf8 = utf8;
     }
   }
-  symbol.text = CopyString(text);
+  symbol.text = CopyString(text, arena_);
   return ::new (arena_.Allocate(sizeof(XmlSymbol), alignof(XmlSymbol))) XmlSymbol(symbol);
 }
 
@@ -203,12 +203,12 @@ const XmlElementName* XmlDocument::InternElementName(const XmlSymbol* name, cons
 XmlElement* XmlDocument::CreateElement(Name name, std::u16string_view namespace_uri) {
   if (!name) Fail(E_INVALIDARG);
   const XmlElementName* pair = InternElementName(name, InternUri(namespace_uri));
-  return ::new (arena_.Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(pair);
+  return ::new (nodes_->Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(pair);
 }
 
 XmlText* XmlDocument::CreateTextNode(std::u16string_view text) {
   const std::uint32_t length = CheckedLength(text.size());
-  void* block = arena_.Allocate(sizeof(XmlText) + std::size_t{length} * 2, alignof(XmlText));
+  void* block = nodes_->Allocate(sizeof(XmlText) + std::size_t{length} * 2, alignof(XmlText));
   auto* node = ::new (block) XmlText(length);
   if (length) std::memcpy(static_cast<char*>(block) + sizeof(XmlText), text.data(), std::size_t{length} * 2);
   return node;
@@ -217,9 +217,9 @@ XmlText* XmlDocument::CreateTextNode(std::u16string_view text) {
 XmlProcessingInstruction* XmlDocument::CreateProcessingInstruction(std::u16string_view target,
                                                                    std::u16string_view data) {
   if (target.empty()) Fail(E_INVALIDARG);
-  const char16_t* target_copy = CopyString(target);
-  const char16_t* data_copy = CopyString(data);
-  auto* node = ::new (arena_.Allocate(sizeof(XmlProcessingInstruction), alignof(XmlProcessingInstruction)))
+  const char16_t* target_copy = CopyString(target, *nodes_);
+  const char16_t* data_copy = CopyString(data, *nodes_);
+  auto* node = ::new (nodes_->Allocate(sizeof(XmlProcessingInstruction), alignof(XmlProcessingInstruction)))
       XmlProcessingInstruction();
   node->target_ = target_copy;
   node->target_length_ = static_cast<std::uint32_t>(target.size());
@@ -338,7 +338,7 @@ XmlAttribute* XmlDocument::AttributeFor(XmlElement* element, const XmlSymbol* na
   XmlAttribute** link = &element->first_attribute_;
   for (; *link; link = &(*link)->next)
     if ((*link)->name == name) return *link;
-  auto* attribute = ::new (arena_.Allocate(sizeof(XmlAttribute), alignof(XmlAttribute))) XmlAttribute{};
+  auto* attribute = ::new (nodes_->Allocate(sizeof(XmlAttribute), alignof(XmlAttribute))) XmlAttribute{};
   attribute->name = name;
   *link = attribute;
   return attribute;
@@ -353,7 +353,7 @@ void XmlDocument::SetAttribute(XmlElement* element, Name name, std::u16string_vi
   // Everything that can fail comes before the element is touched.
   const bool declares = name->declares >= 0;
   const XmlSymbol* uri = declares ? InternUri(value) : nullptr;
-  const char16_t* text = declares ? nullptr : CopyString(value);
+  const char16_t* text = declares ? nullptr : CopyString(value, *nodes_);
   XmlAttribute* attribute = AttributeFor(element, name);
   if (declares) {
     attribute->kind = XmlValueKind::kNamespace;

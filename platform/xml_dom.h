@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -258,8 +259,28 @@ class XmlDocument {
   // only for a name longer than that).
   void Save(XmlSink& sink) const;
 
+  // Streaming, for a part too large to hold whole. StartStream names the
+  // root (attached to the document or not yet) and an element at or below
+  // it, the container, whose children are written to `sink` ahead of the
+  // rest. From then on every node, attribute and text that the document
+  // makes must end up below the container. StreamChildren writes the
+  // container's children as they are now, with what comes before them the
+  // first time (the document's children before the root, the start tags
+  // down to the container and the elements before them), detaches them and
+  // gives back the memory of everything made since the stream started or
+  // since the last StreamChildren: none of it may be used again. The
+  // container's own children count as written: a later child follows them.
+  // FinishStream writes the rest, so that the sink has received exactly what
+  // Save would have written of the whole tree, and ends the stream; the
+  // root must be attached by then. Save of a streaming document fails with
+  // E_FAIL.
+  void StartStream(XmlSink& sink, XmlElement* root, XmlElement* container);
+  void StreamChildren();
+  void FinishStream();
+  bool IsStreaming() const { return stream_ != nullptr; }
+
   // Bytes that the document's arena has taken from the system.
-  std::size_t ArenaBytes() const { return arena_.BytesReserved(); }
+  std::size_t ArenaBytes() const { return arena_.BytesReserved() + stream_arena_.BytesReserved(); }
 
  private:
   friend class XmlSaver;
@@ -269,18 +290,26 @@ class XmlDocument {
   };
   enum class SymbolKind : std::uint8_t { kName, kPrefix, kUri };
 
+  struct StreamState;
+  struct StreamStateDelete {
+    void operator()(StreamState* state) const noexcept;
+  };
+
   const XmlSymbol* Intern(std::u16string_view text, SymbolKind kind);
   const XmlSymbol* InternUri(std::u16string_view uri);
   const XmlElementName* InternElementName(const XmlSymbol* name, const XmlSymbol* uri);
   XmlSymbol* NewSymbol(std::u16string_view text, SymbolKind kind, std::uint32_t hash);
   void Rehash();
-  const char16_t* CopyString(std::u16string_view text);
+  const char16_t* CopyString(std::u16string_view text, Arena& arena);
   const XmlSymbol* AttributeName(XmlElement* element, std::u16string_view qualified_name);
   XmlAttribute* AttributeFor(XmlElement* element, const XmlSymbol* name);
   void Append(XmlParentNode* parent, XmlNode* child);
   static bool Holds(const XmlNode* top, const XmlNode* node);
 
-  Arena arena_;
+  Arena arena_;          // names, and the nodes made before a stream
+  Arena stream_arena_;   // the nodes made while streaming, given back by StreamChildren
+  Arena* nodes_ = &arena_;  // where nodes, attributes and their strings go
+  std::unique_ptr<StreamState, StreamStateDelete> stream_;
   DocumentNode node_;
   XmlElement* root_ = nullptr;
   std::vector<XmlSymbol*> symbols_;  // open addressing, a power of two long

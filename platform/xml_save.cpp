@@ -10,6 +10,7 @@
 
 #include "platform/xml_dom.h"
 #include "platform/xml_dom_records.h"
+#include "platform/com.h"
 #include "platform/xml_text_encoding.h"
 
 namespace platform {
@@ -98,38 +99,18 @@ class XmlSaver {
     out_.Finish();
   }
 
- private:
-  // A namespace binding to restore when `owner` ends.
-  struct Undo {
-    const XmlElement* owner;
-    std::uint32_t slot;
-    const XmlSymbol* previous;
-  };
-
-  void Put(std::string_view text) {
-    out_.Reserve(text.size());
-    std::memcpy(out_.cur, text.data(), text.size());
-    out_.cur += text.size();
+  // The pieces of a streamed save (XmlDocument::StreamState).
+  // An element's indentation and start tag, with its children to follow.
+  void Open(const XmlElement* element) {
+    PutIndent(element->indent_before_);
+    StartTag(element);
+    Put(">");
   }
-  void PutRaw(const std::uint8_t* bytes, std::size_t size) {
-    if (size == 0) return;
-    std::memcpy(out_.cur, bytes, size);
-    out_.cur += size;
+  // The end tag of an element opened with Open, and what follows it.
+  void Close(const XmlElement* element) {
+    EndTag(element);
+    PutIndent(element->indent_after_);
   }
-  void PutEncoded(std::u16string_view text, XmlEscape mode) {
-    constexpr std::size_t kChunk = 4096;
-    while (!text.empty()) {
-      std::size_t units = std::min(text.size(), kChunk);
-      if (units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] < 0xDC00) ++units;  // keep pairs whole
-      out_.Reserve(units * kXmlBytesPerUnit);
-      out_.cur = EncodeXml(text.substr(0, units), mode, out_.cur);
-      text.remove_prefix(units);
-    }
-  }
-
-  // Writes `root` and everything below it, in document order: down through
-  // first children, across through siblings, up through parents.
-  // A line feed and `mark` - 1 TABs; nothing for a mark of 0.
   void PutIndent(std::uint8_t mark) {
     if (mark == 0) return;
     out_.Reserve(mark);
@@ -137,8 +118,16 @@ class XmlSaver {
     std::memset(out_.cur, '\t', mark - 1u);
     out_.cur += mark - 1u;
   }
+  void Put(std::string_view text) {
+    out_.Reserve(text.size());
+    std::memcpy(out_.cur, text.data(), text.size());
+    out_.cur += text.size();
+  }
 
-  void WriteTree(const XmlNode* root) {
+  // Writes `root` and everything below it, in document order: down through
+  // first children, across through siblings, up through parents. The line
+  // break after `root` itself is left out unless `with_after`.
+  void WriteTree(const XmlNode* root, bool with_after = true) {
     const XmlNode* node = root;
     open_.clear();
     for (;;) {
@@ -159,15 +148,39 @@ class XmlSaver {
       } else if (node->Kind() == XmlNodeKind::kProcessingInstruction) {
         ProcessingInstruction(static_cast<const XmlProcessingInstruction*>(node));
       }
-      PutIndent(node->indent_after_);
+      if (node != root || with_after) PutIndent(node->indent_after_);
       while (node != root && !node->NextSibling()) {
         node = open_.back();
         open_.pop_back();
         EndTag(static_cast<const XmlElement*>(node));
-        PutIndent(node->indent_after_);
+        if (node != root || with_after) PutIndent(node->indent_after_);
       }
       if (node == root) return;
       node = node->NextSibling();
+    }
+  }
+
+ private:
+  // A namespace binding to restore when `owner` ends.
+  struct Undo {
+    const XmlElement* owner;
+    std::uint32_t slot;
+    const XmlSymbol* previous;
+  };
+
+  void PutRaw(const std::uint8_t* bytes, std::size_t size) {
+    if (size == 0) return;
+    std::memcpy(out_.cur, bytes, size);
+    out_.cur += size;
+  }
+  void PutEncoded(std::u16string_view text, XmlEscape mode) {
+    constexpr std::size_t kChunk = 4096;
+    while (!text.empty()) {
+      std::size_t units = std::min(text.size(), kChunk);
+      if (units < text.size() && text[units - 1] >= 0xD800 && text[units - 1] < 0xDC00) ++units;  // keep pairs whole
+      out_.Reserve(units * kXmlBytesPerUnit);
+      out_.cur = EncodeXml(text.substr(0, units), mode, out_.cur);
+      text.remove_prefix(units);
     }
   }
 
@@ -228,8 +241,15 @@ class XmlSaver {
   }
 
   void Bind(const XmlElement* owner, std::uint32_t slot, const XmlSymbol* uri) {
-    undo_.push_back({owner, slot, binding_[slot]});
+    undo_.push_back({owner, slot, Binding(slot)});
     binding_[slot] = uri;
+  }
+
+  // The URI bound to a prefix slot; a streamed save meets prefixes made
+  // after it began.
+  const XmlSymbol*& Binding(std::uint32_t slot) {
+    if (slot >= binding_.size()) binding_.resize(slot + 1, nullptr);
+    return binding_[slot];
   }
 
   void EndScope(const XmlElement* element) {
@@ -263,7 +283,7 @@ class XmlSaver {
         Bind(element, static_cast<std::uint32_t>(a->name->declares), a->uri);
 
     const std::uint32_t slot = name->prefix_slot;
-    if (binding_[slot] != element->name_->uri && CanDeclare(element)) {
+    if (Binding(slot) != element->name_->uri && CanDeclare(element)) {
       const XmlSymbol* uri = element->name_->uri;
       const std::size_t uri_length = uri ? uri->utf8_length : 0;
       out_.Reserve(name->prefix_utf8_length + uri_length + 10);
@@ -347,13 +367,141 @@ XmlBuffer& XmlBuffer::operator=(XmlBuffer&& other) noexcept {
 }
 
 void XmlDocument::Save(XmlBuffer& out) const {
+  if (stream_) throw ComError(E_FAIL);
   XmlBufferOutput output(out);
   XmlSaver(*this, output).Run();
 }
 
 void XmlDocument::Save(XmlSink& sink) const {
+  if (stream_) throw ComError(E_FAIL);
   XmlSinkOutput output(sink);
   XmlSaver(*this, output).Run();
+}
+
+// ---- Streaming -------------------------------------------------------------
+
+// One saver and one output for the whole stream, so that namespace scopes
+// and the staging block carry over from one StreamChildren to the next.
+struct XmlDocument::StreamState {
+  StreamState(const XmlDocument& document, XmlSink& sink, XmlElement* root_element, XmlElement* container_element)
+      : output(sink), saver(document, output), root(root_element), container(container_element) {}
+  XmlSinkOutput output;
+  XmlSaver saver;
+  XmlElement* root;
+  XmlElement* container;
+  std::vector<const XmlElement*> path;  // root .. container, opened
+  bool opened = false;
+  // The line break after the last child written, which a later child
+  // would have taken away.
+  std::uint8_t held_after = 0;
+};
+
+void XmlDocument::StreamStateDelete::operator()(StreamState* state) const noexcept { delete state; }
+
+namespace {
+
+// The elements from `top` down to `target` (both included); empty when
+// `target` is not below `top`.
+std::vector<const XmlElement*> PathTo(const XmlElement* top, const XmlElement* target) {
+  std::vector<const XmlElement*> path{top};
+  std::vector<const XmlNode*> next{top->FirstChild()};  // the child to look at on each level
+  while (!path.empty()) {
+    if (path.back() == target) return path;
+    const XmlNode*& at = next.back();
+    while (at && at->Kind() != XmlNodeKind::kElement) at = at->NextSibling();
+    if (!at) {
+      path.pop_back();
+      next.pop_back();
+      continue;
+    }
+    const auto* element = static_cast<const XmlElement*>(at);
+    at = at->NextSibling();
+    path.push_back(element);
+    next.push_back(element->FirstChild());
+  }
+  return path;
+}
+
+}  // namespace
+
+void XmlDocument::StartStream(XmlSink& sink, XmlElement* root, XmlElement* container) {
+  if (!root || !container) throw ComError(E_INVALIDARG);
+  if (stream_ || (root_ && root_ != root) || PathTo(root, container).empty()) throw ComError(E_FAIL);
+  stream_.reset(new StreamState(*this, sink, root, container));
+  nodes_ = &stream_arena_;
+}
+
+void XmlDocument::StreamChildren() {
+  if (!stream_) throw ComError(E_FAIL);
+  StreamState& s = *stream_;
+  XmlElement* container = s.container;
+  if (!container->FirstChild()) return;
+  XmlSaver& saver = s.saver;
+  if (!s.opened) {
+    // What comes before the container: the document's children before the
+    // root, then on each level the elements before the path and the path's
+    // start tag.
+    for (const XmlNode* node = FirstChild(); node && node != s.root; node = node->NextSibling()) {
+      saver.WriteTree(node);
+      saver.Put("\r\n");
+    }
+    s.path = PathTo(s.root, container);
+    if (s.path.empty()) throw ComError(E_FAIL);
+    for (std::size_t level = 0; level < s.path.size(); ++level) {
+      if (level > 0) {
+        for (const XmlNode* node = s.path[level - 1]->FirstChild(); node != s.path[level]; node = node->NextSibling())
+          saver.WriteTree(node);
+      }
+      saver.Open(s.path[level]);
+    }
+    s.opened = true;
+  }
+  // A child made after those written took their last one's line break.
+  s.held_after = 0;
+  for (const XmlNode* node = container->FirstChild(); node; node = node->NextSibling()) {
+    const bool last = !node->NextSibling();
+    saver.WriteTree(node, !last);
+    if (last) s.held_after = node->indent_after_;
+  }
+  container->first_child_ = container->last_child_ = nullptr;
+  stream_arena_.Reset();
+}
+
+void XmlDocument::FinishStream() {
+  if (!stream_) throw ComError(E_FAIL);
+  if (!root_ || root_ != stream_->root) throw ComError(E_FAIL);
+  StreamState& s = *stream_;
+  if (!s.opened) {
+    // Nothing was written ahead: the document as Save writes it.
+    s.saver.Run();
+  } else {
+    XmlSaver& saver = s.saver;
+    if (s.container->FirstChild()) {
+      for (const XmlNode* node = s.container->FirstChild(); node; node = node->NextSibling()) saver.WriteTree(node);
+    } else {
+      saver.PutIndent(s.held_after);
+    }
+    // Up the path: each end tag, then the rest of its parent's children.
+    for (std::size_t level = s.path.size(); level-- > 0;) {
+      saver.Close(s.path[level]);
+      if (level > 0) {
+        for (const XmlNode* node = s.path[level]->NextSibling(); node; node = node->NextSibling())
+          saver.WriteTree(node);
+      }
+    }
+    saver.Put("\r\n");
+    bool after_root = false;
+    for (const XmlNode* node = FirstChild(); node; node = node->NextSibling()) {
+      if (after_root) {
+        saver.WriteTree(node);
+        saver.Put("\r\n");
+      }
+      after_root |= node == root_;
+    }
+    s.output.Finish();
+  }
+  stream_.reset();
+  nodes_ = &arena_;
 }
 
 }  // namespace platform

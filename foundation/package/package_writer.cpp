@@ -49,7 +49,26 @@ std::u16string RelationshipTypeUri(RELATIONSHIP_TYPE type) {
 
 enum class EntryResult { kAdded, kBadName, kNotCompressed, kDuplicate };
 
+// Saved markup compressed as it comes, so that a large part is never held
+// whole as text.
+class DeflatingSink final : public platform::XmlSink {
+ public:
+  explicit DeflatingSink(PartDeflater& deflater) : deflater_(deflater) {}
+  void Write(const std::uint8_t* data, std::size_t size) override { deflater_.Add(data, size); }
+
+ private:
+  PartDeflater& deflater_;
+};
+
 }  // namespace
+
+// The entry of a part whose document is written while it is made.
+struct CFPackagePart::STREAMED_ENTRY {
+  STREAMED_ENTRY() : deflater(&entry), sink(deflater) {}
+  Part entry;
+  PartDeflater deflater;
+  DeflatingSink sink;
+};
 
 // ---------------------------------------------------------------------------
 // CFRelationship
@@ -66,6 +85,20 @@ CFRelationship::CFRelationship(CFPackageWriter* owner, const PART_URI& source, c
 CFPackagePart::CFPackagePart(CFPackageWriter* owner, const PART_URI& name, CONTENT_TYPE type)
     : owner_(owner), name_(name), type_(type) {
   if (HasXmlWriter(type)) writer_ = CFDocumentWriter::Create(this);
+}
+
+CFPackagePart::~CFPackagePart() = default;
+
+bool CFPackagePart::StreamChildren(CFElementWriter* container) {
+  if (!writer_) return false;
+  if (!streamed_) {
+    FilterPtr<STREAMED_ENTRY> streamed = MakeFilterUnique<STREAMED_ENTRY>();
+    if (!streamed->entry.SetName(GetZipEntryName(name_)) || streamed->deflater.Begin() != PART_OK) return false;
+    writer_->StartStream(streamed->sink, container);
+    streamed_ = std::move(streamed);
+  }
+  writer_->StreamChildren();
+  return true;
 }
 
 CFRelationship* CFPackagePart::AddRelationship(const PART_URI& target, int mode, RELATIONSHIP_TYPE type,
@@ -159,17 +192,6 @@ void BuildRelationshipsPart(const RelationshipList& list, CFDocumentWriter& docu
   root->Finish();
 }
 
-// Saved markup compressed as it comes, so that a large part is never held
-// whole as text.
-class DeflatingSink final : public platform::XmlSink {
- public:
-  explicit DeflatingSink(PartDeflater& deflater) : deflater_(deflater) {}
-  void Write(const std::uint8_t* data, std::size_t size) override { deflater_.Add(data, size); }
-
- private:
-  PartDeflater& deflater_;
-};
-
 // Saves the document into a new entry of the package.
 EntryResult AddDocumentTo(ZipPackage& package, std::u16string_view name, const CFDocumentWriter& document) {
   Part entry;
@@ -242,7 +264,14 @@ bool CFPackageWriter::Assemble() {
   }
   for (const auto& part : parts_) {
     if (!part->writer_) continue;
-    if (!AddDocumentEntry(GetZipEntryName(part->name_), *part->writer_)) return false;
+    if (part->streamed_) {
+      // The entry was begun while the document was made: its rest.
+      part->writer_->FinishStream();
+      if (part->streamed_->deflater.End() != PART_OK || !package_.AddPart(std::move(part->streamed_->entry))) return false;
+      part->streamed_.reset();
+    } else if (!AddDocumentEntry(GetZipEntryName(part->name_), *part->writer_)) {
+      return false;
+    }
     part->writer_.reset();
   }
   for (const auto& part : parts_) {

@@ -66,12 +66,24 @@ class CFPackagePart {
   // Made by CFPackageWriter::AddPart; `type` in -3..46. Parts of the content
   // types 13 and 16 to 34 get a document writer.
   CFPackagePart(CFPackageWriter* owner, const PART_URI& name, CONTENT_TYPE type);
+  ~CFPackagePart();
+  CFPackagePart(const CFPackagePart&) = delete;
+  CFPackagePart& operator=(const CFPackagePart&) = delete;
 
   // A relationship from this part; `id` 0 takes NextRelationshipId. Null for
   // a mode outside -1..1 or a type outside -1..84.
   CFRelationship* AddRelationship(const PART_URI& target, int mode, RELATIONSHIP_TYPE type, std::uint32_t id = 0);
   // Whether one of the part's relationships has id `number` (0 never is).
   bool HasRelationshipId(std::uint32_t number) const;
+
+  // Compresses the finished children of `container` (a writer of this part's
+  // document) into the part's entry now rather than at Assemble, and gives
+  // their memory back (CFDocumentWriter::StartStream: every writer made
+  // since the last call is invalid afterwards). The first call starts the
+  // entry; Assemble then completes it. The entry's bytes are those that
+  // Assemble would have written. False when the part has no document or
+  // its entry cannot be started.
+  bool StreamChildren(CFElementWriter* container);
 
   // The part's document writer; null for parts without XML and after the
   // part was written by Assemble.
@@ -96,6 +108,7 @@ class CFPackagePart {
 
  private:
   friend class CFPackageWriter;
+  struct STREAMED_ENTRY;
 
   CFPackageWriter* owner_;
   PART_URI name_;
@@ -104,6 +117,7 @@ class CFPackagePart {
   std::unordered_set<std::uint32_t, std::hash<std::uint32_t>, std::equal_to<>, FilterAllocator<std::uint32_t>>
       relationship_ids_;
   FilterPtr<CFDocumentWriter> writer_;
+  FilterPtr<STREAMED_ENTRY> streamed_;  // the entry that StreamChildren writes
   const std::uint8_t* data_ = nullptr;
   std::uint32_t size_ = 0;
   CFByteBuffer owned_;

@@ -274,11 +274,32 @@ CFElementWriter* CFDocumentWriter::AllocateWriter() {
   if (free_writers_) {
     block = free_writers_;
     free_writers_ = free_writers_->parent_;
+  } else if (streaming_writers_) {
+    block = stream_writers_.Allocate(sizeof(CFElementWriter), alignof(CFElementWriter));
   } else {
     if (!writers_) writers_.emplace();
     block = writers_->Allocate(sizeof(CFElementWriter), alignof(CFElementWriter));
   }
   return ::new (block) CFElementWriter(this);
+}
+
+void CFDocumentWriter::StartStream(platform::XmlSink& sink, CFElementWriter* container) {
+  if (!node_ || !container || container->document_ != this || IsClosed()) ThrowFilterError(FILTER_INTERNAL);
+  OnDom([&] { dom_.StartStream(sink, node_, container->node_); });
+  free_writers_ = nullptr;  // writers made from now on are given back with their elements
+  streaming_writers_ = true;
+}
+
+void CFDocumentWriter::StreamChildren() {
+  OnDom([&] { dom_.StreamChildren(); });
+  free_writers_ = nullptr;
+  stream_writers_.Reset();
+}
+
+void CFDocumentWriter::FinishStream() {
+  Finish();
+  OnDom([&] { dom_.FinishStream(); });
+  streaming_writers_ = false;
 }
 
 void CFDocumentWriter::ReleaseWriter(CFElementWriter* writer) {

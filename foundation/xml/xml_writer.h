@@ -159,6 +159,19 @@ class CFDocumentWriter final : public CFElementWriter {
   // more (every pointer to them is invalid afterwards).
   void ReleaseElementWriters();
 
+  // Streaming (platform::XmlDocument::StartStream), for a part too large to
+  // hold: from StartStream on, the finished children of `container` (a
+  // writer of this document, or the root) go to `sink` whenever
+  // StreamChildren is called, and their elements and writers are given back:
+  // every writer made since the stream started or since the last
+  // StreamChildren is invalid afterwards; the container and the writers
+  // above it stay. FinishStream finishes the root and writes the rest; the
+  // sink has then received the markup that SaveToSink would have written.
+  void StartStream(platform::XmlSink& sink, CFElementWriter* container);
+  void StreamChildren();
+  void FinishStream();
+  bool IsStreaming() const { return dom_.IsStreaming(); }
+
   platform::XmlDocument& Dom() { return dom_; }
   const platform::XmlDocument& Dom() const { return dom_; }
   CFPackagePart* OwnerPart() const { return part_; }
@@ -189,6 +202,8 @@ class CFDocumentWriter final : public CFElementWriter {
 
   platform::XmlDocument dom_;
   std::optional<platform::Arena> writers_;
+  platform::Arena stream_writers_;  // the writers made while streaming
+  bool streaming_writers_ = false;
   CFElementWriter* free_writers_ = nullptr;
   CFPackagePart* part_;
   bool finished_ = false;  // the root has joined the document

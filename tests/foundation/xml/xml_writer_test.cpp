@@ -285,4 +285,93 @@ TEST(XmlWriter, ReusesTheWritersOfDiscardedElements) {
   EXPECT_FALSE(body->HasChildren());
 }
 
+// Collects what a stream writes.
+class StringSink final : public platform::XmlSink {
+ public:
+  void Write(const std::uint8_t* data, std::size_t size) override {
+    text.append(reinterpret_cast<const char*>(data), size);
+  }
+  std::string text;
+};
+
+// A body of paragraphs and tables as an exporter writes one: nested
+// elements, attributes, text, discarded containers, a prefix first used
+// late, elements before and after the body. With `sink`, the body's
+// finished children are streamed before each new one (and at a few other
+// moments); the result must be what a whole save writes.
+std::string WriteBody(std::uint64_t seed, int blocks, StringSink* sink) {
+  std::uint64_t state = seed;
+  const auto below = [&](std::uint32_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>((state >> 33) % n);
+  };
+  WordPart part;
+  part.root->AddChild(EL_background, u"w")->SetAttr(AT_color, u"w", u"FFFFFF");
+  CFElementWriter* body = part.root->AddChild(EL_body, u"w");
+  if (sink) part.document->StartStream(*sink, body);
+  for (int b = 0; b < blocks; ++b) {
+    const bool stream_now = below(4) != 0;  // drawn alike with and without a sink
+    if (sink && stream_now) part.document->StreamChildren();
+    if (below(5) == 0) {
+      CFElementWriter* table = body->AddChild(EL_tbl, u"w");
+      table->AddChild(EL_tblPr, u"w")->AddChild(EL_tblW, u"w")->SetAttrInt(AT_w, u"w", 5000);
+      for (std::uint32_t r = 0, rows = 1 + below(3); r < rows; ++r) {
+        CFElementWriter* row = table->AddChild(EL_tr, u"w");
+        DiscardIfEmpty(row->AddChild(EL_trPr, u"w"));
+        for (std::uint32_t c = 0, cells = 1 + below(3); c < cells; ++c) {
+          CFElementWriter* p = row->AddChild(EL_tc, u"w")->AddChild(EL_p, u"w");
+          p->AddChild(EL_r, u"w")->AddChild(EL_t, u"w")->SetText(u"cell & <text>");
+        }
+      }
+      continue;
+    }
+    CFElementWriter* p = body->AddChild(EL_p, u"w");
+    CFElementWriter* ppr = p->AddChild(EL_pPr, u"w");
+    if (below(2)) ppr->AddChild(EL_jc, u"w")->SetAttr(AT_val, u"w", u"center");
+    for (std::uint32_t r = 0, runs = below(4); r < runs; ++r) {
+      CFElementWriter* run = p->AddChild(EL_r, u"w");
+      DiscardIfEmpty(run->AddChild(EL_rPr, u"w"));
+      if (below(6) == 0) {
+        // A prefix that the document meets only now.
+        run->AddChild(EL_drawing, u"w")->AddChild(EL_inline, u"wp", u"urn:test:drawing")->SetAttrInt(AT_distT, nullptr, 0);
+      }
+      run->AddChild(EL_t, u"w")->SetText(std::u16string(1 + below(40), static_cast<char16_t>(u'a' + r)));
+    }
+    DiscardIfEmpty(ppr);
+  }
+  body->AddChild(EL_sectPr, u"w")->AddChild(EL_pgSz, u"w")->SetAttrInt(AT_w, u"w", 11906);
+  if (!sink) {
+    part.root->Finish();
+    return Saved(*part.document);
+  }
+  EXPECT_THROW(Saved(*part.document), CFError);  // a streaming document is saved only by its stream
+  part.document->FinishStream();
+  return sink->text;
+}
+
+TEST(XmlWriter, AStreamedBodyGivesTheMarkupOfAWholeSave) {
+  for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+    const int blocks = static_cast<int>(seed % 12);
+    StringSink sink;
+    ASSERT_EQ(WriteBody(seed, blocks, &sink), WriteBody(seed, blocks, nullptr)) << "seed " << seed;
+  }
+}
+
+TEST(XmlWriter, AStreamedBodyGivesItsMemoryBack) {
+  WordPart part;
+  CFElementWriter* body = part.root->AddChild(EL_body, u"w");
+  StringSink sink;
+  part.document->StartStream(sink, body);
+  std::size_t most = 0;
+  for (int i = 0; i < 20000; ++i) {
+    part.document->StreamChildren();
+    CFElementWriter* p = body->AddChild(EL_p, u"w");
+    p->AddChild(EL_r, u"w")->AddChild(EL_t, u"w")->SetText(u"a paragraph of some length, streamed as it ends");
+    most = std::max(most, part.document->ArenaBytes());
+  }
+  part.document->FinishStream();
+  EXPECT_GT(sink.text.size(), 20000u * 60);
+  EXPECT_LT(most, std::size_t{2} << 20);  // far less than the 20,000 paragraphs held
+}
+
 }  // namespace
