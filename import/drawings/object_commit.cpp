@@ -49,6 +49,7 @@ std::uint32_t CFImport::CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks
 
 void CFImport::CommitParagraphObjects(PARAGRAPH_RECORD& record, StoryPlace place) {
   LayoutParagraphObjects(record, place);
+  CFBlockObjectEdits edits(record.block);
   for (std::size_t e = 0; e < record.anchors.size(); ++e) {
     const ANCHOR_ENTRY entry = record.anchors[e];
     if (entry.flags & kAnchorDone) continue;
@@ -57,17 +58,18 @@ void CFImport::CommitParagraphObjects(PARAGRAPH_RECORD& record, StoryPlace place
     SHAPE_RECORD& shape = shapes_[index];
     if ((feature_mask_ & kFeatureObjectNames) == 0) shape.name_id = 0;
     if (shape.flags & kShapeGroup) {
-      CommitGroupShape(index, record);
+      CommitGroupShape(index, edits);
     } else if (shape.story_count > 0) {
-      CommitTextFrame(shapes_[index], record);
+      CommitTextFrame(shapes_[index], edits);
     } else if (shape.picture != 0) {
-      CommitPictureObject(shape, record);
+      CommitPictureObject(shape, edits);
     }
   }
+  edits.Apply(record.block);
   record.anchors.clear();
 }
 
-int CFImport::CommitGroupShape(std::size_t group, PARAGRAPH_RECORD& record) {
+int CFImport::CommitGroupShape(std::size_t group, CFBlockObjectEdits& edits) {
   int written = 0;
   const int level = shapes_[group].level;
   for (std::size_t m = group + 1; m < shapes_.size() && shapes_[m].level > level; ++m) {
@@ -80,11 +82,11 @@ int CFImport::CommitGroupShape(std::size_t group, PARAGRAPH_RECORD& record) {
     member.x = Clamp(std::int64_t{g.x} + member.left - g.group_origin_x);
     member.y = Clamp(std::int64_t{g.y} + member.top - g.group_origin_y);
     if (member.flags & kShapeGroup) {
-      written += CommitGroupShape(m, record);
+      written += CommitGroupShape(m, edits);
     } else if (member.story_count > 0) {
-      written += CommitTextFrame(shapes_[m], record) ? 1 : 0;
+      written += CommitTextFrame(shapes_[m], edits) ? 1 : 0;
     } else if (member.picture != 0) {
-      written += CommitPictureObject(shapes_[m], record) ? 1 : 0;
+      written += CommitPictureObject(shapes_[m], edits) ? 1 : 0;
     }
   }
   return written;
@@ -127,12 +129,12 @@ void CFImport::WriteAnchoredPrefix(std::uint8_t* at, SHAPE_RECORD& shape, std::u
   prefix.SetDataSize(data_size);
 }
 
-std::uint32_t CFImport::AddObjectName(PARAGRAPH_RECORD& record, int name_id) {
+std::uint32_t CFImport::AddObjectName(CFBlockObjectEdits& edits, int name_id) {
   if (name_id <= 0 || static_cast<std::uint32_t>(name_id) > object_names_.Count()) return 0;
-  return AddBlockObjectName(record.block, object_names_.String(static_cast<std::uint32_t>(name_id)));
+  return edits.AddName(object_names_.String(static_cast<std::uint32_t>(name_id)));
 }
 
-bool CFImport::CommitPictureObject(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record) {
+bool CFImport::CommitPictureObject(SHAPE_RECORD& shape, CFBlockObjectEdits& edits) {
   if (shape.picture <= 0 || static_cast<std::size_t>(shape.picture) > anchored_pictures_.size()) return false;
   PICTURE_RECORD& picture = anchored_pictures_[static_cast<std::size_t>(shape.picture) - 1];
   shape.opacity = 0x10000;
@@ -144,11 +146,10 @@ bool CFImport::CommitPictureObject(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record
   bool named = false;
   const std::uint32_t size = SizeHostObjectTable({&picture, 1}, &named, true);
   if (size != 0) {
-    const std::uint32_t name = AddObjectName(record, named ? picture.name_id : shape.name_id);
-    const std::size_t at = AddHostObjectRecord(record.block, size);
-    if (at != 0) {
-      WriteAnchoredPrefix(record.block.Data() + at, shape, kObjectPicture, name, 0);
-      CFByteWriter out(record.block.Data() + at, size);
+    const std::uint32_t name = AddObjectName(edits, named ? picture.name_id : shape.name_id);
+    if (std::uint8_t* record = edits.AddAnchored(size)) {
+      WriteAnchoredPrefix(record, shape, kObjectPicture, name, 0);
+      CFByteWriter out(record, size);
       if (WriteHostObjectTable(out, {&picture, 1}, true) != size) ThrowFilterError(FILTER_INTERNAL);
       out.Finish();
       written = true;

@@ -53,6 +53,7 @@
 #include "platform/xml_sax_writer.h"
 
 class CTbl;
+class CFBlockObjectEdits;
 
 // The dispatch key of an element of the WordprocessingML namespace.
 constexpr ELEMENT_KEY WordKey(ELEMENT_ID element) { return ElementKey(NS_w, element); }
@@ -652,20 +653,17 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // it, one level deeper.
   void ComputeGroupBounds(std::size_t group, std::size_t* first_with_content, int rectangle[4], bool keep_distances);
   void ShiftGroupMembers(std::size_t group, int delta);
-  int CommitGroupShape(std::size_t group, PARAGRAPH_RECORD& record);
-  bool CommitTextFrame(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record);
-  bool CommitPictureObject(SHAPE_RECORD& shape, PARAGRAPH_RECORD& record);
+  // The objects of one paragraph record go into its block through edits
+  // that are made at once, when all of them are written.
+  int CommitGroupShape(std::size_t group, CFBlockObjectEdits& edits);
+  bool CommitTextFrame(SHAPE_RECORD& shape, CFBlockObjectEdits& edits);
+  bool CommitPictureObject(SHAPE_RECORD& shape, CFBlockObjectEdits& edits);
   void FitFrameToContent(SHAPE_RECORD& shape);
   std::uint16_t WrapModeOf(SHAPE_RECORD& shape) const;
   void WriteAnchoredPrefix(std::uint8_t* at, SHAPE_RECORD& shape, std::uint16_t kind, std::uint32_t name_id,
                            std::uint32_t data_size) const;
   // The block-local id of an object name (0 none), added to the block.
-  std::uint32_t AddObjectName(PARAGRAPH_RECORD& record, int name_id);
-  // A new zero-filled in-text object record of `size` bytes behind a new
-  // object character at `position`; returns its offset in the block.
-  std::size_t InsertInlineObject(PARAGRAPH_RECORD& record, std::uint32_t size, std::int32_t position,
-                                 std::uint32_t name_id, std::uint32_t opacity);
-  static void ShiftTableCellPositions(std::uint8_t* tables, std::uint32_t count, std::uint32_t position);
+  std::uint32_t AddObjectName(CFBlockObjectEdits& edits, int name_id);
   static std::uint8_t* WriteFrameDocInfo(const HOST_DOC_INFO_RECORD& info, std::uint8_t* out);
 
   // ==== Members, in the order of their roles ================================

@@ -144,10 +144,6 @@ class CFImportTestAccess {
   std::uint32_t WriteObjects(CFByteWriter& out, std::span<PICTURE_RECORD> pictures, bool long_prefix) {
     return import_.WriteHostObjectTable(out, pictures, long_prefix);
   }
-  std::size_t InsertInline(PARAGRAPH_RECORD& record, std::uint32_t size, std::int32_t position, std::uint32_t name,
-                           std::uint32_t opacity) {
-    return import_.InsertInlineObject(record, size, position, name, opacity);
-  }
 
  private:
   docxfx::Bytes bytes_;

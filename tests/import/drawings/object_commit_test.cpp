@@ -14,6 +14,7 @@
 #include "foundation/hostblock/host_block.h"
 #include "foundation/hostblock/object_records.h"
 #include "foundation/hostblock/text_block_builder.h"
+#include "import/drawings/block_objects.h"
 #include "platform/window_messages.h"
 
 namespace {
@@ -705,12 +706,67 @@ CFByteBuffer MarkedBlock() {
   return BufferOf(builder);
 }
 
+// One object character with its record of `size` bytes inserted into the
+// block; the record's offset.
+std::size_t InsertInline(PARAGRAPH_RECORD& record, std::uint32_t size, std::int32_t position,
+                         std::uint16_t transparency = 0) {
+  CFBlockObjectEdits edits(record.block);
+  edits.AddInline(size, position, 0, transparency);
+  edits.Apply(record.block);
+  return edits.InlineOffset(0);
+}
+
+// The edits of one block are made at once: object characters at several
+// positions (two at one position, one at the end), an anchored record that
+// follows the characters before its anchor, and names.
+TEST(BlockObjectEdits, ManyObjectsGoIntoTheBlockAtOnce) {
+  PARAGRAPH_RECORD record;
+  record.block = ThreeParagraphs();  // "One\nTwo\nThree\n"
+  CFBlockObjectEdits edits(record.block);
+  const std::uint32_t first = edits.AddName(u"First");
+  EXPECT_EQ(edits.AddName(u"Second"), 2u);
+  EXPECT_EQ(edits.AddName(u"First"), first);
+  struct Added {
+    std::int64_t position;
+    std::uint16_t name;
+    std::uint8_t mark;  // in the record's data
+  };
+  const Added added[] = {{6, 1, 'A'}, {1, 0, 'B'}, {6, 2, 'C'}, {99, 0, 'D'}};
+  for (const Added& a : added) edits.AddInline(20 + 1, a.position, a.name, 0)[20] = a.mark;
+  std::uint8_t* anchored = edits.AddAnchored(60 + 4);
+  HOST_ANCHORED_OBJECT<std::uint8_t>(anchored).SetAnchorPosition(9);
+  HOST_ANCHORED_OBJECT<std::uint8_t>(anchored).SetDataSize(4);
+  EXPECT_EQ(edits.AddAnchored(60), nullptr);
+  edits.Apply(record.block);
+
+  CFHostBlock block;
+  block.Attach(record.block.Data(), record.block.Size(), CFHostBlock::kCollectStrings);
+  EXPECT_EQ(block.Text(), u"\x1One\nT\x1\x1wo\nThree\n\x1");
+  EXPECT_EQ(block.Run(0).Length(), 18);
+  const std::uint16_t paragraphs[3][2] = {{1, 5}, {6, 11}, {12, 18}};
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(block.Paragraph(i).Start(), paragraphs[i][0]) << i;
+    EXPECT_EQ(block.Paragraph(i).End(), paragraphs[i][1]) << i;
+  }
+  std::string order;
+  for (const auto object : block.Objects()) order.push_back(static_cast<char>(object.Data()[0]));
+  EXPECT_EQ(order, "BACD");
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(record.block.Data()[edits.InlineOffset(i) + 20], added[i].mark) << i;
+  }
+  const std::uint16_t names[] = {0, 1, 2, 0};
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(block.ObjectExtension(i).NameId(), names[i]) << i;
+  EXPECT_EQ(block.Strings(), (std::vector<std::u16string>{u"First", u"Second"}));
+  const auto objects = AnchoredObjects(block);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0].AnchorPosition(), 12) << "the start of its paragraph, three characters on";
+}
+
 TEST(TextFrames, AnObjectInsertedAtTheEndOfAMarkedRunGetsARunOfItsOwn) {
-  for (const std::uint32_t opacity : {0x10000u, 0x8000u}) {
-    CFImportTestAccess access;
+  for (const std::uint16_t transparency : {0, 128}) {
     PARAGRAPH_RECORD record;
     record.block = MarkedBlock();
-    const std::size_t at = access.InsertInline(record, 20 + 8, 99, 0, opacity);
+    const std::size_t at = InsertInline(record, 20 + 8, 99, transparency);
     CFHostBlock block;
     block.Attach(record.block.Data(), record.block.Size());
     EXPECT_EQ(block.Text(), u"ab\n\x1");
@@ -727,8 +783,8 @@ TEST(TextFrames, AnObjectInsertedAtTheEndOfAMarkedRunGetsARunOfItsOwn) {
     const auto object = *block.Objects().begin();
     EXPECT_EQ(object.RecordBytes(), record.block.Data() + at);
     EXPECT_EQ(object.DataSize(), 8u);
-    EXPECT_EQ(block.HasSection(kSectionObjectExtensions), opacity != 0x10000);
-    if (opacity != 0x10000) {
+    EXPECT_EQ(block.HasSection(kSectionObjectExtensions), transparency != 0);
+    if (transparency != 0) {
       EXPECT_EQ(block.ObjectExtension(0).Transparency(), 128);
     }
   }
@@ -745,10 +801,9 @@ TEST(TextFrames, InsertedObjectsMoveTheCellsAfterThem) {
   };
   // The cells hold 1-3 and 4-6.
   for (const Case& c : {Case{5, {{1, 3}, {4, 7}}}, Case{1, {{1, 4}, {5, 7}}}, Case{7, {{1, 3}, {4, 6}}}}) {
-    CFImportTestAccess access;
     PARAGRAPH_RECORD record;
     record.block = CellBlock();
-    access.InsertInline(record, 20, c.position, 0, 0x10000);
+    InsertInline(record, 20, c.position);
     CFHostBlock block;
     block.Attach(record.block.Data(), record.block.Size());
     ASSERT_EQ(block.Tables().size(), 1u);
