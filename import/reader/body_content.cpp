@@ -211,10 +211,16 @@ void CFImport::HandleParagraphChild() {
 void CFImport::HandleNumberingProperties() {
   switch (CurrentKey()) {
     case WordKey(EL_ilvl):
-      if (ReadValInt()) para_.numbering_level = CurrentValue();
+      if (ReadValInt()) {
+        para_.numbering_level = CurrentValue();
+        para_stated_.fields |= kStatedNumberingLevel;
+      }
       return;
     case WordKey(EL_numId):
-      if (ReadValInt()) para_.numbering_id = CurrentValue();
+      if (ReadValInt()) {
+        para_.numbering_id = CurrentValue();
+        para_stated_.fields |= kStatedNumberingId;
+      }
       return;
     default:
       return;
@@ -222,12 +228,16 @@ void CFImport::HandleNumberingProperties() {
 }
 
 // A w:pBdr replaces all six sides: sides it does not list become none.
-void CFImport::EndParagraphBorders() { para_.borders = working_borders_; }
+void CFImport::EndParagraphBorders() {
+  para_.borders = working_borders_;
+  para_stated_.fields |= kStatedBorders;
+}
 
 void CFImport::EndParagraphMarkProperties() {
   CopyRunProps(&run_mark_, run_);
   CopyRunProps(&run_, run_paragraph_);
   SetStateFlags(kStateMarkFormat);
+  para_stated_.mark = run_stated_;
 }
 
 void CFImport::HandleParagraphContent() {
@@ -371,6 +381,7 @@ void CFImport::BeginRun() {
 void CFImport::HandleRunContent() {
   switch (CurrentKey()) {
     case WordKey(EL_rPr):
+      run_stated_ = RUN_PROPS_STATED{};
       PushHandlers(&CFImport::HandleRunPropertiesChild, &CFImport::EndRunProperties);
       return;
     case WordKey(EL_t):

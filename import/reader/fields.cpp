@@ -789,8 +789,15 @@ void CFImport::AddPageNumberMark(int format, bool align) {
   current_mark_ = ++mark_counter_;
   current_mark_kind_ = kMarkPageNumber;
   FlushCharacterFormat(true);
-  const int given = sections_.empty() ? 1 : sections_.front().page_number_start;
-  const int start = std::clamp(given, format == kHostDecimal ? 0 : 1, 0xFFFF);
+  // The start of the section whose header or footer this is. The host
+  // reads 1 as pages numbered on from the section before, and 0, in formats
+  // other than decimal, as a restart at 1 (in decimal, at 0).
+  int start = 1;
+  if (!sections_.empty() && (CurrentSection().flags & kSectionPageNumberStart) != 0) {
+    start = std::clamp(CurrentSection().page_number_start, format == kHostDecimal ? 0 : 1, 0xFFFF);
+    if (start == 1 && format != kHostDecimal) start = 0;
+  }
+  page_number_marked_ = true;
   MARK_DESCRIPTOR mark;
   mark.id = current_mark_;
   mark.kind = kMarkPageNumber;

@@ -157,8 +157,8 @@ int CFImport::FindOrAddCurrentFont() {
 }
 
 int CFImport::FindOrAddFontByName(std::u16string_view face) {
-  // Entries hold at most 31 characters of a face: a longer name is looked
-  // up as it is kept.
+  // Entries hold at most 31 characters of a face, whoever adds them: a
+  // longer name is looked up as it is kept.
   face = face.substr(0, std::min(face.size(), kFaceLimit));
   const int found = FindFontByFace(0, fonts_.size(), face);
   if (found >= 0) return found;
@@ -177,7 +177,7 @@ int CFImport::FindOrAddFontByName(std::u16string_view face) {
 int CFImport::FindFontForFace(const char16_t* characters, std::size_t count) {
   const FONT_TABLE_ENTRY saved = working_font_;
   ResetFontTableEntry(working_font_);
-  SetWideFace(working_font_.entry, std::u16string_view(characters, count), kFaceCapacity);
+  SetWideFace(working_font_.entry, std::u16string_view(characters, count), kFaceLimit);
   NormalizeFontName(working_font_);
   const std::uint8_t charset = working_font_.entry.Format().CharSet();
 

@@ -79,3 +79,62 @@ void ResetParaProps(PARA_PROPS* props) {
 void CopyParaProps(PARA_PROPS* target, const PARA_PROPS& source) {
   if (target != &source) *target = source;
 }
+
+void PARA_PROPS_STATED::Clear() {
+  children = false;
+  fields = 0;
+  flags = 0;
+  tabs.clear();
+  mark = RUN_PROPS_STATED{};
+}
+
+void RestateParaProps(PARA_PROPS* target, const PARA_PROPS& source, const PARA_PROPS_STATED& stated) {
+  const auto take = [&](std::uint32_t bit, auto member) {
+    if ((stated.fields & bit) != 0) target->*member = source.*member;
+  };
+  take(kStatedLeftIndent, &PARA_PROPS::left_indent);
+  take(kStatedRightIndent, &PARA_PROPS::right_indent);
+  take(kStatedFirstLineIndent, &PARA_PROPS::first_line_indent);
+  take(kStatedJustification, &PARA_PROPS::justification);
+  take(kStatedNumberingId, &PARA_PROPS::numbering_id);
+  take(kStatedNumberingLevel, &PARA_PROPS::numbering_level);
+  take(kStatedBorders, &PARA_PROPS::borders);
+  take(kStatedShading, &PARA_PROPS::shading);
+  take(kStatedSpaceBefore, &PARA_PROPS::space_before);
+  take(kStatedSpaceBeforeLines, &PARA_PROPS::space_before_lines);
+  take(kStatedSpaceAfter, &PARA_PROPS::space_after);
+  take(kStatedSpaceAfterLines, &PARA_PROPS::space_after_lines);
+  take(kStatedLine, &PARA_PROPS::line);
+  take(kStatedLineRule, &PARA_PROPS::line_rule);
+  take(kStatedFrame, &PARA_PROPS::frame_anchor);
+  take(kStatedFrame, &PARA_PROPS::frame_x);
+  take(kStatedFrame, &PARA_PROPS::frame_alignment);
+  target->flags = (target->flags & ~stated.flags) | (source.flags & stated.flags);
+  for (const TAB_STOP& stop : stated.tabs) AddTabStop(target, stop);
+}
+
+void RestateRunProps(RUN_PROPS* target, const RUN_PROPS& source, const RUN_PROPS_STATED& stated) {
+  const auto take = [&](std::uint32_t bit, auto member) {
+    if ((stated.fields & bit) != 0) target->*member = source.*member;
+  };
+  take(kRunStatedStyle, &RUN_PROPS::style);
+  take(kRunStatedSize, &RUN_PROPS::size);
+  take(kRunStatedComplexSize, &RUN_PROPS::complex_size);
+  take(kRunStatedColor, &RUN_PROPS::color);
+  take(kRunStatedColorTheme, &RUN_PROPS::color_theme);
+  take(kRunStatedHighlight, &RUN_PROPS::highlight);
+  take(kRunStatedPosition, &RUN_PROPS::position);
+  take(kRunStatedLanguage, &RUN_PROPS::language);
+  take(kRunStatedBidiLanguage, &RUN_PROPS::bidi_language);
+  take(kRunStatedEastAsianLanguage, &RUN_PROPS::east_asian_language);
+  take(kRunStatedFontHint, &RUN_PROPS::font_hint);
+  take(kRunStatedShading, &RUN_PROPS::shading);
+  take(kRunStatedUnderline, &RUN_PROPS::underline);
+  take(kRunStatedVerticalAlign, &RUN_PROPS::vertical_align);
+  for (int slot = 0; slot < kFontSlotCount; ++slot) {
+    if ((stated.fields & RunStatedFace(slot)) != 0) target->fonts[slot] = source.fonts[slot];
+    if ((stated.fields & (RunStatedFace(slot) | RunStatedThemeFont(slot))) != 0)
+      target->theme_fonts[slot] = source.theme_fonts[slot];
+  }
+  target->flags = (target->flags & ~stated.flags) | (source.flags & stated.flags);
+}

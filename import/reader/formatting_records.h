@@ -121,11 +121,9 @@ inline void SetOrClearFlag(std::uint32_t* flags, std::uint32_t bit, bool set) {
   }
 }
 
-// A w:hanging indent as the first-line value it stands for: negated without
-// overflow (the most negative value stays itself).
-inline std::int32_t NegatedIndent(std::int32_t value) {
-  return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value));
-}
+// A w:hanging indent as the first-line value it stands for: negated, the
+// most negative value saturating to the largest (the sign always flips).
+inline std::int32_t NegatedIndent(std::int32_t value) { return value == INT32_MIN ? INT32_MAX : -value; }
 
 // ---- Border sets ----------------------------------------------------------
 
@@ -203,6 +201,38 @@ void ResetRunProps(RUN_PROPS* props);
 // Copies every field; nothing when both are the same record.
 void CopyRunProps(RUN_PROPS* target, const RUN_PROPS& source);
 
+// RUN_PROPS_STATED::fields: the RUN_PROPS fields the children of a w:rPr set.
+inline constexpr std::uint32_t kRunStatedStyle = 0x1;  // w:rStyle
+inline constexpr std::uint32_t kRunStatedSize = 0x2;
+inline constexpr std::uint32_t kRunStatedComplexSize = 0x4;
+inline constexpr std::uint32_t kRunStatedColor = 0x8;
+inline constexpr std::uint32_t kRunStatedColorTheme = 0x10;  // any of w:themeColor, w:themeShade, w:themeTint
+inline constexpr std::uint32_t kRunStatedHighlight = 0x20;
+inline constexpr std::uint32_t kRunStatedPosition = 0x40;
+inline constexpr std::uint32_t kRunStatedLanguage = 0x80;
+inline constexpr std::uint32_t kRunStatedBidiLanguage = 0x100;
+inline constexpr std::uint32_t kRunStatedEastAsianLanguage = 0x200;
+inline constexpr std::uint32_t kRunStatedFontHint = 0x400;
+inline constexpr std::uint32_t kRunStatedShading = 0x800;
+inline constexpr std::uint32_t kRunStatedUnderline = 0x1000;
+inline constexpr std::uint32_t kRunStatedVerticalAlign = 0x2000;
+// A face of slot s (its font and its cleared theme font), and a theme font
+// of slot s.
+inline constexpr std::uint32_t RunStatedFace(int slot) { return 0x10000u << slot; }
+inline constexpr std::uint32_t RunStatedThemeFont(int slot) { return 0x100000u << slot; }
+
+// What the children of one w:rPr have stated so far, so that a w:rStyle
+// after them (or a w:pStyle after the paragraph mark's w:rPr) puts them
+// back on top of the style.
+struct RUN_PROPS_STATED {
+  std::uint32_t fields = 0;  // kRunStated*
+  std::uint32_t flags = 0;   // the RUN_PROPS flags stated
+  bool Any() const { return fields != 0 || flags != 0; }
+};
+
+// The fields of `*target` that `stated` names take the values of `source`.
+void RestateRunProps(RUN_PROPS* target, const RUN_PROPS& source, const RUN_PROPS_STATED& stated);
+
 // ---- Paragraph properties -------------------------------------------------
 
 struct TAB_STOP {
@@ -255,6 +285,53 @@ void ResetParaProps(PARA_PROPS* props);
 // record.
 void CopyParaProps(PARA_PROPS* target, const PARA_PROPS& source);
 
+// The most tab stops a paragraph's properties keep. The host holds 14 per
+// paragraph; the properties keep the lowest positions up to this many, so
+// that stops the conversion passes over (those inside a numbered indent)
+// still leave it enough, and a paragraph of many thousand w:tab costs
+// linear time.
+inline constexpr std::size_t kMaxTabStops = 256;
+
 // Puts a tab stop into the paragraph's stops, in position order (defined by
-// the paragraph properties reader).
+// the paragraph properties reader). With kMaxTabStops stops kept, a new stop
+// beyond all of them is dropped, and one before the last pushes the last out.
 void AddTabStop(PARA_PROPS* props, TAB_STOP stop);
+
+// ---- What one w:pPr states --------------------------------------------------
+
+// PARA_PROPS_STATED::fields: the PARA_PROPS fields a w:pPr's children set.
+inline constexpr std::uint32_t kStatedLeftIndent = 0x1;
+inline constexpr std::uint32_t kStatedRightIndent = 0x2;
+inline constexpr std::uint32_t kStatedFirstLineIndent = 0x4;
+inline constexpr std::uint32_t kStatedJustification = 0x8;
+inline constexpr std::uint32_t kStatedNumberingId = 0x10;
+inline constexpr std::uint32_t kStatedNumberingLevel = 0x20;
+inline constexpr std::uint32_t kStatedBorders = 0x40;
+inline constexpr std::uint32_t kStatedShading = 0x80;
+inline constexpr std::uint32_t kStatedSpaceBefore = 0x100;
+inline constexpr std::uint32_t kStatedSpaceBeforeLines = 0x200;
+inline constexpr std::uint32_t kStatedSpaceAfter = 0x400;
+inline constexpr std::uint32_t kStatedSpaceAfterLines = 0x800;
+inline constexpr std::uint32_t kStatedLine = 0x1000;
+inline constexpr std::uint32_t kStatedLineRule = 0x2000;
+inline constexpr std::uint32_t kStatedFrame = 0x4000;
+
+// What the children of the current w:pPr have stated so far. A paragraph's
+// style is its base whatever the place of w:pStyle among the children: a
+// w:pStyle after other children loads its style, and what they stated goes
+// back on top of it.
+struct PARA_PROPS_STATED {
+  bool children = false;       // a child other than w:pStyle has been read
+  std::uint32_t fields = 0;    // kStated*
+  std::uint32_t flags = 0;     // the PARA_PROPS flags stated
+  std::vector<TAB_STOP> tabs;  // every w:tab in its order, clear ones too
+  RUN_PROPS_STATED mark;       // what the paragraph mark's w:rPr stated
+
+  // Nothing read; the vector keeps its capacity.
+  void Clear();
+};
+
+// The fields of `*target` that `stated` names take the values of `source`;
+// the stated w:tab are applied to the stops that `*target` holds.
+void RestateParaProps(PARA_PROPS* target, const PARA_PROPS& source, const PARA_PROPS_STATED& stated);
+

@@ -323,12 +323,16 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // false when no story came of it (the part is missing or its root does
   // not fit the slot).
   bool ReadStoryPart(int slot);
+  // Whether the part may be read once more for a section of its own page
+  // numbering, within the import's budget for that (which it then uses).
+  bool StoryRereadAllowed(const std::u16string& name);
   // Reads the captured content of shape `at` (0-based) as its text-box
   // story, and discards it.
   void ReadTextBox(std::size_t at);
 
   // ==== Run properties and the character format (run_format.cpp) ===========
   void HandleRunPropertiesChild();
+  void ReadRunStyle();
   void ReadRunFonts();
   // The font-table index of a face that w:rFonts names, and the language id
   // of a w:lang tag, through the memos of the values seen lately.
@@ -340,6 +344,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void BeginParagraphFormat();
   bool LoadParagraphStyle(int n);
   void HandleParagraphPropertiesChild();
+  // The w:pPr of w:pPrDefault: what only a paragraph can have (a style, a
+  // section, the mark's run properties) is skipped.
+  void HandleDefaultParagraphPropertiesChild();
   void ApplyParagraphStyleLists();
   void HandleTabStop();
   void CommitParagraphProperties();
@@ -354,6 +361,9 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   // the table's style gives the current cell become the current ones; false
   // when the table has no style (the table model brings it).
   bool ApplyCellTextDefaults();
+  // The base of a paragraph in a table: what the table's style gives the
+  // cell, else the document defaults, under the default paragraph style.
+  void LoadCellParagraphBase();
 
   // ==== Stored property lists (property_lists.cpp) =========================
   void BeginPropertyList(ElementHandler start, ElementHandler end);
@@ -751,6 +761,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   std::size_t section_index_ = 0;  // the current section
   int page_half_limit_ = 0;
   int current_slot_ = 0;  // while headers and footers are read
+  bool page_number_marked_ = false;  // the header or footer being read has a page-number mark
+  std::uint64_t story_reread_bytes_ = 0;  // header and footer bytes read again for sections of their own numbering
   std::vector<SECTION_RANGE> section_ranges_;
   std::vector<TABLE_SHAPE> table_shapes_;
   std::size_t table_shape_ = 0;  // 1-based current record, 0 none
@@ -804,6 +816,8 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
 
   // 14. Current formatting.
   PARA_PROPS para_;
+  PARA_PROPS_STATED para_stated_;  // what the current w:pPr has stated
+  RUN_PROPS_STATED run_stated_;    // what the current w:rPr has stated
   PARA_PROPS para_defaults_;
   RUN_PROPS run_;
   RUN_PROPS run_paragraph_;  // what every w:r starts from

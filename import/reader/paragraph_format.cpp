@@ -23,7 +23,18 @@ constexpr std::int64_t kRightMarginSlack = 4;
 // Twips added to a position before it is rounded up to the next default stop.
 constexpr std::int64_t kDefaultStopLead = 28;
 
-std::uint16_t Low16(std::int64_t value) { return static_cast<std::uint16_t>(static_cast<std::uint64_t>(value)); }
+// Values into the 16-bit fields of the host format saturate: a signed field
+// between -32768 and 32767, an unsigned one between 0 and 65535, a line
+// value (15 bits beside the twips flag) between 0 and 32767.
+std::int16_t SignedField(std::int64_t value) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, INT16_MIN, INT16_MAX));
+}
+std::uint16_t UnsignedField(std::int64_t value) {
+  return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, UINT16_MAX));
+}
+std::uint16_t LineValue(std::int64_t value) {
+  return static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, 0, kLineSpacingTwips - 1));
+}
 
 
 // The PARA_PROPS flag of an on/off child of w:pPr, 0 for any other element.
@@ -77,16 +88,16 @@ std::uint16_t FrameAlignmentOf(int alignment, std::uint16_t own) {
 std::uint16_t LineSpacingOf(std::int64_t line, int rule, std::uint16_t* flags) {
   if (line < 0) {
     *flags |= kParaExactSpacing;
-    return Low16(-line) | kLineSpacingTwips;
+    return LineValue(-line) | kLineSpacingTwips;
   }
   switch (rule) {
     case LINE_RULE_AT_LEAST:
-      return line > 0 ? (Low16(line) | kLineSpacingTwips) : kSingleLineSpacing;
+      return line > 0 ? (LineValue(line) | kLineSpacingTwips) : kSingleLineSpacing;
     case LINE_RULE_AUTO:
-      return Low16((line * 10 + 12) / 24);
+      return LineValue((line * 10 + 12) / 24);
     case LINE_RULE_EXACT:
       *flags |= kParaExactSpacing;
-      return Low16(line) | kLineSpacingTwips;
+      return LineValue(line) | kLineSpacingTwips;
     default:
       return kSingleLineSpacing;
   }
@@ -122,8 +133,8 @@ void ConvertBorders(const BORDER_SET& borders, ParaFormat format) {
         flags |= kBorderSingle;
         width = (size * 20 + 4) / 8;
       }
-      format.SetBorderWidth(Low16(width));
-      format.SetBorderSpacing(Low16(line.space));
+      format.SetBorderWidth(UnsignedField(width));
+      format.SetBorderSpacing(UnsignedField(line.space));
     }
     flags |= side.bit;
   }
@@ -151,15 +162,19 @@ std::uint8_t HostTabKindOf(int kind) {
 void AddTabStop(PARA_PROPS* props, TAB_STOP stop) {
   if (stop.position < 1 || stop.kind < TAB_CENTER || stop.kind >= kTabKindCount) return;
   std::vector<TAB_STOP>& stops = props->tab_stops;
-  auto at = stops.begin();
-  while (at != stops.end() && at->position < stop.position) ++at;
+  const auto at = std::lower_bound(stops.begin(), stops.end(), stop.position,
+                                   [](const TAB_STOP& kept, int position) { return kept.position < position; });
   const bool same = at != stops.end() && at->position == stop.position;
   if (stop.kind == TAB_CLEAR) {
     if (same) stops.erase(at);
   } else if (same) {
     *at = stop;
-  } else {
+  } else if (stops.size() < kMaxTabStops) {
     stops.insert(at, stop);
+  } else if (at != stops.end()) {
+    // Full: the new stop takes the place of the last.
+    std::move_backward(at, stops.end() - 1, stops.end());
+    *at = stop;
   }
 }
 
@@ -179,6 +194,7 @@ void CFImport::HandleTabStop() {
         break;
     }
   }
+  para_stated_.tabs.push_back(stop);
   AddTabStop(&para_, stop);
 }
 
@@ -195,16 +211,9 @@ bool CFImport::LoadParagraphStyle(int n) {
 
 void CFImport::BeginParagraphFormat() {
   ClearStateFlags(kStateParagraphStarted | kStateStyleApplied);
+  para_stated_.Clear();
   if (store_->TableNesting().Depth() > 0) {
-    if (ApplyCellTextDefaults()) {
-      SetStateFlags(kStateStyleApplied);
-    } else {
-      CopyParaProps(&para_, para_defaults_);
-      CopyRunProps(&run_, run_defaults_);
-    }
-    para_.style = default_paragraph_style_;
-    run_.style = default_paragraph_style_;
-    para_.flags |= kParaRightTabsFixed;
+    LoadCellParagraphBase();
   } else {
     if (default_paragraph_style_ != 0 && LoadParagraphStyle(default_paragraph_style_)) {
       para_.style = default_paragraph_style_;
@@ -217,6 +226,18 @@ void CFImport::BeginParagraphFormat() {
     SetStateFlags(kStateStyleApplied);
   }
   SelectFontForChar(kParagraphMarkCode);
+}
+
+void CFImport::LoadCellParagraphBase() {
+  if (ApplyCellTextDefaults()) {
+    SetStateFlags(kStateStyleApplied);
+  } else {
+    CopyParaProps(&para_, para_defaults_);
+    CopyRunProps(&run_, run_defaults_);
+  }
+  para_.style = default_paragraph_style_;
+  run_.style = default_paragraph_style_;
+  para_.flags |= kParaRightTabsFixed;
 }
 
 void CFImport::ApplyParagraphStyleLists() {
@@ -236,14 +257,20 @@ void CFImport::HandleParagraphPropertiesChild() {
     return;
   }
   if ((StateFlags() & (kStateStyleApplied | kStateStylesRead)) == 0) ApplyParagraphStyleLists();
+  para_stated_.children = true;
   if (const std::uint32_t bit = ParagraphOnOffFlagOf(key)) {
     SetOrClearFlag(&para_.flags, bit, ReadValOnOff());
+    para_stated_.flags |= bit;
     return;
   }
   CFAttributeIterator& attributes = Attributes();
+  std::uint32_t& stated = para_stated_.fields;
   switch (key) {
     case WordKey(EL_jc):
-      if (FindAttribute(AT_val)) para_.justification = JustificationOf(attributes.value());
+      if (FindAttribute(AT_val)) {
+        para_.justification = JustificationOf(attributes.value());
+        stated |= kStatedJustification;
+      }
       return;
     case WordKey(EL_ind):
       // w:firstLine and w:hanging share a field: the later one wins.
@@ -251,15 +278,19 @@ void CFImport::HandleParagraphPropertiesChild() {
         switch (attributes.id()) {
           case AT_left:
             para_.left_indent = ParseInt(attributes.value(), true);
+            stated |= kStatedLeftIndent;
             break;
           case AT_right:
             para_.right_indent = ParseInt(attributes.value(), true);
+            stated |= kStatedRightIndent;
             break;
           case AT_firstLine:
-            para_.first_line_indent = ParseInt(attributes.value(), false);
+            para_.first_line_indent = ParseInt(attributes.value(), true);
+            stated |= kStatedFirstLineIndent;
             break;
           case AT_hanging:
-            para_.first_line_indent = NegatedIndent(ParseInt(attributes.value(), false));
+            para_.first_line_indent = NegatedIndent(ParseInt(attributes.value(), true));
+            stated |= kStatedFirstLineIndent;
             break;
           default:
             break;
@@ -278,17 +309,21 @@ void CFImport::HandleParagraphPropertiesChild() {
       return;
     case WordKey(EL_shd):
       ReadShading(&para_.shading);
+      stated |= kStatedShading;
       return;
     case WordKey(EL_tabs):
       PushChildHandler(&CFImport::HandleTabStop);
       return;
     case WordKey(EL_framePr):
       ReadFrameHorizontal(&para_.frame_anchor, &para_.frame_x, &para_.frame_alignment, &para_.flags);
+      stated |= kStatedFrame;
+      para_stated_.flags |= kParaHasFrame;
       return;
     case WordKey(EL_rPr):
       // The paragraph mark's own run format: read into the current run
       // properties, which EndParagraphMarkProperties restores.
       CopyRunProps(&run_paragraph_, run_);
+      run_stated_ = RUN_PROPS_STATED{};
       PushHandlers(&CFImport::HandleRunPropertiesChild, &CFImport::EndParagraphMarkProperties);
       return;
     case WordKey(EL_sectPr):
@@ -309,7 +344,19 @@ void CFImport::ReadParagraphStyle() {
     return;
   }
   SetStateFlags(kStateStyleApplied);
-  if (store_->TableNesting().Depth() > 0) {
+  // The style is the base of what the children before this one stated, so
+  // that their order makes no difference: the paragraph starts again from
+  // its base, takes the style and then, on top, what they stated.
+  const bool restate = para_stated_.children;
+  const bool in_table = store_->TableNesting().Depth() > 0;
+  PARA_PROPS stated_values;
+  if (restate) {
+    CopyParaProps(&stated_values, para_);
+    // In a table the style's lists apply on top of the cell's base, which
+    // the children before may have changed.
+    if (in_table) LoadCellParagraphBase();
+  }
+  if (in_table) {
     const STYLE_RECORD& style = styles_[static_cast<std::size_t>(n) - 1];
     ApplyParagraphPropertyList(para_, style.paragraph_list);
     ApplyRunPropertyList(run_, style.run_list, true);
@@ -318,37 +365,60 @@ void CFImport::ReadParagraphStyle() {
   }
   para_.style = n;
   run_.style = n;
+  if (!restate) return;
+  RestateParaProps(&para_, stated_values, para_stated_);
+  // The mark's own run properties: the new base, the mark's character
+  // style, then what its w:rPr stated.
+  const RUN_PROPS_STATED& mark = para_stated_.mark;
+  if (mark.Any()) {
+    RUN_PROPS mark_values;
+    CopyRunProps(&mark_values, run_mark_);
+    CopyRunProps(&run_mark_, run_);
+    const auto mark_style = static_cast<std::size_t>(mark_values.style);
+    if ((mark.fields & kRunStatedStyle) != 0 && mark_style >= 1 && mark_style <= styles_.size())
+      ApplyRunPropertyList(run_mark_, styles_[mark_style - 1].run_list, true);
+    RestateRunProps(&run_mark_, mark_values, mark);
+  }
 }
 
 void CFImport::ReadParagraphSpacing() {
   CFAttributeIterator& attributes = Attributes();
+  std::uint32_t& stated = para_stated_.fields;
   while (NextAttribute()) {
     const std::u16string_view value = attributes.value();
     switch (attributes.id()) {
       case AT_before:
-        para_.space_before = ParseInt(value, false);
+        para_.space_before = ParseInt(value, true);
+        stated |= kStatedSpaceBefore;
         break;
       case AT_after:
-        para_.space_after = ParseInt(value, false);
+        para_.space_after = ParseInt(value, true);
+        stated |= kStatedSpaceAfter;
         break;
       case AT_beforeLines:
         para_.space_before_lines = ParseInt(value, true);
+        stated |= kStatedSpaceBeforeLines;
         break;
       case AT_afterLines:
         para_.space_after_lines = ParseInt(value, true);
+        stated |= kStatedSpaceAfterLines;
         break;
       case AT_line:
         para_.line = ParseInt(value, true);
+        stated |= kStatedLine;
         break;
       case AT_lineRule:
         para_.line_rule = LineRuleOf(value);
+        stated |= kStatedLineRule;
         break;
       case AT_beforeAutospacing:
       case AT_afterAutospacing: {
         bool on = true;  // a value that is no on/off word counts as on
         ParseOnOff(value, &on);
         const bool before = attributes.id() == AT_beforeAutospacing;
-        SetOrClearFlag(&para_.flags, before ? kParaBeforeAutospacing : kParaAfterAutospacing, on);
+        const std::uint32_t bit = before ? kParaBeforeAutospacing : kParaAfterAutospacing;
+        SetOrClearFlag(&para_.flags, bit, on);
+        para_stated_.flags |= bit;
         break;
       }
       default:
@@ -417,22 +487,22 @@ void CFImport::ConvertParagraphFormat() {
   if ((p.flags & kParaPageBreakBeforeFlag) != 0) flags |= kParaPageBreakBefore;
   if ((p.flags & kParaWidowControlFlag) != 0) flags |= kParaWidowControl;
 
-  const std::int64_t left = std::max(p.left_indent, 0);
-  const std::int64_t right = std::max(p.right_indent, 0);
-  std::int64_t first = p.first_line_indent;
-  if (first < 0 && left + first < 0) first = -left;
-  format.SetLeftIndent(static_cast<std::int16_t>(Low16(left)));
-  format.SetRightIndent(static_cast<std::int16_t>(Low16(right)));
-  format.SetFirstLineIndent(static_cast<std::int16_t>(Low16(first)));
+  const std::int16_t left = std::max<std::int16_t>(SignedField(p.left_indent), 0);
+  const std::int16_t right = std::max<std::int16_t>(SignedField(p.right_indent), 0);
+  std::int16_t first = SignedField(p.first_line_indent);
+  if (first < 0 && left + first < 0) first = static_cast<std::int16_t>(-left);
+  format.SetLeftIndent(left);
+  format.SetRightIndent(right);
+  format.SetFirstLineIndent(first);
 
   const bool html_spacing = (state & kStateNoHtmlAutoSpacing) == 0;
-  if (!html_spacing || (p.flags & kParaBeforeAutospacing) == 0) format.SetSpaceBefore(Low16(p.space_before));
-  if (!html_spacing || (p.flags & kParaAfterAutospacing) == 0) format.SetSpaceAfter(Low16(p.space_after));
+  if (!html_spacing || (p.flags & kParaBeforeAutospacing) == 0) format.SetSpaceBefore(UnsignedField(p.space_before));
+  if (!html_spacing || (p.flags & kParaAfterAutospacing) == 0) format.SetSpaceAfter(UnsignedField(p.space_after));
   format.SetLineSpacing(LineSpacingOf(p.line, p.line_rule, &flags));
   format.SetFlags(flags);
 
   ConvertBorders(p.borders, format);
-  ConvertTabStops(static_cast<int>(left), static_cast<int>(right), static_cast<int>(first));
+  ConvertTabStops(left, right, first);
 }
 
 // Tab stops into the 14 slots. A right stop at the right edge becomes the
@@ -465,9 +535,11 @@ void CFImport::ConvertTabStops(int left, int right, int first) {
     if (n == kTabStopCount) break;
     std::int64_t position = stop.position;
     if (position <= threshold) continue;
+    if (position >= kTabFree) break;  // no slot holds it, nor any stop after it
     if (clip && (left == 0 || position > left) && position >= width - right) {
       position = width - right - 1;
       clip = false;
+      if (position < 1) continue;
     }
     std::uint8_t kind = HostTabKindOf(stop.kind);
     if (kind == kTabRight && r == 0 && has_edge && (p.flags & kParaRightTabsFixed) == 0 && !styles &&
@@ -481,7 +553,8 @@ void CFImport::ConvertTabStops(int left, int right, int first) {
   }
 
   const auto write_slots = [&]() {
-    for (unsigned slot = 0; slot < n; ++slot) format.SetTabStop(slot, kinds[slot], Low16(positions[slot]));
+    for (unsigned slot = 0; slot < n; ++slot)
+      format.SetTabStop(slot, kinds[slot], static_cast<std::uint16_t>(positions[slot]));
   };
   const auto free_from = [&](unsigned slot) {
     for (; slot < kTabStopCount; ++slot) format.SetTabStop(slot, kTabLeft, kTabFree);
@@ -495,14 +568,14 @@ void CFImport::ConvertTabStops(int left, int right, int first) {
   const auto default_stops_from = [&](unsigned slot, std::int64_t start) {
     std::int64_t position = start;
     for (; slot < kTabStopCount && distance != 0 && position < kTabFree; ++slot, position += distance)
-      format.SetTabStop(slot, kTabLeft, Low16(position));
+      format.SetTabStop(slot, kTabLeft, static_cast<std::uint16_t>(position));
     free_from(slot);
   };
 
   if (!styles) {
     // The hanging indent's stop.
     const bool only_decimal_in_table = in_table && n == 1 && kinds[0] == kTabDecimal;
-    if (left > 0 && (compatibility_ & 0x1) != 0 && !only_decimal_in_table && n < kTabStopCount) {
+    if (left > 0 && left < kTabFree && (compatibility_ & 0x1) != 0 && !only_decimal_in_table && n < kTabStopCount) {
       unsigned at = 0;
       while (at < n && positions[at] < left) ++at;
       if (at == n || positions[at] != left) {

@@ -438,8 +438,6 @@ void CFImport::RecordParagraphProperty() {
         switch (id) {
           case AT_firstLine:
           case AT_hanging:
-            PushListPair(id, ParseInt(attributes.value(), false));
-            break;
           case AT_left:
           case AT_right:
             PushListPair(id, ParseInt(attributes.value(), true));
@@ -455,10 +453,6 @@ void CFImport::RecordParagraphProperty() {
       while (NextAttribute()) {
         const ATTRIBUTE_ID id = attributes.id();
         switch (id) {
-          case AT_after:
-          case AT_before:
-            PushListPair(id, ParseInt(attributes.value(), false));
-            break;
           case AT_afterAutospacing:
           case AT_beforeAutospacing: {
             bool on = true;  // a value that is no on/off word counts as on
@@ -466,7 +460,9 @@ void CFImport::RecordParagraphProperty() {
             PushListPair(id, on ? 1 : 0);
             break;
           }
+          case AT_after:
           case AT_afterLines:
+          case AT_before:
           case AT_beforeLines:
           case AT_line:
             PushListPair(id, ParseInt(attributes.value(), true));
@@ -538,7 +534,7 @@ void CFImport::RecordRunProperty() {
       break;
     case WordKey(EL_sz):
     case WordKey(EL_szCs):
-      if (ReadValInt() && CurrentValue() != 0) {
+      if (ReadValInt() && CurrentValue() > 0) {  // no size, as a negative one is none
         if (code == EL_sz) {
           present = kPresentSize;
         } else {

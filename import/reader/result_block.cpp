@@ -60,7 +60,9 @@ void InitDocInfo(HOST_DOC_INFO<std::uint8_t> header) {
 }
 
 void CFImport::SetDefaultTabStops(int distance) {
-  default_tab_distance_ = distance;
+  // A negative width makes no default stops at all, as 0 does: paragraphs
+  // get none after their own either.
+  default_tab_distance_ = std::max(distance, 0);
   std::uint8_t* tabs = default_tabs_.RecordBytes();
   for (unsigned k = 1; k <= kTabStopCount; ++k) {
     const std::int64_t position = static_cast<std::int64_t>(k) * distance;

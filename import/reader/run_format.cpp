@@ -57,23 +57,29 @@ void CFImport::HandleRunPropertiesChild() {
   const ELEMENT_KEY key = CurrentKey();
   if (const std::uint32_t bit = RunOnOffFlagOf(key)) {
     SetOrClearFlag(&run_.flags, bit, ReadValOnOff());
+    run_stated_.flags |= bit;
     return;
   }
   CFAttributeIterator& attributes = Attributes();
+  std::uint32_t& stated = run_stated_.fields;
   switch (key) {
-    case WordKey(EL_rStyle): {
-      if (styles_.empty() || !FindAttribute(AT_val)) return;
-      const int n = FindStyleById(attributes.value());
-      if (n <= 0 || static_cast<std::size_t>(n) > styles_.size()) return;  // an unknown id changes nothing
-      ApplyRunPropertyList(run_, styles_[static_cast<std::size_t>(n) - 1].run_list, true);
-      run_.style = n;
+    case WordKey(EL_rStyle):
+      ReadRunStyle();
       return;
-    }
     case WordKey(EL_sz):
-      if (FindAttribute(AT_val)) run_.size = ParseInt(attributes.value(), false);
-      return;
     case WordKey(EL_szCs):
-      if (FindAttribute(AT_val)) run_.complex_size = ParseInt(attributes.value(), false);
+      // A negative size is no size: the run keeps the one it has.
+      if (FindAttribute(AT_val)) {
+        const int size = ParseInt(attributes.value(), true);
+        if (size < 0) return;
+        if (key == WordKey(EL_sz)) {
+          run_.size = size;
+          stated |= kRunStatedSize;
+        } else {
+          run_.complex_size = size;
+          stated |= kRunStatedComplexSize;
+        }
+      }
       return;
     case WordKey(EL_color):
       while (NextAttribute()) {
@@ -81,15 +87,19 @@ void CFImport::HandleRunPropertiesChild() {
         switch (attributes.id()) {
           case AT_val:
             ParseColor(value, &run_.color);  // "auto" is kAutoColor; unreadable text keeps the colour
+            stated |= kRunStatedColor;
             break;
           case AT_themeColor:
             run_.color_theme.index = ThemeColorIndexOf(value);
+            stated |= kRunStatedColorTheme;
             break;
           case AT_themeShade:
             run_.color_theme.shade = ReadThemeByte();
+            stated |= kRunStatedColorTheme;
             break;
           case AT_themeTint:
             run_.color_theme.tint = ReadThemeByte();
+            stated |= kRunStatedColorTheme;
             break;
           default:
             break;
@@ -100,21 +110,26 @@ void CFImport::HandleRunPropertiesChild() {
       // Without `val`, with "none" or with a name not in the table: none.
       if (!FindAttribute(AT_val) || !ParseHighlightColor(attributes.value(), &run_.highlight))
         run_.highlight = kAutoColor;
+      stated |= kRunStatedHighlight;
       return;
     case WordKey(EL_position):
       run_.position = ReadValInt() ? CurrentValue() : 0;
+      stated |= kRunStatedPosition;
       return;
     case WordKey(EL_lang):
       while (NextAttribute()) {
         switch (attributes.id()) {
           case AT_val:
             ReadRunLanguage(&run_.language);
+            stated |= kRunStatedLanguage;
             break;
           case AT_bidi:
             ReadRunLanguage(&run_.bidi_language);
+            stated |= kRunStatedBidiLanguage;
             break;
           case AT_eastAsia:
             ReadRunLanguage(&run_.east_asian_language);
+            stated |= kRunStatedEastAsianLanguage;
             break;
           default:
             break;
@@ -126,16 +141,38 @@ void CFImport::HandleRunPropertiesChild() {
       return;
     case WordKey(EL_shd):
       ReadShading(&run_.shading);
+      stated |= kRunStatedShading;
       return;
     case WordKey(EL_u):
-      if (FindAttribute(AT_val)) run_.underline = UnderlineKindOf(attributes.value());
+      if (FindAttribute(AT_val)) {
+        run_.underline = UnderlineKindOf(attributes.value());
+        stated |= kRunStatedUnderline;
+      }
       return;
     case WordKey(EL_vertAlign):
-      if (FindAttribute(AT_val)) run_.vertical_align = RunVerticalAlignOf(attributes.value());
+      if (FindAttribute(AT_val)) {
+        run_.vertical_align = RunVerticalAlignOf(attributes.value());
+        stated |= kRunStatedVerticalAlign;
+      }
       return;
     default:
       return;
   }
+}
+
+// w:rStyle: the style's run properties, under what the w:rPr has stated
+// before it.
+void CFImport::ReadRunStyle() {
+  if (styles_.empty() || !FindAttribute(AT_val)) return;
+  const int n = FindStyleById(Attributes().value());
+  if (n <= 0 || static_cast<std::size_t>(n) > styles_.size()) return;  // an unknown id changes nothing
+  const bool restate = run_stated_.Any();
+  RUN_PROPS stated_values;
+  if (restate) CopyRunProps(&stated_values, run_);
+  ApplyRunPropertyList(run_, styles_[static_cast<std::size_t>(n) - 1].run_list, true);
+  run_.style = n;
+  if (restate) RestateRunProps(&run_, stated_values, run_stated_);
+  run_stated_.fields |= kRunStatedStyle;
 }
 
 // w:rFonts: a face names its slot's font (the face is added to the font
@@ -146,6 +183,7 @@ void CFImport::ReadRunFonts() {
   while (NextAttribute()) {
     const std::u16string_view value = attributes.value();
     int slot;
+    bool face = true;
     switch (attributes.id()) {
       case AT_ascii:
         slot = FONT_SLOT_ASCII;
@@ -160,25 +198,36 @@ void CFImport::ReadRunFonts() {
         slot = FONT_SLOT_COMPLEX;
         break;
       case AT_asciiTheme:
-        run_.theme_fonts[FONT_SLOT_ASCII] = ThemeFontOf(value);
-        continue;
+        slot = FONT_SLOT_ASCII;
+        face = false;
+        break;
       case AT_eastAsiaTheme:
-        run_.theme_fonts[FONT_SLOT_EAST_ASIA] = ThemeFontOf(value);
-        continue;
+        slot = FONT_SLOT_EAST_ASIA;
+        face = false;
+        break;
       case AT_hAnsiTheme:
-        run_.theme_fonts[FONT_SLOT_HIGH_ANSI] = ThemeFontOf(value);
-        continue;
+        slot = FONT_SLOT_HIGH_ANSI;
+        face = false;
+        break;
       case AT_cstheme:
-        run_.theme_fonts[FONT_SLOT_COMPLEX] = ThemeFontOf(value);
-        continue;
+        slot = FONT_SLOT_COMPLEX;
+        face = false;
+        break;
       case AT_hint:
         run_.font_hint = FontHintOf(value);
+        run_stated_.fields |= kRunStatedFontHint;
         continue;
       default:
         continue;
     }
-    run_.fonts[slot] = RunFontIndex(value);
-    run_.theme_fonts[slot] = THEME_FONT_NONE;
+    if (face) {
+      run_.fonts[slot] = RunFontIndex(value);
+      run_.theme_fonts[slot] = THEME_FONT_NONE;
+      run_stated_.fields |= RunStatedFace(slot);
+    } else {
+      run_.theme_fonts[slot] = ThemeFontOf(value);
+      run_stated_.fields |= RunStatedThemeFont(slot);
+    }
   }
 }
 

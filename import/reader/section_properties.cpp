@@ -3,6 +3,7 @@
 // margins, columns, page borders, page numbering, title page, break type
 // and header and footer references, and its end normalises the record and
 // fills its host section data.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -72,11 +73,12 @@ void CFImport::HandleSectionProperty() {
       while (NextAttribute()) {
         const std::u16string_view value = attributes.value();
         switch (attributes.id()) {
+          // A page side of 0 or less is unusable: the default stays.
           case AT_w:
-            if (const int width = ParseInt(value, false); width != 0) section.page_width = width;
+            if (const int width = ParseInt(value, true); width > 0) section.page_width = width;
             break;
           case AT_h:
-            if (const int height = ParseInt(value, false); height != 0) section.page_height = height;
+            if (const int height = ParseInt(value, true); height > 0) section.page_height = height;
             break;
           case AT_orient:
             SetFromName(value, kOrientationNames, &section.orientation);
@@ -102,11 +104,12 @@ void CFImport::HandleSectionProperty() {
           case AT_bottom:
             section.margin_bottom = ParseInt(value, true);
             break;
+          // A header or footer sits no closer than the page edge.
           case AT_header:
-            section.header_distance = ParseInt(value, false);
+            section.header_distance = std::max(ParseInt(value, true), 0);
             break;
           case AT_footer:
-            section.footer_distance = ParseInt(value, false);
+            section.footer_distance = std::max(ParseInt(value, true), 0);
             break;
           default:
             break;

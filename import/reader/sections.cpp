@@ -78,12 +78,27 @@ void CFImport::BeginParagraphStructure() {
 void CFImport::EndParagraphStructure() { ClearStateFlags(kStateSectionBreak); }
 
 void CFImport::HandleParagraphStructure() {
-  switch (CurrentKey()) {
-    case WordKey(EL_pPr):
-      PushChildHandler(&CFImport::HandleParagraphPropertiesStructure);
-      return;
+  const ELEMENT_KEY key = CurrentKey();
+  if (key == WordKey(EL_pPr)) {
+    PushChildHandler(&CFImport::HandleParagraphPropertiesStructure);
+    return;
+  }
+  // Only the runs of a paragraph that ends a section are looked at: their
+  // text may sit in the wrappers that the content pass reads through.
+  if ((StateFlags() & kStateSectionBreak) == 0) return;
+  switch (key) {
     case WordKey(EL_r):
-      if ((StateFlags() & kStateSectionBreak) != 0) PushChildHandler(&CFImport::HandleBreakRunStructure);
+      PushChildHandler(&CFImport::HandleBreakRunStructure);
+      return;
+    case WordKey(EL_hyperlink):
+    case WordKey(EL_fldSimple):
+    case WordKey(EL_smartTag):
+    case WordKey(EL_customXml):
+    case WordKey(EL_sdt):
+    case WordKey(EL_sdtContent):
+    case WordKey(EL_ins):
+    case WordKey(EL_moveTo):
+      PassChildrenThrough();  // their w:smartTagPr, w:customXmlPr, w:sdtPr hold no runs
       return;
     default:
       return;

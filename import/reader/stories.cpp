@@ -29,14 +29,44 @@ constexpr std::uint32_t kShapeStoryFromShapetype = 0x800;
 bool IsHeaderSlot(int slot) { return slot == SLOT_DEFAULT_HEADER || slot == SLOT_FIRST_HEADER; }
 bool IsFooterSlot(int slot) { return slot == SLOT_DEFAULT_FOOTER || slot == SLOT_FIRST_FOOTER; }
 
-// Where a part named in a slot has been read: the section that last used
-// it (0-based) and the 1-based number of the section that read it; or that
-// reading it gave no story (the part is missing or its root does not fit
-// the slot), which the same name in the same slot always gives again.
+// A section that has read a story: the section that last used it
+// (0-based) and the 1-based number of the reader; whether the story has a
+// page-number mark, and the page numbering of the reader, which that mark
+// carries.
 struct SLOT_PROVIDER {
   std::size_t last_section = 0;
-  std::uint16_t reader = 0;  // 0: nothing was read
+  std::uint16_t reader = 0;
+  bool page_numbers = false;
+  bool restarts = false;  // the reader's pages start from a number of their own
+  int format = PAGE_NUMBER_DECIMAL;
 };
+
+// A part named in a slot: whether it has been read, or gave no story (the
+// part is missing or its root does not fit the slot, which the same name in
+// the same slot always gives again); the section that read it last, and
+// those whose story later sections may share (one per page-number format
+// at most).
+struct SLOT_PART {
+  bool read = false;
+  bool no_story = false;
+  SLOT_PROVIDER last;
+  std::vector<SLOT_PROVIDER> shared;
+};
+
+bool RestartsNumbering(const SECTION_RECORD& section) { return (section.flags & kSectionPageNumberStart) != 0; }
+
+// Whether a section may use the story that `provider` read: a story with a
+// page-number mark carries the numbering of its reader, so a section that
+// numbers its pages otherwise, or restarts them, needs a story of its own.
+bool MayShare(const SLOT_PROVIDER& provider, const SECTION_RECORD& section) {
+  if (!provider.page_numbers) return true;
+  return !provider.restarts && !RestartsNumbering(section) && provider.format == section.page_number_format;
+}
+
+// The most bytes of header and footer parts that one import reads again
+// for sections that may not share them; beyond it they share, and their
+// own page numbering is lost.
+constexpr std::uint64_t kStoryRereadBudget = std::uint64_t{64} << 20;
 
 int CountAsInt(std::size_t count) { return static_cast<int>(std::min<std::size_t>(count, INT32_MAX)); }
 
@@ -117,7 +147,7 @@ void CFImport::ReadHeadersFooters() {
   // Per slot, the part names read so far. The search for an earlier
   // section naming the same part is a look-up, so that many sections
   // cost no more than one each.
-  std::unordered_map<std::u16string, SLOT_PROVIDER> providers[kStorySlotCount];
+  std::unordered_map<std::u16string, SLOT_PART> parts[kStorySlotCount];
   for (std::size_t index = 0; index < sections_.size(); ++index) {
     section_index_ = index;
     page_half_limit_ = sections_[index].page_height / 2;
@@ -128,37 +158,60 @@ void CFImport::ReadHeadersFooters() {
     for (int slot = 0; slot < kStorySlotCount; ++slot) {
       // Even-page parts were emptied with the section; none is read.
       const std::uint16_t kind_flag = kSlotKindFlags[slot];
-      if (kind_flag == 0 || sections_[index].story_parts[slot].empty()) continue;
+      SECTION_RECORD& section = sections_[index];
+      if (kind_flag == 0 || section.story_parts[slot].empty()) continue;
       section_index_ = index;
       current_slot_ = slot;
-      const PageStory page_story = static_cast<PageStory>(kSlotPageStory[slot]);
+      section.slots_named |= kind_flag;
       // Part names are the same whatever the case of their ASCII letters.
-      std::u16string part_key = sections_[index].story_parts[slot];
+      std::u16string part_key = section.story_parts[slot];
       MakeLowerAscii(part_key);
-      auto [entry, added] = providers[slot].try_emplace(std::move(part_key));
-      SLOT_PROVIDER& provider = entry->second;
-      if (!added && provider.reader != 0) {
-        // An earlier section has the story: this one refers to the section
-        // that read it, and shares it with the section directly before.
-        SECTION_RECORD& section = sections_[index];
-        PAGE_FORMAT_HEADER data(section.data.RecordBytes());
-        data.SetLink(page_story, provider.reader);
-        if (provider.last_section + 1 == index)
-          data.SetSectionFlags(data.SectionFlags() | kPageRepeatsPrevious[page_story]);
-        provider.last_section = index;
-      } else if (added) {
-        if (ReadStoryPart(slot)) {
-          provider.reader = static_cast<std::uint16_t>(index + 1);
-          provider.last_section = index;
+      SLOT_PART& part = parts[slot][std::move(part_key)];
+      if (part.no_story) continue;
+      // An earlier section that has the story and numbers its pages as
+      // this one does; else, when the part may not be read again, the last
+      // one that read it.
+      SLOT_PROVIDER* provider = nullptr;
+      for (SLOT_PROVIDER& candidate : part.shared) {
+        if (MayShare(candidate, section)) {
+          provider = &candidate;
+          break;
         }
       }
-      sections_[index].slots_named |= kind_flag;
+      if (provider == nullptr && part.read && !StoryRereadAllowed(section.story_parts[slot])) provider = &part.last;
+      if (provider != nullptr) {
+        // This section refers to the section that read the story, and
+        // shares it with the section directly before.
+        const PageStory page_story = static_cast<PageStory>(kSlotPageStory[slot]);
+        PAGE_FORMAT_HEADER data(section.data.RecordBytes());
+        data.SetLink(page_story, provider->reader);
+        if (provider->last_section + 1 == index)
+          data.SetSectionFlags(data.SectionFlags() | kPageRepeatsPrevious[page_story]);
+        provider->last_section = index;
+      } else if (ReadStoryPart(slot)) {
+        part.read = true;
+        part.last = SLOT_PROVIDER{index, static_cast<std::uint16_t>(index + 1), page_number_marked_,
+                                  RestartsNumbering(section), section.page_number_format};
+        if (!part.last.page_numbers || !part.last.restarts) part.shared.push_back(part.last);
+      } else if (!part.read) {
+        part.no_story = true;
+      }
     }
   }
 }
 
+bool CFImport::StoryRereadAllowed(const std::u16string& name) {
+  Part part;
+  if (!Package().GetPart(name, &part)) return false;
+  const std::uint64_t size = part.UncompressedSize();
+  if (size > kStoryRereadBudget - story_reread_bytes_) return false;
+  story_reread_bytes_ += size;
+  return true;
+}
+
 bool CFImport::ReadStoryPart(int slot) {
   const std::u16string name = CurrentSection().story_parts[slot];
+  page_number_marked_ = false;
   ResetStoryFormatState();  // the list counters, paragraph states and text width
   ReadPartRelationships(name);
   Part part;

@@ -164,9 +164,9 @@ void CFImport::HandleStylesChild() {
       return;
     case WordKey(EL_style): {
       if (styles_.size() >= kMaxStyles) return;
+      // The style's properties start from the document defaults when every
+      // style has been read (w:docDefaults may come after the styles).
       STYLE_RECORD& style = styles_.emplace_back();
-      CopyParaProps(&style.para, para_defaults_);
-      CopyRunProps(&style.run, run_defaults_);
       CFAttributeIterator& attributes = Attributes();
       while (NextAttribute()) {
         const std::u16string_view value = attributes.value();
@@ -217,12 +217,26 @@ void CFImport::HandleDocDefaultsChild() {
       PushHandlers(&CFImport::HandleDocDefaultsChild, &CFImport::EndRunDefaults);
       return;
     case WordKey(EL_pPr):
-      if (GetParentElementId() == EL_pPrDefault) PushChildHandler(&CFImport::HandleParagraphPropertiesChild);
+      if (GetParentElementId() == EL_pPrDefault) PushChildHandler(&CFImport::HandleDefaultParagraphPropertiesChild);
       return;
     case WordKey(EL_rPr):
-      if (GetParentElementId() == EL_rPrDefault) PushChildHandler(&CFImport::HandleRunPropertiesChild);
+      if (GetParentElementId() != EL_rPrDefault) return;
+      run_stated_ = RUN_PROPS_STATED{};
+      PushChildHandler(&CFImport::HandleRunPropertiesChild);
       return;
     default:
+      return;
+  }
+}
+
+void CFImport::HandleDefaultParagraphPropertiesChild() {
+  switch (CurrentKey()) {
+    case WordKey(EL_pStyle):
+    case WordKey(EL_rPr):
+    case WordKey(EL_sectPr):
+      return;
+    default:
+      HandleParagraphPropertiesChild();
       return;
   }
 }
@@ -395,6 +409,10 @@ void CFImport::EndStyles() {
   // or a style already on the walk (a cycle: the base of the style that
   // leads back is dropped), then resolved from its top down. The walk is a
   // loop over an explicit list, so a long chain needs no deep recursion.
+  for (STYLE_RECORD& style : styles_) {
+    CopyParaProps(&style.para, para_defaults_);
+    CopyRunProps(&style.run, run_defaults_);
+  }
   std::vector<std::uint8_t> resolved(count, 0);
   std::vector<std::size_t> chain;
   for (std::size_t i = 0; i < count; ++i) {
@@ -463,9 +481,11 @@ void CFImport::AddSyntheticNormalStyle() {
       }
     }
   }
+  // It stands for the document's defaults, as a default paragraph style of
+  // the document would.
   STYLE_RECORD& style = styles_.emplace_back();
-  ResetParaProps(&style.para);
-  ResetRunProps(&style.run);
+  CopyParaProps(&style.para, para_defaults_);
+  CopyRunProps(&style.run, run_defaults_);
   style.flags = kStyleHostStyle | kStyleBaseResolved;
   style.style_id = u"Normal";
   style.name = std::move(name);

@@ -168,8 +168,16 @@ void CTbl::BuildRow() {
     }
     cell.format = FindOrAddCellFormat(cell_formats, format);
 
-    // Grid columns; the grid holds at most kMaxGridColumns.
-    const std::size_t span = cell.grid_span < 1 ? 1 : static_cast<std::size_t>(cell.grid_span);
+    // Grid columns; the grid holds at most kMaxGridColumns. A span that
+    // would not leave the row's later cells a column each within them is
+    // clamped to the grid as it stands (at least one column), so that no
+    // two cells overlap.
+    std::size_t span = cell.grid_span < 1 ? 1 : static_cast<std::size_t>(cell.grid_span);
+    const std::size_t later = count - 1 - i;
+    if (span > kMaxGridColumns || column + span + later > kMaxGridColumns) {
+      span = grid.size() > column + later ? grid.size() - column - later : 1;
+      cell.grid_span = static_cast<int>(span);
+    }
     const std::size_t start = std::min(column, kMaxGridColumns - 1);
     const std::size_t end = std::min(start + span, kMaxGridColumns);
     cell.grid_start = static_cast<std::int32_t>(start);

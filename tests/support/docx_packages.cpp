@@ -136,13 +136,24 @@ std::string DocumentXml(std::string_view body) {
 Bytes Docx(std::string_view body) { return ZipOf(MinimalParts(DocumentXml(body))); }
 
 Bytes DocxWithPart(std::string_view body, std::string_view type, std::string_view target, std::string xml) {
-  const std::string relationships =
+  return DocxWithParts(body, {{std::string(type), std::string(target), std::move(xml)}});
+}
+
+Bytes DocxWithParts(std::string_view body, std::vector<RelatedPart> related) {
+  std::string relationships =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
-      std::string(type) + "\" Target=\"" + std::string(target) + "\"/></Relationships>";
-  return ZipOf(MinimalParts(DocumentXml(body), {{"word/_rels/document.xml.rels", relationships},
-                                                {"word/" + std::string(target), std::move(xml)}}));
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  std::vector<PackagePart> more;
+  for (std::size_t i = 0; i < related.size(); ++i) {
+    RelatedPart& part = related[i];
+    relationships += "<Relationship Id=\"rId" + std::to_string(i + 1) +
+                     "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + part.type +
+                     "\" Target=\"" + part.target + "\"/>";
+    more.push_back({"word/" + part.target, std::move(part.xml)});
+  }
+  relationships += "</Relationships>";
+  more.insert(more.begin(), PackagePart{"word/_rels/document.xml.rels", std::move(relationships)});
+  return ZipOf(MinimalParts(DocumentXml(body), std::move(more)));
 }
 
 namespace {

@@ -47,6 +47,16 @@ Bytes Docx(std::string_view body);
 // the main document (as "numbering.xml"), `xml` its content.
 Bytes DocxWithPart(std::string_view body, std::string_view type, std::string_view target, std::string xml);
 
+// A part beside the main document, named by one of its relationships
+// (rId1, rId2 ... in order): `type` and `target` as for DocxWithPart.
+struct RelatedPart {
+  std::string type;
+  std::string target;
+  std::string xml;
+};
+// A package whose main document holds `body` and relates these parts.
+Bytes DocxWithParts(std::string_view body, std::vector<RelatedPart> related);
+
 // The packages the import tests read, by name.
 std::vector<std::pair<std::string, Bytes>> SamplePackages();
 // The parts of the same packages.

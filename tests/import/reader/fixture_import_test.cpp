@@ -1,10 +1,12 @@
 // DOCX files written by two independent tools (pandoc and LibreOffice, from
 // the inputs in tests/import/fixtures/inputs; generate.sh remakes them)
 // import with their text intact: every paragraph of the input arrives, in
-// order, with its characters and control codes.
+// order, with its characters and control codes; list items arrive numbered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import_run.h"
@@ -96,6 +98,52 @@ TEST(FixtureImport, LibreOffice) {
   ExpectParagraphsInOrder(kFixtures + "libreoffice/prose.docx", kProse);
   ExpectParagraphsInOrder(kFixtures + "libreoffice/breaks.docx", kBreaks);
   ExpectParagraphsInOrder(kFixtures + "libreoffice/letter.docx", kLetter);
+}
+
+// The list kind of each paragraph of the main story that has text, by its
+// text (trailing blanks left out).
+std::vector<std::pair<std::u16string, int>> ParagraphLists(const std::string& path) {
+  const auto document = importfx::ImportDocument(testsupport::ReadBinaryFile(path));
+  std::vector<std::pair<std::u16string, int>> lists;
+  for (const CFHostBlock& block : document->blocks) {
+    for (std::uint32_t i = 0; i < block.Count(kParagraphTable); ++i) {
+      const HOST_PARAGRAPH<const std::uint8_t> paragraph = block.Paragraph(i);
+      std::u16string text(block.Text().substr(paragraph.Start() - 1u, paragraph.End() - paragraph.Start()));
+      while (!text.empty() && text.back() == u' ') text.pop_back();
+      if (text.empty()) continue;
+      const bool listed = block.HasSection(kSectionParaFormatExtensions);
+      lists.emplace_back(text, listed ? block.ListDescriptor(paragraph.ParaFormat() - 1u).Kind() : kListNone);
+    }
+  }
+  return lists;
+}
+
+// List items arrive as list paragraphs of their kind, the paragraphs around
+// them as none, from both tools.
+void ExpectLists(const std::string& name, const std::vector<std::pair<std::u16string, int>>& expected) {
+  for (const char* tool : {"pandoc/", "libreoffice/"}) {
+    SCOPED_TRACE(tool + name);
+    const auto lists = ParagraphLists(kFixtures + tool + name);
+    for (const auto& [text, kind] : expected) {
+      const auto found = std::find_if(lists.begin(), lists.end(), [&](const auto& p) { return p.first == text; });
+      ASSERT_NE(found, lists.end()) << testing::PrintToString(text);
+      EXPECT_EQ(found->second, kind) << testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(FixtureImport, ListsKeepTheirNumbering) {
+  ExpectLists("letter.docx", {{u"Agenda", kListNone},
+                              {u"Opening remarks", kListBullet},
+                              {u"Budget for the coming year", kListBullet},
+                              {u"Any other business", kListBullet},
+                              {u"Yours sincerely,", kListNone}});
+  ExpectLists("prose.docx", {{u"Lists and quotes", kListNone},
+                             {u"first item", kListBullet},
+                             {u"third item", kListBullet},
+                             {u"one", kListDecimal},
+                             {u"two", kListDecimal},
+                             {u"A quoted line of text.", kListNone}});
 }
 
 TEST(FixtureImport, LibreOfficeTabsHyphensChangesBreaksAndFields) {

@@ -84,6 +84,11 @@ TEST(FontTable, SymbolsTakeTheNormalisedEntriesOfTheTable) {
       {"<w:font w:name=\"Mark\"><w:charset w:val=\"A\"/><w:family w:val=\"fancy\"/><w:pitch w:val=\"fixed\"/>"
        "<w:pitch w:val=\"odd\"/><w:family w:val=\"auto\"/></w:font>",
        "Mark", u"Mark", 0, 0x01},
+      // A face of 32 characters or more is kept, and found, as its first 31.
+      {"<w:font w:name=\"Abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ\"><w:family w:val=\"swiss\"/></w:font>",
+       "Abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ", u"Abcdefghijklmnopqrstuvwxyz ABCD", 0, 0x20},
+      {"<w:font w:name=\"Abcdefghijklmnopqrstuvwxyz ABCDE\"><w:family w:val=\"swiss\"/></w:font>",
+       "Abcdefghijklmnopqrstuvwxyz ABCDEF", u"Abcdefghijklmnopqrstuvwxyz ABCD", 0, 0x20},
       // A font without a name adds nothing: the symbol's face is added then.
       {"<w:font><w:charset w:val=\"02\"/></w:font><w:font w:name=\"\"><w:family w:val=\"swiss\"/></w:font>", "Mark",
        u"Mark", 0, 0},
@@ -97,6 +102,17 @@ TEST(FontTable, SymbolsTakeTheNormalisedEntriesOfTheTable) {
     EXPECT_EQ(font.Format().CharSet(), c.charset) << c.fonts;
     EXPECT_EQ(font.Format().PitchAndFamily(), c.pitch_and_family) << c.fonts;
   }
+}
+
+// A long face that runs and symbols both name is one entry.
+TEST(FontTable, ALongFaceIsOneEntryWhoeverNamesIt) {
+  const std::string face = "Abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ";
+  const auto document = ImportDocument(docxfx::Docx(P("<w:r><w:rPr><w:rFonts w:ascii=\"" + face + "\" w:hAnsi=\"" +
+                                                      face + "\"/></w:rPr>" + T("a") + "</w:r>" + R(Sym(face)))));
+  const CFHostBlock& block = document->blocks.at(0);
+  EXPECT_EQ(block.Text(), u"aA\n");
+  EXPECT_EQ(block.Run(0).Length(), 2u);  // the symbol shares the run's format
+  EXPECT_EQ(block.Font(block.Run(0).CharFormat() - 1u).Extension().WideFace(), u"Abcdefghijklmnopqrstuvwxyz ABCD");
 }
 
 TEST(FontTable, CharactersTakeTheCodePageOfTheirScript) {

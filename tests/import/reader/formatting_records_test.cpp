@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 bool SameLine(const BORDER_LINE& a, const BORDER_LINE& b) {
@@ -196,6 +198,47 @@ TEST(FormattingRecords, ValueTablesAreSorted) {
   ExpectEveryRowFound(kThemeFontNames);
   ExpectEveryRowFound(kTabKindNames);
   ExpectEveryRowFound(kRunVerticalAlignNames);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> Positions(const PARA_PROPS& props) {
+  std::vector<int> positions;
+  for (const TAB_STOP& stop : props.tab_stops) positions.push_back(stop.position);
+  return positions;
+}
+
+// However many stops come, in whatever order, a paragraph keeps the lowest
+// kMaxTabStops of them in position order.
+TEST(FormattingRecords, TabStopsAreBounded) {
+  const int many = 4 * static_cast<int>(kMaxTabStops);
+  std::vector<int> lowest;
+  for (int position = 1; position <= static_cast<int>(kMaxTabStops); ++position) lowest.push_back(position * 10);
+  for (const bool descending : {true, false}) {
+    SCOPED_TRACE(descending);
+    PARA_PROPS props;
+    for (int i = 0; i < many; ++i) {
+      const int position = (descending ? many - i : i + 1) * 10;
+      AddTabStop(&props, TAB_STOP{TAB_LEFT, position});
+    }
+    EXPECT_EQ(Positions(props), lowest);
+    // A stop between kept ones still comes in, and pushes the last out; one
+    // beyond them all does not; a stop at a kept position replaces it.
+    AddTabStop(&props, TAB_STOP{TAB_RIGHT, 15});
+    AddTabStop(&props, TAB_STOP{TAB_LEFT, 99999});
+    AddTabStop(&props, TAB_STOP{TAB_CENTER, 20});
+    ASSERT_EQ(props.tab_stops.size(), kMaxTabStops);
+    EXPECT_EQ(props.tab_stops[1].position, 15);
+    EXPECT_EQ(props.tab_stops[1].kind, TAB_RIGHT);
+    EXPECT_EQ(props.tab_stops[2].kind, TAB_CENTER);
+    EXPECT_EQ(props.tab_stops.back().position, 10 * (static_cast<int>(kMaxTabStops) - 1));
+    // A clear makes room again.
+    AddTabStop(&props, TAB_STOP{TAB_CLEAR, 15});
+    AddTabStop(&props, TAB_STOP{TAB_LEFT, 99999});
+    EXPECT_EQ(props.tab_stops.back().position, 99999);
+  }
 }
 
 }  // namespace

@@ -290,6 +290,60 @@ TEST(HeaderFooterImport, TheSamplePackageReadsEachPartOncePerSlot) {
                                                            kPageRepeatsPrevious[kFirstFooter]);
 }
 
+// The page-number mark of a footer carries the numbering of its section: a
+// section that restarts its pages, or numbers them in another format, reads
+// the footer as a story of its own, and its restart comes back on export.
+TEST(HeaderFooterImport, EachSectionsPageNumberingReachesItsFooter) {
+  const std::vector<StoryPart> parts = {
+      {"h1", "header", "header1.xml", StoryXml("hdr", {"Head"})},
+      {"f1", "footer", "footer1.xml",
+       "<w:ftr xmlns:w=\"" + std::string(kWordNamespace) +
+           "\"><w:p><w:r><w:t xml:space=\"preserve\">Page </w:t></w:r><w:fldSimple w:instr=\" PAGE \">"
+           "<w:r><w:t>1</w:t></w:r></w:fldSimple></w:p></w:ftr>"},
+  };
+  const std::string body =
+      SectionBreak("S1", Reference("header", "default", "h1") + Reference("footer", "default", "f1")) +
+      SectionBreak("S2", "<w:pgNumType w:start=\"10\" w:fmt=\"lowerRoman\"/>") + SectionBreak("S3", "") +
+      SectionBreak("S4", "<w:pgNumType w:fmt=\"upperRoman\" w:start=\"1\"/>") +
+      SectionBreak("S5", "<w:pgNumType w:fmt=\"lowerRoman\"/>") + LastSection("S6", "<w:pgNumType w:start=\"0\"/>");
+  const auto document = importfx::ImportDocument(StoryPackage(body, parts));
+  ASSERT_EQ(document->pages.size(), 6u);
+  struct Expected {
+    std::uint16_t footer_link;  // 0: a footer of its own, with this page-number mark
+    std::uint32_t mark;
+  };
+  // Host formats: 3 decimal, 6 upper and 7 lower roman; a start of 1 is no
+  // restart, 0 a restart at 1 (in decimal at 0).
+  const Expected expected[6] = {{0, 3u << 16 | 1}, {0, 7u << 16 | 10}, {1, 0},
+                                {0, 6u << 16 | 0}, {0, 7u << 16 | 1},  {0, 3u << 16 | 0}};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const PAGE_FORMAT& page = document->pages[i];
+    EXPECT_EQ(page.Header().Link(kDefaultHeader), i == 0 ? 0 : 1);  // no page number: shared
+    EXPECT_EQ(page.Header().Link(kDefaultFooter), expected[i].footer_link);
+    if (expected[i].footer_link != 0) continue;
+    ASSERT_FALSE(page.stories[kDefaultFooter].empty());
+    CFHostBlock footer;
+    footer.Attach(page.stories[kDefaultFooter].data(), page.stories[kDefaultFooter].size());
+    EXPECT_EQ(footer.Text(), u"Page ");
+    std::vector<std::uint32_t> marks;
+    for (const MARK_ENTRY<const std::uint8_t> mark : footer.Marks()) marks.push_back(mark.Value());
+    EXPECT_EQ(marks, std::vector<std::uint32_t>{expected[i].mark});
+  }
+
+  // Exported again, the sections that restart say so, and only they.
+  const exportfx::ExportResult exported = exportfx::Export(document->bytes);
+  ASSERT_EQ(exported.code, 0);
+  const std::string xml = exportfx::Entry(exported.package, "word/document.xml");
+  std::vector<std::string> starts;
+  for (std::size_t at = xml.find("<w:sectPr"); at != std::string::npos; at = xml.find("<w:sectPr", at + 1)) {
+    const std::size_t end = xml.find("</w:sectPr>", at);
+    const std::size_t start = xml.find("w:start=\"", at);
+    starts.push_back(start < end ? xml.substr(start + 9, xml.find('"', start + 9) - start - 9) : "-");
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{"-", "10", "-", "1", "-", "0"}));
+}
+
 // Headers and footers written by the export come back in their slots, with
 // the sharing of a page format used by two sections.
 TEST(HeaderFooterImport, ExportedHeadersAndFootersComeBack) {

@@ -294,3 +294,23 @@ TEST(NumberingImport, HostileNumberingParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A numbered paragraph that ends a section keeps its numbering when its
+// text lies in a wrapper, as when it lies in a run.
+TEST(NumberingImport, ANumberedSectionBreakWithWrappedText) {
+  const std::string numbering = Definition(0, Level(0, "decimal", "%1.")) + Instance(1, 0);
+  for (const char* runs : {"<w:r><w:t>x</w:t></w:r>", "<w:hyperlink w:anchor=\"a\"><w:r><w:t>x</w:t></w:r></w:hyperlink>",
+                           "<w:ins w:id=\"1\"><w:r><w:t>x</w:t></w:r></w:ins>"}) {
+    SCOPED_TRACE(runs);
+    const Lists lists(WithNumbering(
+        "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr><w:sectPr/></w:pPr>" +
+            std::string(runs) + "</w:p>" + Numbered(1, 0, "y") + "<w:sectPr/>",
+        numbering));
+    EXPECT_EQ(lists.Entry(0).kind, kListDecimal);
+    EXPECT_EQ(lists.Entry(1).kind, kListDecimal);
+  }
+}
+
+}  // namespace

@@ -120,13 +120,13 @@ TEST(PropertyListRecording, ParagraphProperties) {
       {p, "<w:jc w:val=\"start\"/>", {EL_jc, -1}},
       {p, "<w:numPr><w:ilvl w:val=\"2\"/><w:numId w:val=\"7\"/><w:jc w:val=\"left\"/></w:numPr>",
        {EL_ilvl, 2, EL_numId, 7}},
-      // Hanging and first line plain, left and right saturating.
+      // Every length saturates: none wraps into a value of the other sign.
       {p, "<w:ind w:left=\"99999999999\" w:hanging=\"360\" w:firstLine=\"4294967295\"/>",
-       {EL_ind, AT_left, kMax, AT_hanging, 360, AT_firstLine, -1, kPropertyListEnd}},
+       {EL_ind, AT_left, kMax, AT_hanging, 360, AT_firstLine, kMax, kPropertyListEnd}},
       {p, "<w:spacing w:before=\"120\" w:afterAutospacing=\"maybe\" w:beforeAutospacing=\"0\" w:line=\"99999999999\" "
-          "w:lineRule=\"exact\" w:afterLines=\"100\"/>",
+          "w:lineRule=\"exact\" w:afterLines=\"100\" w:after=\"3000000000\"/>",
        {EL_spacing, AT_before, 120, AT_afterAutospacing, 1, AT_beforeAutospacing, 0, AT_line, kMax, AT_lineRule,
-        LINE_RULE_EXACT, AT_afterLines, 100, kPropertyListEnd}},
+        LINE_RULE_EXACT, AT_afterLines, 100, AT_after, kMax, kPropertyListEnd}},
       {p, "<w:spacing w:lineRule=\"often\"/>", {EL_spacing, AT_lineRule, -1, kPropertyListEnd}},
       // One group per side; the colour only when it parses.
       {p, "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/>"
@@ -161,6 +161,8 @@ TEST(PropertyListRecording, RunProperties) {
       {r, "<w:position/>", {EL_position, 0}},
       {r, "<w:position w:val=\"-6\"/>", {EL_position, -6}},
       {r, "<w:sz w:val=\"0\"/>", {}},
+      {r, "<w:sz w:val=\"-24\"/>", {}},  // a negative size is none
+      {r, "<w:szCs w:val=\"-2147483648\"/>", {}},
       {r, "<w:sz/>", {}},
       {r, "<w:sz w:val=\"24\"/>", {EL_sz, 24}},
       {r, "<w:szCs w:val=\"28\"/>", {EL_szCs, 28}},

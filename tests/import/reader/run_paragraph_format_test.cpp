@@ -64,6 +64,10 @@ TEST(RunProperties, CharacterFormat) {
       {"<w:strike/>", 400, 0, -200, 0, 1},
       {"<w:dstrike w:val=\"1\"/>", 400, 0, -200, 0, 1},
       {"<w:strike/><w:strike w:val=\"false\"/>", 400, 0, -200, 0, 0},
+      // A negative size is none: the size stays.
+      {"<w:sz w:val=\"28\"/><w:sz w:val=\"-40\"/>", 400, 0, -280, 0, 0},
+      {"<w:cs/><w:szCs w:val=\"-2147483648\"/>", 400, 0, -200, 0, 0},
+      {"<w:sz w:val=\"99999999999\"/>", 400, 0, -32768, 0, 0},
   };
   for (const CharCase& c : cases) {
     const OneParagraph p = RunWith(c.rpr);
@@ -193,6 +197,16 @@ TEST(ParagraphProperties, FlagsIndentsAndSpacing) {
       // Autospacing leaves the space at 0.
       {"<w:spacing w:before=\"240\" w:beforeAutospacing=\"1\" w:after=\"100\" w:afterAutospacing=\"off\"/>", w, 0, 0,
        0, 0, 100, 100},
+      // Values beyond the host's fields saturate, and keep their sign.
+      {"<w:ind w:left=\"40000\" w:right=\"99999999999\" w:hanging=\"50000\"/>", w, 32767, 32767, -32767, 0, 0, 100},
+      {"<w:ind w:left=\"1000\" w:hanging=\"3000000000\"/>", w, 1000, 0, -1000, 0, 0, 100},
+      {"<w:ind w:firstLine=\"4294967295\"/>", w, 0, 0, 32767, 0, 0, 100},
+      {"<w:ind w:left=\"500\" w:hanging=\"-2147483648\"/>", w, 500, 0, 32767, 0, 0, 100},
+      {"<w:spacing w:before=\"-100\" w:after=\"3000000000\"/>", w, 0, 0, 0, 0, 65535, 100},
+      {"<w:spacing w:line=\"40000\" w:lineRule=\"exact\"/>", w | kParaExactSpacing, 0, 0, 0, 0, 0, 0xFFFF},
+      {"<w:spacing w:line=\"40000\" w:lineRule=\"atLeast\"/>", w, 0, 0, 0, 0, 0, 0xFFFF},
+      {"<w:spacing w:line=\"-99999\"/>", w | kParaExactSpacing, 0, 0, 0, 0, 0, 0xFFFF},
+      {"<w:spacing w:line=\"99999999\"/>", w, 0, 0, 0, 0, 0, 0x7FFF},
   };
   for (const ParaCase& c : cases) {
     const OneParagraph p = ParagraphWith(c.ppr);
@@ -290,6 +304,47 @@ TEST(ParagraphProperties, TabStops) {
   ExpectSlots("<w:ind w:right=\"640\"/><w:tabs><w:tab w:val=\"right\" w:pos=\"8724\"/></w:tabs>",
               Expected({{5, 0}}, 0));
   ExpectSlots("<w:tabs><w:tab w:val=\"right\" w:pos=\"9350\"/></w:tabs>", Expected({{2, 9350}}, 10080));
+}
+
+TEST(ParagraphProperties, StopsTheSlotsCannotHold) {
+  // A stop at or beyond the free mark has no slot, nor do the stops after
+  // it; the default stops end below it too.
+  ExpectSlots("<w:tabs><w:tab w:val=\"left\" w:pos=\"32000\"/><w:tab w:val=\"left\" w:pos=\"32767\"/>"
+              "<w:tab w:val=\"left\" w:pos=\"40000\"/></w:tabs>",
+              Expected({{1, 32000}, {1, 32400}}, 0));
+  // An indent beyond the slots (saturated at 32767) has no stop of its own
+  // and no default stops after it.
+  ExpectSlots("<w:ind w:left=\"40000\" w:hanging=\"360\"/>", Expected({}, 0));
+  // Many stops in reverse order: the lowest fill the slots.
+  std::string tabs = "<w:tabs>";
+  std::vector<Slot> expected;
+  for (int i = 20000; i >= 1; --i) tabs += "<w:tab w:val=\"left\" w:pos=\"" + std::to_string(i) + "\"/>";
+  for (int i = 1; i <= 14; ++i) expected.push_back({1, i});
+  ExpectSlots(tabs + "</w:tabs>", expected);
+}
+
+// A negative default tab width makes no default stops, as 0 does.
+TEST(ParagraphProperties, ANegativeDefaultTabWidthMakesNoStops) {
+  const auto settings = [](std::string_view width) {
+    return "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:defaultTabStop "
+           "w:val=\"" + std::string(width) + "\"/></w:settings>";
+  };
+  for (const char* width : {"-720", "0"}) {
+    SCOPED_TRACE(width);
+    const auto document = ImportDocument(docxfx::DocxWithPart(
+        "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"1000\"/></w:tabs></w:pPr><w:r>" + T("a") +
+            "</w:r></w:p><w:p><w:r>" + T("b") + "</w:r></w:p>",
+        "settings", "settings.xml", settings(width)));
+    const CFHostBlock& block = document->blocks.at(0);
+    for (std::uint32_t paragraph = 0; paragraph < 2; ++paragraph) {
+      const HOST_PARA_FORMAT<const std::uint8_t> f = block.ParaFormat(block.Paragraph(paragraph).ParaFormat() - 1u);
+      for (unsigned slot = 0; slot < kTabStopCount; ++slot) {
+        const Slot want = paragraph == 0 && slot == 0 ? Slot{1, 1000} : Slot{1, 0x7FFF};
+        EXPECT_EQ(f.TabKind(slot), want.kind) << paragraph << " slot " << slot;
+        EXPECT_EQ(f.TabPosition(slot), want.position) << paragraph << " slot " << slot;
+      }
+    }
+  }
 }
 
 TEST(ParagraphProperties, AFifteenthStopIsDropped) {

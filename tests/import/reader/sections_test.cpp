@@ -52,11 +52,16 @@ TEST(Sections, PageSizeOrientationMarginsAndDistances) {
       // Distances of half the page height or more become 0.
       {"<w:pgMar w:header=\"8000\" w:footer=\"7919\"/>", 12240, 15840, 1440, 1440, 1440, 1440, 0, 7919,
        kPortraitPage},
-      {"<w:pgMar w:header=\"-5\" w:footer=\"7920\"/>", 12240, 15840, 1440, 1440, 1440, 1440, -5, 0, kPortraitPage},
-      // A negative page size stands (written as 0): compared unsigned it is
-      // larger than any margins, and half of it is below any distance.
-      {"<w:pgSz w:w=\"-10\" w:h=\"4294967295\"/><w:type w:val=\"evenPage\"/>", 0, 0, 1440, 1440, 1440, 1440,
-       0, 0, kPortraitPage},
+      // Negative distances become 0.
+      {"<w:pgMar w:header=\"-5\" w:footer=\"7920\"/>", 12240, 15840, 1440, 1440, 1440, 1440, 0, 0, kPortraitPage},
+      {"<w:pgMar w:header=\"100\" w:footer=\"-99999999999\"/>", 12240, 15840, 1440, 1440, 1440, 1440, 100, 0,
+       kPortraitPage},
+      // A page side of 0 or less is unusable and keeps the default; a huge
+      // one saturates.
+      {"<w:pgSz w:w=\"-10\" w:h=\"-1\"/><w:type w:val=\"evenPage\"/>", 12240, 15840, 1440, 1440, 1440, 1440,
+       720, 720, kPortraitPage},
+      {"<w:pgSz w:w=\"4294967295\" w:h=\"99999999999\"/>", 2147483647, 2147483647, 1440, 1440, 1440, 1440, 720,
+       720, kPortraitPage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.properties);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,6 +224,95 @@ TEST(StylesImport, ANumberedParagraphStyleKeepsItsListInItsRecord) {
   ASSERT_NE(list.PrefixString(), 0);
   ASSERT_LE(list.PrefixString(), info.strings.size());
   EXPECT_EQ(info.strings[list.PrefixString() - 1u], u"Step ");
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kDefaults =
+    "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:sz w:val=\"24\"/>"
+    "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"200\"/></w:pPr></w:pPrDefault>"
+    "</w:docDefaults>";
+
+// The face, height and space after of a paragraph format and its font.
+struct Look {
+  std::u16string face;
+  int height;
+  int after;
+  bool operator==(const Look&) const = default;
+};
+
+void PrintTo(const Look& look, std::ostream* out) {
+  *out << testing::PrintToString(look.face) << ' ' << look.height << ' ' << look.after;
+}
+
+Look LookOf(const HOST_STYLE_RECORD<const std::uint8_t>& style) {
+  return {std::u16string(style.CharFormatExtension().WideFace()), style.CharFormat().Height(),
+          style.ParaFormat().SpaceAfter()};
+}
+
+Look LookOf(const CFHostBlock& block) {
+  const FONT_ENTRY font = block.Font(block.Run(0).CharFormat() - 1u);
+  return {std::u16string(font.Extension().WideFace()), font.Format().Height(),
+          block.ParaFormat(block.Paragraph(0).ParaFormat() - 1u).SpaceAfter()};
+}
+
+// The document defaults apply wherever they stand in the part, also to the
+// Normal style that the import makes when the part has no default
+// paragraph style.
+TEST(StylesImport, DocumentDefaultsWhereverTheyStand) {
+  const std::string normal =
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>";
+  const std::string big = "<w:style w:type=\"paragraph\" w:styleId=\"Big\"><w:name w:val=\"Big\"/>"
+                          "<w:basedOn w:val=\"Normal\"/><w:rPr><w:sz w:val=\"32\"/></w:rPr></w:style>";
+  const std::string strong = "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:name w:val=\"Strong\"/>"
+                             "<w:rPr><w:b/></w:rPr></w:style>";
+  const Look normal_look{u"Arial", -240, 200};
+  struct Case {
+    const char* name;
+    std::string styles;
+    std::string body;
+    Look paragraph;
+  };
+  const Case cases[] = {
+      {"defaults first", kDefaults + normal + big, Paragraph("", TextRun("x")), normal_look},
+      {"defaults last", normal + big + kDefaults, Paragraph("", TextRun("x")), normal_look},
+      {"a style on them", normal + big + kDefaults, Paragraph(PStyle("Big"), TextRun("x")), {u"Arial", -320, 200}},
+      {"no default paragraph style", strong + kDefaults, Paragraph("", TextRun("x")), normal_look},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = ImportDocument(WithStyles(c.body, c.styles));
+    EXPECT_EQ(LookOf(document->blocks.at(0)), c.paragraph);
+    const HOST_DOC_INFO_CONTENT& info = document->info;
+    const auto found = std::find(info.style_names.begin(), info.style_names.end(), u"Normal");
+    ASSERT_NE(found, info.style_names.end());
+    EXPECT_EQ(LookOf(info.styles[static_cast<std::size_t>(found - info.style_names.begin())]), normal_look);
+  }
+}
+
+// What only a paragraph has (a style, a section, its mark's run properties)
+// means nothing in the paragraph defaults and changes nothing in the body.
+TEST(StylesImport, ParagraphDefaultsHoldOnlyParagraphProperties) {
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Big\"><w:name w:val=\"Big\"/><w:rPr><w:sz w:val=\"32\"/></w:rPr>"
+      "</w:style>";
+  const std::string body = "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"10000\" w:h=\"15840\"/></w:sectPr></w:pPr>" +
+                           TextRun("one") + "</w:p>" + Paragraph("", TextRun("two")) + "<w:sectPr/>";
+  const auto plain = ImportDocument(WithStyles(
+      body, styles + "<w:docDefaults><w:pPrDefault><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:pPrDefault>"
+                     "</w:docDefaults>"));
+  const auto odd = ImportDocument(WithStyles(
+      body, styles + "<w:docDefaults><w:pPrDefault><w:pPr><w:pStyle w:val=\"Big\"/><w:sectPr/>"
+                     "<w:rPr><w:vanish/><w:b/></w:rPr><w:jc w:val=\"center\"/></w:pPr></w:pPrDefault></w:docDefaults>"));
+  EXPECT_EQ(odd->Text(), u"one\ntwo\n");
+  EXPECT_EQ(odd->bytes, plain->bytes);
+  const CFHostBlock& block = odd->blocks.at(0);
+  ASSERT_EQ(block.SectionBreakCount(), 2u);
+  EXPECT_EQ(block.SectionBreak(0).Last(), 4u);
+  EXPECT_EQ(block.ParaFormat(block.Paragraph(0).ParaFormat() - 1u).Flags() & kParaAlignMask, kParaAlignCentre);
 }
 
 }  // namespace

@@ -63,6 +63,16 @@ TEST(TableImport, GridFollowsTheCellWidths) {
        Tbl(Tr(Tc(P("a"), "<w:gridSpan w:val=\"3\"/>")), "", Grid({1000})),
        {{1566}},
        {{0}}},
+      // A span the grid could not hold beside the row's other cells takes
+      // what the grid leaves them, at least one column: no cells overlap.
+      {"an absurd span is clamped to the grid",
+       Tbl(Tr(Tc(P("a"), "<w:gridSpan w:val=\"2000000000\"/>") + Tc(P("b")) + Tc(P("c"))) +
+               Tr(Tc(P("d"), "<w:gridSpan w:val=\"2147483647\"/>") + Tc(P("e"))),
+           "", Grid({2000, 2000, 2000})),
+       {{2000, 2000, 2000}, {4000, 2000}},
+       {{0, 2000, 4000}, {0, 4000}}},
+      {"an absurd span without a grid takes one column",
+       Tbl(Tr(Tc(P("a"), "<w:gridSpan w:val=\"2000000000\"/>") + Tc(P("b")))), {{283, 283}}, {{0, 283}}},
       {"grid before beyond the grid spans the whole grid",
        Tbl(Tr(Tc(P("a")), "<w:gridBefore w:val=\"5\"/>"), "", Grid({1000, 1200, 1400})),
        {{3600}},

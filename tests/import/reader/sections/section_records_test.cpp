@@ -143,6 +143,16 @@ TEST(SectionRecords, TheBreakParagraphCarriesTextOnlyWithCharactersOrCodes) {
       {"<w:r><w:cr/></w:r>", true},
       {"<w:r><w:softHyphen/></w:r>", true},
       {"<w:r><w:t>x</w:t></w:r>", true},
+      // Text in the wrappers that the content pass reads through counts;
+      // deleted text does not.
+      {"<w:ins w:id=\"1\"><w:r><w:t>x</w:t></w:r></w:ins>", true},
+      {"<w:moveTo w:id=\"1\"><w:r><w:t>x</w:t></w:r></w:moveTo>", true},
+      {"<w:hyperlink w:anchor=\"a\"><w:r><w:t>x</w:t></w:r></w:hyperlink>", true},
+      {"<w:smartTag><w:smartTagPr/><w:r><w:t>x</w:t></w:r></w:smartTag>", true},
+      {"<w:sdt><w:sdtPr/><w:sdtContent><w:r><w:t>x</w:t></w:r></w:sdtContent></w:sdt>", true},
+      {"<w:customXml><w:customXmlPr/><w:fldSimple w:instr=\"DATE\"><w:r><w:t>x</w:t></w:r></w:fldSimple></w:customXml>",
+       true},
+      {"<w:del w:id=\"1\"><w:r><w:delText>x</w:delText></w:r></w:del><w:hyperlink><w:r/></w:hyperlink>", false},
   };
   for (const auto& [runs, text] : cases) {
     SCOPED_TRACE(runs);
