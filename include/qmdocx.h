@@ -283,8 +283,8 @@ QMDOCX_API uint16_t QM_Import(QM_HGLOBAL input, QM_HANDLE file, void* memory, vo
  *           holds the package; the host owns it and frees it. May be NULL
  *           when a file is given.
  * params    FILTER_PARAMS, or NULL: page size, margins, background and
- *           title in place of the document's, the document path for
- *           relative hyperlinks. Only read.
+ *           (with QM_OPTION_TITLE) title in place of the document's, the
+ *           document path for relative hyperlinks. Only read.
  * size      NULL, or receives the package size in bytes when the call
  *           succeeds.
  *
