@@ -97,7 +97,7 @@ enum {
   QM_ERROR_OUT_OF_MEMORY = 3,
   /* No input was given, a file read failed or was short, or a zip entry
    * could not be extracted (damaged data, an unsupported method, a CRC
-   * mismatch). */
+   * mismatch, an encrypted entry). */
   QM_ERROR_READ = 4,
   /* Export: no file and no writable result slot, or a file write failed. */
   QM_ERROR_WRITE = 5,
