@@ -58,6 +58,8 @@ void CFExport::WriteHeadersFooters() {
       StartStory(story.data(), story.data() + story.size(), 1);
       WriteStory(root, kStoryHeaderFooter, number, kSectionSlotOf[kind]);
       root->Finish();
+      // A long document has many of these: each goes into the package now.
+      document->OwnerPart()->StoreDocument();
     }
   }
   story_marker_ = kMarkerMain;

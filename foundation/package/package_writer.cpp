@@ -68,6 +68,7 @@ struct CFPackagePart::STREAMED_ENTRY {
   Part entry;
   PartDeflater deflater;
   DeflatingSink sink;
+  bool complete = false;  // the whole document is in the entry
 };
 
 // ---------------------------------------------------------------------------
@@ -98,6 +99,26 @@ bool CFPackagePart::StreamChildren(CFElementWriter* container) {
     streamed_ = std::move(streamed);
   }
   writer_->StreamChildren();
+  return true;
+}
+
+bool CFPackagePart::StoreDocument() {
+  if (!writer_) return false;
+  if (!streamed_) {
+    FilterPtr<STREAMED_ENTRY> streamed = MakeFilterUnique<STREAMED_ENTRY>();
+    if (!streamed->entry.SetName(GetZipEntryName(name_)) || streamed->deflater.Begin() != PART_OK) return false;
+    if (writer_->Node()) writer_->Finish();
+    writer_->SaveToSink(streamed->sink);
+    streamed_ = std::move(streamed);
+  } else {
+    writer_->FinishStream();
+  }
+  if (streamed_->deflater.End() != PART_OK) {
+    streamed_.reset();
+    return false;
+  }
+  streamed_->complete = true;
+  writer_.reset();
   return true;
 }
 
@@ -263,12 +284,16 @@ bool CFPackageWriter::Assemble() {
     part->writer_->ReleaseElementWriters();
   }
   for (const auto& part : parts_) {
-    if (!part->writer_) continue;
     if (part->streamed_) {
-      // The entry was begun while the document was made: its rest.
-      part->writer_->FinishStream();
-      if (part->streamed_->deflater.End() != PART_OK || !package_.AddPart(std::move(part->streamed_->entry))) return false;
+      // The entry was begun, or made whole, while the document was made.
+      if (!part->streamed_->complete) {
+        part->writer_->FinishStream();
+        if (part->streamed_->deflater.End() != PART_OK) return false;
+      }
+      if (!package_.AddPart(std::move(part->streamed_->entry))) return false;
       part->streamed_.reset();
+    } else if (!part->writer_) {
+      continue;
     } else if (!AddDocumentEntry(GetZipEntryName(part->name_), *part->writer_)) {
       return false;
     }

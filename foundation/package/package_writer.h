@@ -84,6 +84,12 @@ class CFPackagePart {
   // Assemble would have written. False when the part has no document or
   // its entry cannot be started.
   bool StreamChildren(CFElementWriter* container);
+  // Compresses the part's finished document into its entry now rather than
+  // at Assemble and gives the document back (GetWriter is null afterwards);
+  // for the many small parts of a long document (its headers and footers),
+  // which need not wait for the assembly together. False when the entry
+  // cannot be made; the part then stays as it was, for Assemble.
+  bool StoreDocument();
 
   // The part's document writer; null for parts without XML and after the
   // part was written by Assemble.

@@ -400,14 +400,18 @@ int PartStream::End() noexcept {
 
 PartDeflater::PartDeflater(Part* part) : part_(part) {}
 
-PartDeflater::~PartDeflater() {
+PartDeflater::~PartDeflater() { ReleaseStream(); }
+
+void PartDeflater::ReleaseStream() noexcept {
   if (auto* stream = static_cast<z_stream*>(stream_)) {
     deflateEnd(stream);
     MemFree(stream);
   }
+  stream_ = nullptr;
 }
 
 int PartDeflater::Begin() {
+  ReleaseStream();
   part_->ClearData();
   auto* stream = static_cast<z_stream*>(HeapAllocRaw(sizeof(z_stream)));
   if (!stream) return result_ = PART_OUT_OF_MEMORY;
@@ -467,12 +471,27 @@ int PartDeflater::End() {
   if (result_ != PART_OK) return result_;
   if (size_ == 0) {
     part_->ClearData();  // an empty part stays stored
+    ReleaseStream();
+    result_ = PART_NO_DATA;
     return PART_OK;
   }
   if (const int result = Run(Z_FINISH)) return Fail(result);
   auto* stream = static_cast<z_stream*>(stream_);
-  part_->TakeDeflated(static_cast<std::uint32_t>(stream->total_out));
+  const std::size_t used = stream->total_out;
+  // A package may hold thousands of small parts at once: each keeps a block
+  // of its own size, not the room it was written into.
+  if (capacity_ - used >= kMostSlack) {
+    if (auto* block = static_cast<std::uint8_t*>(HeapAllocRaw(used))) {
+      std::memcpy(block, part_->owned_.get(), used);
+      part_->owned_.reset(block);
+      capacity_ = used;
+    }
+  }
+  part_->TakeDeflated(static_cast<std::uint32_t>(used));
   part_->SetSizeAndCrc(size_, crc_);
+  // The compressor's state (a few hundred KiB) goes with the stream's end.
+  ReleaseStream();
+  result_ = PART_NO_DATA;
   return PART_OK;
 }
 

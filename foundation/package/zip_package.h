@@ -222,6 +222,8 @@ class PartStream final {
 // of the bytes held whole (an empty part stays stored). Begin drops what the
 // part held; a failure (a code of SetData's, or PART_OUT_OF_MEMORY beyond
 // 4 GiB - 1 bytes) leaves the part empty, and later calls give it again.
+// A successful End gives the compressor's memory back; calls after it give
+// PART_NO_DATA until the next Begin.
 class PartDeflater final {
  public:
   explicit PartDeflater(Part* part);
@@ -237,6 +239,7 @@ class PartDeflater final {
   bool Grow();
   int Run(int flush);
   int Fail(int result);
+  void ReleaseStream() noexcept;
 
   Part* part_;
   void* stream_ = nullptr;  // the z_stream, made by Begin
@@ -244,6 +247,7 @@ class PartDeflater final {
   std::uint32_t size_ = 0;
   std::uint32_t crc_ = 0;
   std::size_t capacity_ = 0;  // of the part's output block
+  static constexpr std::size_t kMostSlack = 4096;  // unused room that End gives back
 };
 
 // The entries of a package by name, for reading or for writing.

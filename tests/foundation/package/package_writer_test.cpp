@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,37 @@ TEST(PackageWriter, AssemblesAPackageThatReadsBackAsWritten) {
     EXPECT_EQ(testsupport::RunCommand("/usr/bin/xmllint --noout '" + xml.Path() + "' 2>&1", &output), 0) << name;
     EXPECT_EQ(output, "") << name;
   }
+}
+
+// Parts stored before the assembly (the header whole, the main document as
+// its body is written) give the same entries as parts stored by it.
+TEST(PackageWriter, PartsStoredAheadGiveTheEntriesOfTheAssembly) {
+  const auto entries = [](bool ahead) {
+    ExportedPackage model;
+    if (ahead) {
+      EXPECT_TRUE(model.header->StoreDocument());
+      EXPECT_EQ(model.header->GetWriter(), nullptr);
+      EXPECT_FALSE(model.header->StoreDocument());  // once
+    }
+    CFPackagePart* late = model.writer->AddPart(Uri(u"/word/footer1.xml"), CT_footer);
+    CFElementWriter* root = late->GetWriter()->CreateRoot(EL_ftr, NS_w);
+    for (int i = 0; i < 3; ++i) {
+      if (ahead) EXPECT_TRUE(late->StreamChildren(root));
+      root->AddChild(EL_p, u"w")->AddChild(EL_r, u"w")->AddChild(EL_t, u"w")->SetText(u"page");
+    }
+    EXPECT_TRUE(model.writer->Assemble());
+    const std::vector<std::uint8_t> bytes = SavePackage(*model.writer);
+    ZipPackage package;
+    EXPECT_TRUE(package.Open(bytes.data(), bytes.size()));
+    // Relationship ids rise from one package to the next.
+    const std::regex id("rId[0-9]+");
+    std::vector<std::string> texts;
+    for (const std::string_view name : {"word/header1.xml", "word/footer1.xml", "word/document.xml",
+                                        "[Content_Types].xml", "word/_rels/header1.xml.rels"})
+      texts.push_back(std::regex_replace(Extracted(package, name), id, "rId"));
+    return texts;
+  };
+  EXPECT_EQ(entries(true), entries(false));
 }
 
 TEST(PackageWriter, WritesContentTypesAndRelationshipsInTheirFixedForm) {
