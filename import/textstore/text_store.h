@@ -25,9 +25,6 @@
 // (HandOver), a header or footer cut to fit one block (TruncateStory); the
 // table model changes text already appended only through DeleteRange and
 // ExtractRange, which keep every position of the store consistent.
-//
-// Still to come with later work, and marked where they belong: the writing
-// of pictures and objects.
 #pragma once
 
 #include <cstdint>
