@@ -227,6 +227,9 @@ void CFExport::StartStory(const std::uint8_t* first_block, const std::uint8_t* e
   blocks_left_ = block_count;
   flags_ &= ~kLookAhead;
   next_block_.Clear();
+  // No table of another story goes on in this one.
+  carried_blocks_ = 0;
+  open_table_ = open_table_receiver_ = nullptr;
 }
 
 void CFExport::NextTextBlock(unsigned attach_options) {

@@ -374,6 +374,25 @@ class CFExport {
     fltexp::FE_TABLE* origin;
     std::uint32_t first_row;
   };
+  // The model of the current block alone (BuildExportTables adds the
+  // joins of its touching tables).
+  void BuildBlockTables();
+  // Touching tables of the block become the rows of one w:tbl each
+  // (table_joins.cpp): `carried` is the frame of the chain that the
+  // previous block's last tables began, null when none goes on into this
+  // block; `carried_goes_on` says whether that chain goes on into the next
+  // block as well.
+  void JoinBlockTables(fltexp::FE_TABLE* carried, bool carried_goes_on);
+  bool TablesJoin(const fltexp::FE_TABLE& before, const fltexp::FE_TABLE& after) const;
+  bool ChainReachesBlockEnd(const fltexp::FE_TABLE& tail) const;
+  // Whether the section that holds `position` goes on past the block's
+  // end into `next` (always outside the main text).
+  bool SectionGoesOnAfter(std::uint32_t position, const CFHostBlock& next) const;
+  fltexp::FE_TABLE& NewTableFrame();
+  // Follows the chain that ends the current block into the blocks after it,
+  // filling `frame` with what they add; returns how many blocks it enters.
+  // The model of the current block is gone afterwards.
+  std::uint32_t ScanContinuedTables(fltexp::FE_TABLE& frame);
   void LinkTable(fltexp::FE_TABLE& table);
   void SplitTablesAtSectionEnds();
   void SplitTable(fltexp::FE_TABLE& table, std::uint32_t last_position, std::vector<TablePiece>& pieces);
@@ -549,6 +568,20 @@ class CFExport {
   // place in the tree and a section's split are found without walking the
   // chains of siblings.
   std::vector<std::map<std::uint32_t, fltexp::FE_TABLE*>> level_index_;
+  // Joined tables: the frames of the block's joined chains (reused from
+  // block to block), and the two frames of chains that cross into the next
+  // block: `carried_frames_[carried_now_]` is the frame of the chain that
+  // goes on into the current block, for `carried_blocks_` more blocks.
+  std::vector<std::shared_ptr<fltexp::FE_TABLE>> table_frames_;
+  std::vector<std::uint32_t> section_ends_;  // the last positions of the block's sections, ascending
+  std::uint32_t frames_in_use_ = 0;
+  fltexp::FE_TABLE carried_frames_[2];
+  std::uint32_t carried_now_ = 0;
+  std::uint32_t carried_blocks_ = 0;
+  // The w:tbl that the next table to open continues, and the element that
+  // holds it; the next table continues it only when nothing came after it.
+  CFElementWriter* open_table_ = nullptr;
+  CFElementWriter* open_table_receiver_ = nullptr;
 
   // --- objects ---
   ObjectItemList main_inline_;

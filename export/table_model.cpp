@@ -99,7 +99,7 @@ void CFExport::ClearTables() {
   tables_in_use_ = 0;
 }
 
-void CFExport::BuildExportTables() {
+void CFExport::BuildBlockTables() {
   const HostRecordList<HOST_TABLE> groups[] = {block_.Tables(), block_.Level2Tables(), block_.Level3Tables()};
   std::uint32_t count = 0;
   for (const HostRecordList<HOST_TABLE>& group : groups) count += group.size();
@@ -450,6 +450,11 @@ void ComputeTableGrid(CFExport&, FE_TABLE& table) {
   std::sort(grid.begin(), grid.end());
   grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
 
+  AssignGridSpans(table, grid);
+}
+
+void AssignGridSpans(FE_TABLE& table, const std::vector<std::int32_t>& grid) {
+  const std::uint32_t columns = table.columns;
   auto grid_index = [&grid](std::int64_t edge) {
     const auto at = std::lower_bound(grid.begin(), grid.end(), edge);
     if (at == grid.end() || *at != edge) Inconsistent();

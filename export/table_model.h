@@ -76,6 +76,18 @@ struct FE_TABLE {
   std::vector<HOST_CELL_FORMAT> formats;
   std::vector<std::int32_t> grid;  // cell boundaries, distinct, ascending
 
+  // Touching tables of one level and parent are written as the rows of one
+  // w:tbl. Its `frame` holds what that w:tbl takes from all of them, as one
+  // table of all their rows would have it: the grid of every row's cell
+  // edges (the grid spans of the cells count its columns), the outer
+  // borders and the default margins; null for a table written alone.
+  // `joined_before`: the table continues the w:tbl of the table before it
+  // (in its block or at the end of the previous block); `joined_after`:
+  // the table after it continues its w:tbl.
+  FE_TABLE* frame = nullptr;
+  bool joined_before = false;
+  bool joined_after = false;
+
   // Empties the cells, spans and formats and sets every scalar member to 0;
   // the grid is emptied by the next grid computation. The vectors keep
   // their storage.
@@ -89,7 +101,12 @@ struct FE_TABLE {
     for (unsigned s = 0; s < kTableSideCount; ++s) border_widths[s] = 0, border_colours[s] = 0;
     for (std::int32_t& m : margins) m = 0;
     flags = 0;
+    frame = nullptr;
+    joined_before = joined_after = false;
   }
+
+  // The table whose grid, borders and margins the w:tbl of this one has.
+  const FE_TABLE& Frame() const { return frame ? *frame : *this; }
 };
 
 }  // namespace fltexp
@@ -98,3 +115,6 @@ struct FE_TABLE {
 // cell's grid span (0 for a cell merged into its left neighbour). CFError 9
 // for an edge that is not in the grid or does not fit in 32 bits.
 void ComputeTableGrid(CFExport& exporter, fltexp::FE_TABLE& table);
+// Each cell's grid span counted in `grid`, which holds every edge of the
+// table (CFError 9 for an edge that is not in it).
+void AssignGridSpans(fltexp::FE_TABLE& table, const std::vector<std::int32_t>& grid);

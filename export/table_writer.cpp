@@ -17,6 +17,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/export_filter.h"
@@ -117,7 +118,17 @@ void CFExport::AdvanceTableLevel() {
 void CFExport::WriteTableStart() {
   if (!container_ || !table_) return;
   FE_TABLE& table = *table_;
-  if (!table.cells || table.grid.empty()) ThrowFilterError(FILTER_INTERNAL);
+  const FE_TABLE& frame = table.Frame();
+  if (!table.cells || frame.grid.empty()) ThrowFilterError(FILTER_INTERNAL);
+  // A table joined to the one before it continues that one's w:tbl, when
+  // nothing has been written after it.
+  CFElementWriter* open = std::exchange(open_table_, nullptr);
+  if (table.joined_before && open && container_ == open_table_receiver_ && container_->Node() && open->Node() &&
+      container_->Node()->LastChild() == static_cast<const platform::XmlNode*>(open->Node())) {
+    container_ = open;
+    WriteRowStart();
+    return;
+  }
   container_ = container_->AddChild(EL_tbl, NS_w);
   CFElementWriter* properties = container_->AddChild(EL_tblPr, NS_w);
 
@@ -126,7 +137,7 @@ void CFExport::WriteTableStart() {
   width->SetAttr(AT_type, kW, u"auto");
   properties->AddChild(EL_jc, NS_w)->SetAttr(AT_val, kW, u"left");
 
-  std::int64_t indent = table.grid.front();
+  std::int64_t indent = frame.grid.front();
   if (table.level == 1) {
     const HOST_CELL_FORMAT& first = FormatOf(table, *table.cells);
     indent += std::int64_t{first.BorderWidth(kSideLeft)} + first.Distance(kSideLeft);
@@ -137,24 +148,25 @@ void CFExport::WriteTableStart() {
   CFElementWriter* borders = properties->AddChild(EL_tblBorders, NS_w);
   for (unsigned side = 0; side < fltexp::kTableSideCount; ++side) {
     CFElementWriter* border = borders->AddChild(kTableBorderElements[side], NS_w);
-    if (table.border_widths[side] <= 0) {
+    if (frame.border_widths[side] <= 0) {
       border->SetAttr(AT_val, kW, u"none");
     } else {
-      SetSingleBorder(*this, border, table.border_widths[side], table.border_colours[side], colour);
+      SetSingleBorder(*this, border, frame.border_widths[side], frame.border_colours[side], colour);
     }
   }
 
   properties->AddChild(EL_tblLayout, NS_w)->SetAttr(AT_type, kW, u"fixed");
   CFElementWriter* margins = properties->AddChild(EL_tblCellMar, NS_w);
-  for (unsigned side = 0; side < 4; ++side) AddWidth(margins, kCellSideElements[side], table.margins[side]);
+  for (unsigned side = 0; side < 4; ++side) AddWidth(margins, kCellSideElements[side], frame.margins[side]);
 
   WriteTableGrid(table, container_->AddChild(EL_tblGrid, NS_w));
   WriteRowStart();
 }
 
 void CFExport::WriteTableGrid(FE_TABLE& table, CFElementWriter* grid) {
-  for (std::size_t k = 1; k < table.grid.size(); ++k) {
-    grid->AddChild(EL_gridCol, NS_w)->SetAttrInt(AT_w, kW, Twips(std::int64_t{table.grid[k]} - table.grid[k - 1]));
+  const std::vector<std::int32_t>& edges = table.Frame().grid;
+  for (std::size_t k = 1; k < edges.size(); ++k) {
+    grid->AddChild(EL_gridCol, NS_w)->SetAttrInt(AT_w, kW, Twips(std::int64_t{edges[k]} - edges[k - 1]));
   }
 }
 
@@ -162,8 +174,8 @@ void CFExport::WriteRowStart() {
   if (!container_ || !table_) return;
   FE_TABLE& table = *table_;
   const FE_CELL* row = table.row_cursor;
-  if (!row || table.columns == 0 || table.grid.empty()) ThrowFilterError(FILTER_INTERNAL);
-  const std::vector<std::int32_t>& grid = table.grid;
+  const std::vector<std::int32_t>& grid = table.Frame().grid;
+  if (!row || table.columns == 0 || grid.empty()) ThrowFilterError(FILTER_INTERNAL);
 
   // The row's flags and height: each change of format along the row adds
   // that format's.
@@ -222,10 +234,12 @@ void CFExport::WriteCellStart() {
     properties->AddChild(EL_vMerge, NS_w)->SetAttr(AT_val, kW, merge == kCellMergesBelow ? u"restart" : u"continue");
   }
 
-  // Each side against the table's border that it would inherit; the outer
-  // sides next to a touching table are always written.
-  const bool first_row = table.current_row == 0;
-  const bool last_row = table.current_row + 1 >= table.rows;
+  // Each side against the border of the w:tbl that it would inherit; the
+  // outer sides next to a touching table are always written. The first and
+  // last rows are those of the w:tbl, which joined tables share.
+  const FE_TABLE& frame = table.Frame();
+  const bool first_row = table.current_row == 0 && !table.joined_before;
+  const bool last_row = table.current_row + 1 >= table.rows && !table.joined_after;
   const bool first_column = table.current_column == 0;
   const bool last_column = table.current_column + 1 >= table.columns;
   const TableSide inherited[4] = {first_row ? kTableTop : kTableInsideH, first_column ? kTableLeft : kTableInsideV,
@@ -241,7 +255,7 @@ void CFExport::WriteCellStart() {
     widths[k] = width > 0 ? BorderWidthToEighths(width) : 0;
     colours[k] = width > 0 ? format.BorderColour(kCellSides[k]) : 0;
     written[k] =
-        always[k] || widths[k] != table.border_widths[inherited[k]] || colours[k] != table.border_colours[inherited[k]];
+        always[k] || widths[k] != frame.border_widths[inherited[k]] || colours[k] != frame.border_colours[inherited[k]];
     any = any || written[k];
   }
   if (any) {
@@ -263,10 +277,10 @@ void CFExport::WriteCellStart() {
   const std::int32_t margins[4] = {
       format.Distance(kSideTop), std::int32_t{format.BorderWidth(kSideLeft)} + format.Distance(kSideLeft),
       format.Distance(kSideBottom), std::int32_t{format.Distance(kSideRight)} + format.BorderWidth(kSideRight)};
-  if (!std::equal(margins, margins + 4, table.margins)) {
+  if (!std::equal(margins, margins + 4, frame.margins)) {
     CFElementWriter* cell_margins = properties->AddChild(EL_tcMar, NS_w);
     for (unsigned k = 0; k < 4; ++k) {
-      if (margins[k] != table.margins[k]) AddWidth(cell_margins, kCellSideElements[k], margins[k]);
+      if (margins[k] != frame.margins[k]) AddWidth(cell_margins, kCellSideElements[k], margins[k]);
     }
   }
 
@@ -336,8 +350,14 @@ bool CFExport::AdvanceCell() {
     }
 
     // The table is complete: back to the element that received it, and the
-    // level vector now leads to the tables that follow it.
+    // level vector now leads to the tables that follow it. The w:tbl stays
+    // open for a table joined to this one.
+    CFElementWriter* written = container_;
     leave();
+    if (table.joined_after) {
+      open_table_ = written;
+      open_table_receiver_ = container_;
+    }
     closed = true;
     FE_TABLE* following = table.next;
     std::size_t level = table_level_;

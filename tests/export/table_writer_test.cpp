@@ -18,6 +18,7 @@
 namespace exportfx {
 namespace {
 
+using testsupport::AttrOfEach;
 using testsupport::Count;
 using testsupport::First;
 using testsupport::RunText;
@@ -81,13 +82,6 @@ std::string Attrs(const XmlNode* node) {
   std::string out;
   for (const auto& [name, value] : node->attributes) out += (out.empty() ? "" : " ") + name + "=" + value;
   return out;
-}
-
-// The attribute `name` of each element at `path`.
-std::vector<std::string> AttrOfEach(const XmlNode& from, std::string_view path, const std::string& name) {
-  std::vector<std::string> values;
-  for (const XmlNode* node : Select(from, path)) values.push_back(node->Attr(name));
-  return values;
 }
 
 TEST(TableMarkup, AOneCellTableWithoutBorders) {
@@ -208,7 +202,9 @@ TEST(TableMarkup, RowPropertiesAndTheGridColumnsBeforeAndAfterARow) {
 
 TEST(TableMarkup, MergedCells) {
   // Column 1 is merged over all three rows, column 0 over the last two; a
-  // horizontal merge joins the two cells of a second table's row.
+  // horizontal merge joins the two cells of a second table's row. The two
+  // tables touch: they are the rows of one w:tbl, whose grid holds the
+  // edges of both.
   TestBlock block;
   for (const char16_t* text : {u"a", u"b", u"c", u"h", u"i", u"After"}) block.Add(text);
   block.SetCellFormatTails(true);
@@ -225,12 +221,21 @@ TEST(TableMarkup, MergedCells) {
                  {CellOf(block, 3, 0, 1000, 1, R), Empty(After(block, 3), 1000, 1000, L), CellOf(block, 4, 2000, 500)});
   const auto root = ExportedDocument(DocumentOf(block));
   const XmlNode& body = Body(root);
-  ASSERT_EQ(body.ChildNames(), "w:tbl w:tbl w:p w:sectPr");
+  ASSERT_EQ(body.ChildNames(), "w:tbl w:p w:sectPr");
   EXPECT_EQ(RunText(*First(body, "w:p")), "After");
 
-  const XmlNode& table = *First(body, "w:tbl[1]");
-  const std::vector<const XmlNode*> cells = Select(table, "w:tr/w:tc");
-  ASSERT_EQ(cells.size(), 6u);
+  const XmlNode& table = *First(body, "w:tbl");
+  EXPECT_EQ(AttrOfEach(table, "w:tblGrid/w:gridCol", "w:w"), (std::vector<std::string>{"1000", "1000", "500"}));
+  ASSERT_EQ(Count(table, "w:tr"), 4u);
+  for (std::size_t r = 1; r <= 3; ++r) {
+    const std::string row = "w:tr[" + std::to_string(r) + "]/w:trPr/";
+    EXPECT_EQ(Attrs(First(table, row + "w:gridAfter")), "w:val=1") << r;
+    EXPECT_EQ(Attrs(First(table, row + "w:wAfter")), "w:type=dxa w:w=500") << r;
+  }
+  std::vector<const XmlNode*> cells = Select(table, "w:tr/w:tc");
+  ASSERT_EQ(cells.size(), 8u);
+  const std::vector<const XmlNode*> joined(cells.begin() + 6, cells.end());
+  cells.resize(6);
   const char* merges[] = {"", "restart", "restart", "continue", "continue", "continue"};
   for (std::size_t k = 0; k < 6; ++k) {
     const XmlNode* merge = First(*cells[k], "w:tcPr/w:vMerge");
@@ -248,9 +253,7 @@ TEST(TableMarkup, MergedCells) {
 
   // The cell merged to the left gets no w:tc; its neighbour spans two grid
   // columns.
-  const XmlNode& merged = *First(body, "w:tbl[2]");
-  const std::vector<const XmlNode*> joined = Select(merged, "w:tr/w:tc");
-  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_FALSE(First(table, "w:tr[4]/w:trPr")) << "the last row fills the grid";
   EXPECT_EQ(Attrs(First(*joined[0], "w:tcPr/w:gridSpan")), "w:val=2");
   EXPECT_EQ(Attrs(First(*joined[0], "w:tcPr/w:tcW")), "w:type=dxa w:w=1000");
   EXPECT_EQ(RunText(*joined[0]), "h");

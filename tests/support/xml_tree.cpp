@@ -147,4 +147,10 @@ std::string RunText(const XmlNode& node) {
   return text;
 }
 
+std::vector<std::string> AttrOfEach(const XmlNode& from, std::string_view path, const std::string& name) {
+  std::vector<std::string> values;
+  for (const XmlNode* node : Select(from, path)) values.push_back(node->Attr(name));
+  return values;
+}
+
 }  // namespace testsupport

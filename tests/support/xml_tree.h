@@ -39,6 +39,9 @@ std::vector<const XmlNode*> Select(const XmlNode& from, std::string_view path);
 const XmlNode* First(const XmlNode& from, std::string_view path);
 std::size_t Count(const XmlNode& from, std::string_view path);
 
+// The attribute `name` of each element at `path`, in order.
+std::vector<std::string> AttrOfEach(const XmlNode& from, std::string_view path, const std::string& name);
+
 // The text of every w:t below `node`, in document order.
 std::string RunText(const XmlNode& node);
 
