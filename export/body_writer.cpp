@@ -297,9 +297,13 @@ void CFExport::WriteParagraph(StoryState& story, std::uint32_t index) {
   if (extensions) PrepareListNumber();
 
   flags_ &= ~kParagraphSplit;
-  // Every paragraph and table of the body before this one is finished.
-  if (stream_container_ && container_ == stream_container_) document_part_->StreamChildren(stream_container_);
+  // Every paragraph and table of the body before this one is finished, but
+  // for a table that the next one continues (its w:tbl stays).
+  if (stream_container_ && container_ == stream_container_ && !open_table_)
+    document_part_->StreamChildren(stream_container_);
   if (next_table_pos_ != 0 && next_table_pos_ >= para_start_ && next_table_pos_ <= para_end_) AdvanceTableLevel();
+  // A paragraph after a table ends it for good: no table continues it.
+  if (open_table_ && container_ == open_table_receiver_) open_table_ = nullptr;
 
   story.p = container_->AddChild(EL_p, NS_w);
   story.ppr = story.p->AddChild(EL_pPr, NS_w);
