@@ -116,6 +116,10 @@ std::uint32_t CompoundFileWriter::Find(std::uint32_t parent, std::u16string_view
   return kNoEntry;
 }
 
+const std::vector<std::uint8_t>* CompoundFileWriter::StreamBytes(std::uint32_t entry) const {
+  return entry < nodes_.size() && nodes_[entry].type == kTypeStream ? &nodes_[entry].bytes : nullptr;
+}
+
 std::vector<std::u16string> CompoundFileWriter::ChildNames(std::uint32_t parent) const {
   std::vector<std::u16string> names;
   if (parent < nodes_.size()) {

@@ -34,6 +34,8 @@ class CompoundFileWriter {
 
   // The child of `parent` named `name` (without case), kNoEntry when none.
   std::uint32_t Find(std::uint32_t parent, std::u16string_view name) const;
+  // The bytes of the stream `entry`; null when it is no stream.
+  const std::vector<std::uint8_t>* StreamBytes(std::uint32_t entry) const;
   // The names of the children of `parent`, in the order they were added.
   std::vector<std::u16string> ChildNames(std::uint32_t parent) const;
   // Removes the child of `parent` named `name` and everything below it;

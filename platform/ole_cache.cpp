@@ -7,13 +7,11 @@ namespace platform {
 namespace {
 
 constexpr std::u16string_view kCompObjStream = u"\u0001CompObj";
-constexpr std::u16string_view kPresentationPrefix = u"\u0002OlePres";
 constexpr std::uint32_t kCompObjHeaderBytes = 28;
 constexpr std::uint32_t kMaxProgIdLength = 39;
 constexpr std::uint32_t kStandardFormatMarker = 0xFFFFFFFEu;  // and 0xFFFFFFFF
 constexpr std::uint64_t kShortHead = 4096;
 constexpr std::uint64_t kLongHead = 65536;
-constexpr int kPresentationNumbers = 1000;  // "000" to "999"
 
 // A checked reader over a stream's bytes.
 class Reader {
@@ -88,7 +86,9 @@ bool ReadHeadOf(const CompoundFile& storage, std::uint32_t stream, PresentationH
   return false;
 }
 
-// The number of a presentation stream's name, -1 for another name.
+
+}  // namespace
+
 int PresentationNumber(std::u16string_view name) {
   if (name.size() != kPresentationPrefix.size() + 3 || name.substr(0, kPresentationPrefix.size()) != kPresentationPrefix)
     return -1;
@@ -100,7 +100,13 @@ int PresentationNumber(std::u16string_view name) {
   return number;
 }
 
-}  // namespace
+bool ReadPresentationKind(const std::vector<std::uint8_t>& stream, std::uint32_t& format, std::uint32_t& aspect) {
+  PresentationHead head;
+  if (!ReadPresentationHead(stream, stream.size(), head)) return false;
+  format = head.format;
+  aspect = head.aspect;
+  return true;
+}
 
 bool ReadCompObjProgId(const CompoundFile& storage, std::u16string& prog_id) {
   prog_id.clear();

@@ -8,11 +8,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/compound_file.h"
 
 namespace platform {
+
+// Presentation streams: "\2OlePres000" to "\2OlePres999".
+constexpr std::u16string_view kPresentationPrefix = u"\u0002OlePres";
+constexpr int kPresentationNumbers = 1000;
 
 // Standard clipboard formats and the content aspect.
 constexpr std::uint32_t kClipboardMetafilePict = 3;
@@ -34,6 +39,14 @@ struct OlePresentation {
 // The cached presentations in stream-number order, at most `limit`; a
 // stream whose head cannot be read is passed over.
 std::vector<OlePresentation> ListPresentations(const CompoundFile& storage, std::size_t limit);
+
+// The clipboard format and aspect of the presentation stream `stream`;
+// false when its head cannot be read or its data do not fit it.
+bool ReadPresentationKind(const std::vector<std::uint8_t>& stream, std::uint32_t& format, std::uint32_t& aspect);
+
+// The number of a presentation stream's name ("\2OlePres000" to
+// "\2OlePres999"), -1 for another name.
+int PresentationNumber(std::u16string_view name);
 
 // The data of a presentation (the metafile bits, the bitmap with its
 // header); false when its stream cannot be read or holds no data.

@@ -5,11 +5,11 @@
 
 #include "platform/compound_file.h"
 #include "platform/global_memory.h"
+#include "platform/ole_cache.h"
 
 namespace platform {
 namespace {
 
-constexpr std::u16string_view kFirstPresentation = u"\u0002OlePres000";
 constexpr std::uint32_t kStandardFormat = 0xFFFFFFFFu;
 constexpr std::uint32_t kNoTargetDevice = 4;  // the size field alone
 constexpr int kMaxDepth = 64;                  // storages inside storages
@@ -127,6 +127,10 @@ HRESULT OleStorage::CreateRootStream(std::u16string_view name, std::vector<std::
              : S_OK;
 }
 
+const std::vector<std::uint8_t>* OleStorage::RootStream(std::u16string_view name) const {
+  return tree_.StreamBytes(tree_.Find(CompoundFileWriter::kRoot, name));
+}
+
 HRESULT OleStorage::DestroyRootElement(std::u16string_view name) {
   if (!bytes_) return E_UNEXPECTED;
   return tree_.Remove(CompoundFileWriter::kRoot, name) ? S_OK : E_INVALIDARG;
@@ -204,7 +208,26 @@ HRESULT OleDataCache::Save(OleStorage* storage, bool /*same_as_load*/) {
   Put32(stream, y_extent);
   Put32(stream, static_cast<std::uint32_t>(metafile->bits.size()));
   stream.insert(stream.end(), metafile->bits.begin(), metafile->bits.end());
-  return storage->CreateRootStream(kFirstPresentation, std::move(stream));
+  // The stream of the content metafile the storage had, or a new one.
+  std::vector<bool> used(kPresentationNumbers, false);
+  int target = -1;
+  for (const std::u16string& name : storage->RootElementNames()) {
+    const int number = PresentationNumber(name);
+    if (number < 0) continue;
+    used[static_cast<std::size_t>(number)] = true;
+    std::uint32_t format = 0, aspect = 0;
+    const std::vector<std::uint8_t>* old = storage->RootStream(name);
+    if (old && ReadPresentationKind(*old, format, aspect) && format == CF_METAFILEPICT &&
+        aspect == DVASPECT_CONTENT && (target < 0 || number < target))
+      target = number;
+  }
+  for (int number = 0; target < 0 && number < kPresentationNumbers; ++number) {
+    if (!used[static_cast<std::size_t>(number)]) target = number;
+  }
+  if (target < 0) return STG_E_MEDIUMFULL;
+  std::u16string name(kPresentationPrefix);
+  for (const int divisor : {100, 10, 1}) name.push_back(static_cast<char16_t>(u'0' + target / divisor % 10));
+  return storage->CreateRootStream(name, std::move(stream));
 }
 
 }  // namespace platform

@@ -66,6 +66,9 @@ class OleStorage {
   std::vector<std::u16string> RootElementNames() const;
   // A stream below the root, created or replaced.
   HRESULT CreateRootStream(std::u16string_view name, std::vector<std::uint8_t> bytes);
+  // The bytes of the stream of that name below the root; null when there
+  // is none.
+  const std::vector<std::uint8_t>* RootStream(std::u16string_view name) const;
   // Removes the element of that name below the root; a failure when there
   // is none.
   HRESULT DestroyRootElement(std::u16string_view name);
@@ -109,11 +112,12 @@ class OleDataCache {
   HRESULT SetData(const FORMATETC& format, const STGMEDIUM& medium, bool release);
 
   HRESULT InitNew(OleStorage* storage);
-  // Writes the cached presentation as the stream "\2OlePres000" (replacing
-  // only a stream of that name: the storage's other presentations stay) in
-  // the standard presentation layout: clipboard format, no target device,
-  // aspect, index, advise flags, extents in hundredths of a millimetre and
-  // the metafile bytes.
+  // Writes the cached presentation in the standard presentation layout
+  // (clipboard format, no target device, aspect, index, advise flags,
+  // extents in hundredths of a millimetre and the metafile bytes) as the
+  // storage's first presentation stream ("\2OlePresNNN") that holds a
+  // content metafile, which it replaces, or else as the lowest number not
+  // in use: the storage's other presentations stay.
   HRESULT Save(OleStorage* storage, bool same_as_load);
 
  private:

@@ -16,6 +16,7 @@
 #include "platform/metafile.h"
 #include "platform/ole_cache.h"
 #include "platform/ole_storage.h"
+#include "support/compound_file_builder.h"
 #include "support/ole_listing.h"
 
 namespace {
@@ -149,14 +150,17 @@ Bytes TinyMetafile() {
   return dc.Close();
 }
 
-// A storage of an object with an old presentation, its native data in a
-// large stream and a storage below.
+// A storage of an object with two old presentations of its content (a
+// bitmap, then a metafile), its native data in a large stream and a storage
+// below.
 Bytes ObjectStorage() {
   CompoundFileWriter writer;
   writer.SetRootProperties(kProperties);
   writer.AddStream(CompoundFileWriter::kRoot, u"\u0001CompObj", Pattern(60, 1));
-  writer.AddStream(CompoundFileWriter::kRoot, u"\u0002OlePres000", Pattern(80, 2));
-  writer.AddStream(CompoundFileWriter::kRoot, u"\u0002OlePres001", Pattern(80, 3));
+  writer.AddStream(CompoundFileWriter::kRoot, u"\u0002OlePres000",
+                   testsupport::PresentationStream(platform::kClipboardDib, 1, Pattern(80, 2)));
+  writer.AddStream(CompoundFileWriter::kRoot, u"\u0002OlePres001",
+                   testsupport::PresentationStream(platform::kClipboardMetafilePict, 1, Pattern(80, 3)));
   writer.AddStream(CompoundFileWriter::kRoot, u"Native", Pattern(9000, 4));
   const std::uint32_t s = writer.AddStorage(CompoundFileWriter::kRoot, u"ObjectPool", nullptr);
   writer.AddStream(s, u"Data", Pattern(30, 5));
@@ -165,66 +169,127 @@ Bytes ObjectStorage() {
   return file;
 }
 
-TEST(OleDataCache, SavesTheMetafileAsItsPresentationAndKeepsTheOthers) {
+// The storage `original` after an object cache saved TinyMetafile into
+// it as the content presentation, 2540 x 1270 hundredths of a millimetre.
+Bytes SavedWithMetafile(const Bytes& original) {
   const std::size_t blocks_before = platform::GlobalBlockCount();
-  const Bytes original = ObjectStorage();
   HGLOBAL block = BlockOf(original);
+  Bytes saved;
   {
     platform::GlobalLockBytes bytes(block);
     platform::OleStorage storage;
-    ASSERT_EQ(storage.Open(&bytes, 0x12), S_OK);
+    EXPECT_EQ(storage.Open(&bytes, 0x12), S_OK);
     platform::OleDataCache cache;
     platform::FORMATETC format{platform::CF_METAFILEPICT, nullptr, platform::DVASPECT_CONTENT, -1,
                                platform::TYMED_MFPICT};
-    ASSERT_EQ(cache.Cache(format, platform::ADVFCACHE_FORCEBUILTIN, nullptr), S_OK);
+    EXPECT_EQ(cache.Cache(format, platform::ADVFCACHE_FORCEBUILTIN, nullptr), S_OK);
     const Bytes wmf = TinyMetafile();
     HGLOBAL pict = platform::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, platform::kMetafilePictBytes);
     auto* p = static_cast<std::uint8_t*>(platform::GlobalLock(pict));
     le::PutU32(p, 0, 8), le::PutU32(p, 4, 2540), le::PutU32(p, 8, 1270);
     platform::PutMetafileHandle(p, platform::SetMetaFileBitsEx(wmf.size(), wmf.data()));
     platform::GlobalUnlock(pict);
-    ASSERT_EQ(cache.SetData(format, {platform::TYMED_MFPICT, pict, nullptr}, true), S_OK);
-    ASSERT_EQ(cache.InitNew(&storage), S_OK);
-    ASSERT_EQ(cache.Save(&storage, false), S_OK);
-    ASSERT_EQ(storage.Commit(), S_OK);
+    EXPECT_EQ(cache.SetData(format, {platform::TYMED_MFPICT, pict, nullptr}, true), S_OK);
+    EXPECT_EQ(cache.InitNew(&storage), S_OK);
+    EXPECT_EQ(cache.Save(&storage, false), S_OK);
+    EXPECT_EQ(storage.Commit(), S_OK);
     EXPECT_EQ(bytes.Block(), block) << "the block keeps its handle when it grows";
-    ASSERT_EQ(bytes.Size(), platform::GlobalSize(block));
-
-    Bytes saved(bytes.Size());
+    EXPECT_EQ(bytes.Size(), platform::GlobalSize(block));
+    saved.resize(bytes.Size());
     std::memcpy(saved.data(), platform::GlobalLock(block), saved.size());
     platform::GlobalUnlock(block);
-    testsupport::ExpectIndependentReaderAgrees(saved);
-    CompoundFile cf;
-    ASSERT_TRUE(cf.Open(saved.data(), saved.size()));
-    EXPECT_EQ(std::memcmp(cf.Properties(0), kProperties, 36), 0);
-    const auto list = platform::ListPresentations(cf, 10);
-    ASSERT_EQ(list.size(), 1u) << "the first presentation is replaced";
-    EXPECT_EQ(cf.Name(list[0].stream), u"\u0002OlePres000");
-    EXPECT_EQ(list[0].format, platform::CF_METAFILEPICT);
-    EXPECT_EQ(list[0].aspect, platform::DVASPECT_CONTENT);
-    Bytes data;
-    ASSERT_TRUE(platform::ReadPresentationData(cf, list[0], data));
-    EXPECT_EQ(data, wmf);
-    Bytes head;
-    ASSERT_TRUE(cf.ReadStream(list[0].stream, head, 40));
-    // Format, device, aspect, index, advise flags, reserved, extents, size.
-    const std::uint32_t expected[10] = {0xFFFFFFFFu, 3, 4, 1, 0xFFFFFFFFu, 0x10, 0, 2540, 1270,
-                                        static_cast<std::uint32_t>(wmf.size())};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(le::U32(head.data(), 4 * i), expected[i]) << i;
-    // The object's other streams stay, its other presentation too.
-    for (const char16_t* name : {u"\u0001CompObj", u"Native", u"\u0002OlePres001"}) {
-      Bytes was, now;
-      CompoundFile old;
-      ASSERT_TRUE(old.Open(original.data(), original.size()));
-      ASSERT_TRUE(old.ReadStream(old.FindRootStream(name), was));
-      ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(name), now));
-      EXPECT_EQ(now, was);
-    }
-    EXPECT_EQ(cf.RootStreams().size(), 4u);
-    EXPECT_EQ(cf.Children(0).size(), 5u) << "the storage below stays";
   }
   platform::GlobalFree(block);
   EXPECT_EQ(platform::GlobalBlockCount(), blocks_before) << "the cache freed the picture block";
+  testsupport::ExpectIndependentReaderAgrees(saved);
+  return saved;
+}
+
+TEST(OleDataCache, SavesTheMetafileAsItsPresentationAndKeepsTheOthers) {
+  const Bytes original = ObjectStorage();
+  const Bytes saved = SavedWithMetafile(original);
+  const Bytes wmf = TinyMetafile();
+  CompoundFile cf;
+  ASSERT_TRUE(cf.Open(saved.data(), saved.size()));
+  EXPECT_EQ(std::memcmp(cf.Properties(0), kProperties, 36), 0);
+  const auto list = platform::ListPresentations(cf, 10);
+  ASSERT_EQ(list.size(), 2u) << "the old metafile is replaced, the bitmap stays";
+  EXPECT_EQ(cf.Name(list[1].stream), u"\u0002OlePres001");
+  EXPECT_EQ(list[1].format, platform::CF_METAFILEPICT);
+  EXPECT_EQ(list[1].aspect, platform::DVASPECT_CONTENT);
+  Bytes data;
+  ASSERT_TRUE(platform::ReadPresentationData(cf, list[1], data));
+  EXPECT_EQ(data, wmf);
+  Bytes head;
+  ASSERT_TRUE(cf.ReadStream(list[1].stream, head, 40));
+  // Format, device, aspect, index, advise flags, reserved, extents, size.
+  const std::uint32_t expected[10] = {0xFFFFFFFFu, 3, 4, 1, 0xFFFFFFFFu, 0x10, 0, 2540, 1270,
+                                      static_cast<std::uint32_t>(wmf.size())};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(le::U32(head.data(), 4 * i), expected[i]) << i;
+  // The object's other streams stay, its other presentation too.
+  for (const char16_t* name : {u"\u0001CompObj", u"Native", u"\u0002OlePres000"}) {
+    Bytes was, now;
+    CompoundFile old;
+    ASSERT_TRUE(old.Open(original.data(), original.size()));
+    ASSERT_TRUE(old.ReadStream(old.FindRootStream(name), was));
+    ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(name), now));
+    EXPECT_EQ(now, was);
+  }
+  EXPECT_EQ(cf.RootStreams().size(), 4u);
+  EXPECT_EQ(cf.Children(0).size(), 5u) << "the storage below stays";
+}
+
+// Where the presentation goes: over the first content metafile, or else as
+// the lowest number not in use; no other stream changes.
+TEST(OleDataCache, TheMetafileReplacesOnlyAContentMetafile) {
+  const Bytes garbage = Pattern(80, 6);
+  const Bytes icon = testsupport::PresentationStream(platform::kClipboardMetafilePict, 4, Pattern(20, 7));
+  const Bytes content = testsupport::PresentationStream(platform::kClipboardMetafilePict, 1, Pattern(20, 8));
+  const Bytes bitmap = testsupport::PresentationStream(platform::kClipboardDib, 1, Pattern(20, 9));
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, Bytes>> streams;  // by number
+    int written;
+  };
+  const Case cases[] = {
+      {"no presentation", {}, 0},
+      {"an unreadable one and an icon", {{0, garbage}, {1, icon}}, 2},
+      {"a content metafile after a gap", {{2, content}, {0, bitmap}}, 2},
+      {"two content metafiles", {{3, content}, {1, content}}, 1},
+      {"a bitmap at 1", {{1, bitmap}}, 0},
+  };
+  const auto name_of = [](int number) {
+    std::u16string name(platform::kPresentationPrefix);
+    for (const int d : {100, 10, 1}) name.push_back(static_cast<char16_t>(u'0' + number / d % 10));
+    return name;
+  };
+  for (const Case& c : cases) {
+    CompoundFileWriter writer;
+    writer.AddStream(CompoundFileWriter::kRoot, u"Native", Pattern(10, 1));
+    for (const auto& [number, bytes] : c.streams) writer.AddStream(CompoundFileWriter::kRoot, name_of(number), bytes);
+    Bytes original;
+    writer.Write(original);
+    const Bytes saved = SavedWithMetafile(original);
+    CompoundFile cf;
+    ASSERT_TRUE(cf.Open(saved.data(), saved.size())) << c.what;
+    Bytes now;
+    for (const auto& [number, bytes] : c.streams) {
+      if (number == c.written) continue;
+      ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(name_of(number)), now)) << c.what;
+      EXPECT_EQ(now, bytes) << c.what << ": " << number << " stays";
+    }
+    ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(name_of(c.written)), now)) << c.what;
+    std::uint32_t format = 0, aspect = 0;
+    ASSERT_TRUE(platform::ReadPresentationKind(now, format, aspect)) << c.what;
+    EXPECT_EQ(format, platform::CF_METAFILEPICT) << c.what;
+    EXPECT_EQ(aspect, platform::DVASPECT_CONTENT) << c.what;
+    EXPECT_EQ(le::U32(now.data(), 36), TinyMetafile().size()) << c.what;
+    const std::size_t count = c.streams.size() + (std::any_of(c.streams.begin(), c.streams.end(),
+                                                               [&](const auto& s) { return s.first == c.written; })
+                                                      ? 0
+                                                      : 1);
+    EXPECT_EQ(cf.RootStreams().size(), count + 1) << c.what;
+  }
 }
 
 TEST(OleStorage, OpenRefusesOtherModesAndDamagedFiles) {
