@@ -3,7 +3,9 @@
 // UTF-8 (65001) and Windows-1252 are converted by hand; 1252 uses the
 // filter's fixed table, in which the five bytes that Windows-1252 leaves
 // unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the code points of the
-// same value. Every other code page goes through the C library's iconv.
+// same value. Every other code page goes through the system's converter: the
+// C library's iconv on Linux, MultiByteToWideChar and WideCharToMultiByte
+// (without best-fit mappings) on Windows.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,8 @@ constexpr unsigned CP_THREAD_ACP = 3;  // the ANSI code page as well
 constexpr unsigned CP_WINDOWS_1252 = 1252;
 constexpr unsigned CP_UTF8 = 65001;
 
-// The system's ANSI code page: 1252 unless SetAnsiCodePage chose another.
+// The ANSI code page that SetAnsiCodePage chose; otherwise the system's on
+// Windows, and 1252 on Linux.
 unsigned GetACP();
 
 // Makes `code_page` the system's ANSI code page; false (and no change) when

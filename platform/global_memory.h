@@ -1,6 +1,7 @@
 // Global memory blocks: the blocks that the filter and its host exchange.
 //
-// A block is named by an opaque handle taken from a process-wide table; the
+// On Windows these are the system's global memory functions. On Linux a
+// block is named by an opaque handle taken from a process-wide table; the
 // handle is never an address. Every function is safe to call with any value:
 // a handle that is not in the table is answered as invalid.
 #pragma once
@@ -38,7 +39,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, unsigned flags);
 // Frees the block; null on success, the handle itself when it is invalid.
 HGLOBAL GlobalFree(HGLOBAL handle);
 
-// The number of blocks currently allocated (for leak checks in tests).
+// The number of blocks that GlobalAlloc made and GlobalFree has not freed
+// yet (for leak checks in tests).
 std::size_t GlobalBlockCount();
 
 }  // namespace platform

@@ -4,13 +4,21 @@
 
 namespace platform {
 namespace {
-std::atomic<int> g_horizontal{96};
-std::atomic<int> g_vertical{96};
+// 0: not set by a test.
+std::atomic<int> g_horizontal{0};
+std::atomic<int> g_vertical{0};
 }  // namespace
 
 void GetScreenResolution(int* horizontal, int* vertical) {
-  *horizontal = g_horizontal.load(std::memory_order_relaxed);
-  *vertical = g_vertical.load(std::memory_order_relaxed);
+  const int h = g_horizontal.load(std::memory_order_relaxed);
+  const int v = g_vertical.load(std::memory_order_relaxed);
+  if (h > 0 && v > 0) {
+    *horizontal = h;
+    *vertical = v;
+  } else if (!SystemScreenResolution(horizontal, vertical)) {
+    *horizontal = 96;
+    *vertical = 96;
+  }
 }
 
 void SetScreenResolutionForTesting(int horizontal, int vertical) {

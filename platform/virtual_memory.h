@@ -15,10 +15,14 @@ struct MemoryRegion {
   bool committed = false;  // mapped at all
   bool readable = false;
   bool writable = false;
+  // The answer stops at `end` without knowing whether the region goes on: a
+  // query at `end` tells. A query that probes page by page answers so.
+  bool partial = false;
 };
 
-// Answers which region holds an address. The default answers from the
-// process's memory map; tests may install their own.
+// Answers which region holds an address. The default asks the system (the
+// process's memory map on Linux, VirtualQuery on Windows); tests may install
+// their own.
 class VirtualMemoryQuery {
  public:
   virtual ~VirtualMemoryQuery() = default;
@@ -31,19 +35,21 @@ class VirtualMemoryQuery {
 // The query in use; never null.
 VirtualMemoryQuery& CurrentVirtualMemoryQuery();
 
-// Installs a query (null restores the process map). Not for use while calls
-// are running on other threads.
+// Installs a query (null restores the system's). Not for use while calls are
+// running on other threads.
 void SetVirtualMemoryQuery(VirtualMemoryQuery* query);
 
 // Copies up to `bytes` bytes from `source` without ever faulting; returns the
 // number of bytes copied, which stops short where memory cannot be read.
 std::size_t ReadMemorySafely(const void* source, void* target, std::size_t bytes);
 
-// Blocks of at least kLargeBlockBytes may be mapped on their own, aligned to
-// 2 MiB and advised for large pages: a block that is about to be filled then
-// costs one page fault for every 2 MiB rather than for every 4 KiB. Only
-// such mappings of the filter's own are advised, never memory of the
-// process's allocator, which the host shares.
+// Blocks of at least kLargeBlockBytes may be mapped on their own. On Linux
+// they are aligned to 2 MiB and advised for large pages: a block that is
+// about to be filled then costs one page fault for every 2 MiB rather than
+// for every 4 KiB. Only such mappings of the filter's own are advised, never
+// memory of the process's allocator, which the host shares. On Windows they
+// are plain VirtualAlloc blocks (large pages there need a privilege that
+// hosts do not hold).
 constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
 // A zero-filled block of `bytes` (more than 0); null when it cannot be mapped.
 void* MapLargeBlock(std::size_t bytes);
@@ -52,8 +58,8 @@ void* MapLargeBlock(std::size_t bytes);
 void UnmapLargeBlock(void* memory, std::size_t bytes);
 // The block with its size changed from `old_bytes` to `new_bytes` (more than
 // 0): the content is kept up to the smaller size, the pages of any growth are
-// zero-filled, and its start stays 2 MiB aligned. Null when it cannot be
-// remapped; the block is then unchanged.
+// zero-filled, and on Linux its start stays 2 MiB aligned. Null when it
+// cannot be remapped; the block is then unchanged.
 void* RemapLargeBlock(void* memory, std::size_t old_bytes, std::size_t new_bytes);
 
 // Blocks that take their memory from malloc while they are small and from a

@@ -1,6 +1,13 @@
 // Basic handle, result and flag types of the host interface, as the filter
-// sees them on this platform. Handles are opaque values; nothing here is a
-// pointer that may be dereferenced.
+// sees them. Handles are opaque values; nothing here is a pointer that may be
+// dereferenced.
+//
+// The filter's code uses these names on every system. Only the Windows
+// backends of the platform layer (the files named *_win32.cpp) include the
+// system's <windows.h>, and always after the filter's own headers: the types
+// here are the system's types, so both declarations agree, and the system's
+// macros that come later with the same names (S_OK, GMEM_MOVEABLE,
+// INVALID_HANDLE_VALUE, CP_ACP...) have the same values.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +15,13 @@
 
 using HGLOBAL = void*;
 using HANDLE = void*;
-using HWND = void*;
+struct HWND__;
+using HWND = HWND__*;
+#if defined(_WIN32)
+using HRESULT = long;  // 32 bits there
+#else
 using HRESULT = std::int32_t;
+#endif
 using BOOL = int;
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));

@@ -1,6 +1,6 @@
-// Messages to a host window. There is no window system here: a host that
-// has one installs its own WindowMessages; without it no handle names a
-// window and no message is answered.
+// Messages to a host window. On Windows they go to the system's windows; on
+// Linux there is no window system, so that no handle names a window and no
+// message is answered unless a host installs its own WindowMessages.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,11 @@ class WindowMessages {
   virtual std::intptr_t SendMessage(HWND window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) = 0;
 };
 
-// Installs the window system the calls below use (null: none, the default)
-// and returns the one installed before.
+// The system's own windows; null where there is no window system.
+WindowMessages* SystemWindowMessages();
+
+// Installs the window system the calls below use (null: the system's, the
+// default) and returns the one installed before.
 WindowMessages* SetWindowMessages(WindowMessages* messages);
 
 // False without a window system.

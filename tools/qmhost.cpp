@@ -1,5 +1,6 @@
-// qmhost: plays the host of the filter. It loads libqmdocx.so, builds the
-// host's records, calls the exported functions and prints what comes back.
+// qmhost: plays the host of the filter. It loads libqmdocx.so (qmdocx.dll
+// on Windows), builds the host's records, calls the exported functions and
+// prints what comes back.
 //
 //   qmhost [--lib PATH] info
 //   qmhost dump FILE    # lists the host document block in FILE
@@ -10,11 +11,6 @@
 // The exit status is the filter's result code (for dump: the code of a
 // malformed block), 64 for a usage error, 70 when the library cannot be
 // loaded, 74 when an exported package cannot be written.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +26,7 @@
 #include "platform/win_types.h"
 #include "tools/content_summary.h"
 #include "tools/host_block_dump.h"
+#include "tools/host_loader.h"
 
 namespace {
 
@@ -50,34 +47,32 @@ struct Filter {
   HGLOBAL (*GlobalFree)(HGLOBAL) = nullptr;
 };
 
-std::string DefaultLibraryPath() {
-  std::vector<char> path(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return "libqmdocx.so";
-  std::string self(path.data(), static_cast<std::size_t>(n));
-  const std::size_t slash = self.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/libqmdocx.so";
-}
-
 template <class F>
 bool Resolve(void* library, const char* name, F* out) {
-  *out = reinterpret_cast<F>(::dlsym(library, name));
+  *out = reinterpret_cast<F>(host::FindExport(library, name));
   if (!*out) std::fprintf(stderr, "qmhost: %s not exported\n", name);
   return *out != nullptr;
 }
 
 bool Load(const std::string& path, Filter* filter) {
-  filter->library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string error;
+  filter->library = host::OpenLibrary(path, &error);
   if (!filter->library) {
-    std::fprintf(stderr, "qmhost: cannot load %s: %s\n", path.c_str(), ::dlerror());
+    std::fprintf(stderr, "qmhost: cannot load %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
   void* l = filter->library;
-  return Resolve(l, "GetFilterInfo", &filter->GetFilterInfo) && Resolve(l, "QM_Import", &filter->QM_Import) &&
-         Resolve(l, "QM_Export", &filter->QM_Export) && Resolve(l, "QMGlobalAlloc", &filter->GlobalAlloc) &&
-         Resolve(l, "QMGlobalLock", &filter->GlobalLock) && Resolve(l, "QMGlobalUnlock", &filter->GlobalUnlock) &&
-         Resolve(l, "QMGlobalSize", &filter->GlobalSize) && Resolve(l, "QMGlobalFlags", &filter->GlobalFlags) &&
-         Resolve(l, "QMGlobalFree", &filter->GlobalFree);
+  host::GlobalMemory memory;
+  if (!Resolve(l, "GetFilterInfo", &filter->GetFilterInfo) || !Resolve(l, "QM_Import", &filter->QM_Import) ||
+      !Resolve(l, "QM_Export", &filter->QM_Export) || !host::LoadGlobalMemory(l, &memory))
+    return false;
+  filter->GlobalAlloc = memory.Alloc;
+  filter->GlobalLock = memory.Lock;
+  filter->GlobalUnlock = memory.Unlock;
+  filter->GlobalSize = memory.Size;
+  filter->GlobalFlags = memory.Flags;
+  filter->GlobalFree = memory.Free;
+  return true;
 }
 
 int CommandInfo(const Filter& filter) {
@@ -155,36 +150,29 @@ int CommandExport(const Filter& filter, std::vector<std::string> args) {
     std::memcpy(filter.GlobalLock(document), bytes.data(), bytes.size());
     filter.GlobalUnlock(document);
   }
-  const int out = ::open(args[1].c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) {
+  const HANDLE out = host::OpenFile(args[1], true);
+  if (out == INVALID_HANDLE_VALUE) {
     filter.GlobalFree(document);
     std::fprintf(stderr, "qmhost: cannot write %s\n", args[1].c_str());
     return kUsage;
   }
   HGLOBAL package = nullptr;
   std::uint32_t size = 0;
-  const HANDLE file = to_file ? reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(out))
-                              : reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+  const HANDLE file = to_file ? out : INVALID_HANDLE_VALUE;
   const std::uint16_t result = filter.QM_Export(document, file, to_file ? nullptr : &package, nullptr, &size);
   filter.GlobalFree(document);
   if (package) {
-    const auto* data = static_cast<const char*>(filter.GlobalLock(package));
-    const std::size_t length = filter.GlobalSize(package);
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t put = ::write(out, data + done, length - done);
-      if (put <= 0) break;
-      done += static_cast<std::size_t>(put);
-    }
+    const void* data = filter.GlobalLock(package);
+    const bool written = host::WriteFile(out, data, filter.GlobalSize(package));
     filter.GlobalUnlock(package);
     filter.GlobalFree(package);
-    if (done != length) {
-      ::close(out);
+    if (!written) {
+      host::CloseFile(out);
       std::fprintf(stderr, "qmhost: cannot write %s\n", args[1].c_str());
       return kWriteFailed;
     }
   }
-  ::close(out);
+  host::CloseFile(out);
   std::printf("result %u\n", result);
   std::printf("package size %u\n", size);
   if (result == 0) PrintPackageSummary(args[1]);
@@ -228,18 +216,17 @@ std::string Quoted(const char16_t* text, std::size_t length) {
 class ExactMemory {
  public:
   explicit ExactMemory(const std::vector<std::uint8_t>& bytes) {
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t page = host::PageSize();
     const std::size_t pages = (bytes.size() + page - 1) / page;
     size_ = (pages + 1) * page;
-    void* region = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED) return;
-    region_ = static_cast<std::uint8_t*>(region);
-    ::mprotect(region_ + pages * page, page, PROT_NONE);
+    region_ = static_cast<std::uint8_t*>(host::MapPages(size_));
+    if (!region_) return;
+    host::ProtectPagesNoAccess(region_ + pages * page, page);
     data_ = region_ + pages * page - bytes.size();
     if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
   }
   ~ExactMemory() {
-    if (region_) ::munmap(region_, size_);
+    if (region_) host::UnmapPages(region_, size_);
   }
   ExactMemory(const ExactMemory&) = delete;
   ExactMemory& operator=(const ExactMemory&) = delete;
@@ -268,8 +255,7 @@ int ImportPackage(const Filter& filter, const std::vector<std::uint8_t>& package
   std::uint8_t slot[8] = {};
   le::PutU16(slot, 0, static_cast<std::uint16_t>(version));
   HGLOBAL input = nullptr;
-  HANDLE file = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
-  int descriptor = -1;
+  HANDLE file = INVALID_HANDLE_VALUE;
   std::unique_ptr<ExactMemory> memory;
   if (from == "global") {
     input = filter.GlobalAlloc(0x2, package.size());
@@ -279,9 +265,8 @@ int ImportPackage(const Filter& filter, const std::vector<std::uint8_t>& package
       filter.GlobalUnlock(input);
     }
   } else if (from == "file") {
-    descriptor = ::open(path.c_str(), O_RDONLY);
-    if (descriptor < 0) return kUsage;
-    file = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor));
+    file = host::OpenFile(path, false);
+    if (file == INVALID_HANDLE_VALUE) return kUsage;
   } else {
     memory = std::make_unique<ExactMemory>(package);
     if (!memory->Data()) return kNoLibrary;
@@ -289,7 +274,7 @@ int ImportPackage(const Filter& filter, const std::vector<std::uint8_t>& package
   outcome->result = filter.QM_Import(input, file, memory ? memory->Data() : nullptr, slot, outcome->params.data(),
                                      nullptr);
   if (input) filter.GlobalFree(input);
-  if (descriptor >= 0) ::close(descriptor);
+  host::CloseFile(file);
   if (HGLOBAL block = le::Pointer(slot, 0)) {
     const auto* data = static_cast<const std::uint8_t*>(filter.GlobalLock(block));
     outcome->block.assign(data, data + filter.GlobalSize(block));
@@ -411,25 +396,24 @@ int CommandRoundTrip(const Filter& filter, const std::vector<std::string>& args)
   std::printf("import\n");
   PrintImportSummary(outcome);
   if (outcome.result != 0) return outcome.result;
-  char temporary[] = "/tmp/qmhost-XXXXXX";
-  const int descriptor = ::mkstemp(temporary);
-  if (descriptor < 0) return kWriteFailed;
-  ::close(descriptor);
+  const std::string temporary = host::TemporaryFilePath();
+  if (temporary.empty()) return kWriteFailed;
   int result = kWriteFailed;
   if (WriteWholeFile(temporary, outcome.block)) {
     std::printf("export\n");
     std::fflush(stdout);
     result = CommandExport(filter, {temporary, args[1]});
   }
-  ::unlink(temporary);
+  host::RemoveFile(temporary);
   return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::PrepareProcess();
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string library = DefaultLibraryPath();
+  std::string library = host::DefaultLibraryPath();
   if (const char* env = std::getenv("QMHOST_LIBRARY")) library = env;
   if (args.size() >= 2 && args[0] == "--lib") {
     library = args[1];

@@ -36,9 +36,19 @@ bool IsBadWriteRange(const void* pointer, std::size_t bytes) { return IsBadRange
 std::size_t ReadableBytesAt(const void* pointer) {
   if (!pointer) return 0;
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(pointer);
+  platform::VirtualMemoryQuery& query = platform::CurrentVirtualMemoryQuery();
   platform::MemoryRegion region;
-  if (!platform::CurrentVirtualMemoryQuery().Query(at, &region)) return 0;
+  if (!query.Query(at, &region)) return 0;
   if (!region.committed || !region.readable || region.end <= at) return 0;
+  // A query that answers in parts is asked on while the protection stays.
+  while (region.partial) {
+    platform::MemoryRegion next;
+    if (!query.Query(region.end, &next) || !next.committed || !next.readable || next.writable != region.writable ||
+        next.end <= region.end)
+      break;
+    region.end = next.end;
+    region.partial = next.partial;
+  }
   return region.end - at;
 }
 

@@ -58,7 +58,7 @@ class FilterParams {
   std::uint32_t Background() const { return le::U32(p_, kBackground); }
   std::uint32_t Options() const { return le::U32(p_, kOptions); }
   const char16_t* DocumentPath() const { return static_cast<const char16_t*>(le::Pointer(p_, kDocumentPath)); }
-  HWND HostWindow() const { return le::Pointer(p_, kHostWindow); }
+  HWND HostWindow() const { return static_cast<HWND>(le::Pointer(p_, kHostWindow)); }
   const char16_t* FieldKeywords() const { return static_cast<const char16_t*>(le::Pointer(p_, kFieldKeywords)); }
 
   void SetPageWidth(std::uint32_t v) { le::PutU32(p_, kPageWidth, v); }

@@ -1,9 +1,7 @@
 // QM_Export: the checks before anything is written, the delivery of the
 // package to a file or through the result slot, the size, and failures that
 // must deliver nothing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -19,11 +17,13 @@
 #include "platform/file_io.h"
 #include "support/error_code.h"
 #include "support/test_support.h"
+#include "support/test_system.h"
 
 namespace exportfx {
 namespace {
 
 using testsupport::CodeOf;
+using Pages = testsupport::TestPages;
 
 Bytes Document(std::uint16_t version = 1800) {
   TestBlock block;
@@ -34,8 +34,6 @@ Bytes Document(std::uint16_t version = 1800) {
   doc.AddPageFormat();
   return doc.Build();
 }
-
-HANDLE FileHandle(int fd) { return platform::HandleFromDescriptor(fd); }
 
 bool IsZip(const std::uint8_t* bytes, std::size_t size) {
   ZipPackage zip;
@@ -105,7 +103,7 @@ TEST(ExportCall, WithoutAFileTheSlotMustBeWritable) {
   EXPECT_EQ(size, 77u) << "a failed call leaves the size alone";
 
   Pages read_only(1);
-  read_only.Protect(PROT_READ);
+  ASSERT_TRUE(read_only.Protect(0, 1, Pages::Access::kRead));
   EXPECT_EQ(QM_Export(document, INVALID_HANDLE_VALUE, reinterpret_cast<HGLOBAL*>(read_only.Data()), nullptr, &size),
             5);
   EXPECT_EQ(le::U64(read_only.Data(), 0), 0u);
@@ -137,14 +135,14 @@ TEST(ExportCall, ReturnsThePackageThroughTheSlotWithItsSize) {
 TEST(ExportCall, WritesToTheFileFromItsCurrentPositionAndCutsTheRest) {
   testsupport::TempFile file("out.docx");
   testsupport::WriteBinaryFile(file.Path(), Bytes(200000, 'X'));
-  const int fd = ::open(file.Path().c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
+  const HANDLE out = testsupport::OpenFileHandle(file.Path(), testsupport::FileAccess::kReadWrite);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(platform::SetFilePosition(out, 5));
   HGLOBAL document = ToGlobal(Document());
   HGLOBAL slot = nullptr;
   std::uint32_t size = 0;
-  EXPECT_EQ(QM_Export(document, FileHandle(fd), &slot, nullptr, &size), 0);
-  ::close(fd);
+  EXPECT_EQ(QM_Export(document, out, &slot, nullptr, &size), 0);
+  testsupport::CloseFileHandle(out);
   platform::GlobalFree(document);
   EXPECT_EQ(slot, nullptr) << "with a file the slot is not used";
   const Bytes written = testsupport::ReadBinaryFile(file.Path());
@@ -155,31 +153,30 @@ TEST(ExportCall, WritesToTheFileFromItsCurrentPositionAndCutsTheRest) {
 
 TEST(ExportCall, AFileThatCannotBeCutOrWrittenGivesFive) {
   HGLOBAL document = ToGlobal(Document());
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
+  HANDLE pipe_in = INVALID_HANDLE_VALUE;
+  HANDLE pipe_out = INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(testsupport::MakePipe(&pipe_out, &pipe_in));
   std::uint32_t size = 99;
-  EXPECT_EQ(QM_Export(document, FileHandle(pipe_ends[1]), nullptr, nullptr, &size), 5);
+  EXPECT_EQ(QM_Export(document, pipe_in, nullptr, nullptr, &size), 5);
   EXPECT_EQ(size, 99u);
-  ::fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
-  char byte;
-  EXPECT_EQ(::read(pipe_ends[0], &byte, 1), -1) << "nothing reached the pipe";
-  ::close(pipe_ends[0]);
-  ::close(pipe_ends[1]);
+  EXPECT_TRUE(testsupport::PipeIsEmpty(pipe_out)) << "nothing reached the pipe";
+  testsupport::CloseFileHandle(pipe_out);
+  testsupport::CloseFileHandle(pipe_in);
 
   testsupport::TempFile file("read-only");
   testsupport::WriteBinaryFile(file.Path(), Bytes(10, 'X'));
-  const int fd = ::open(file.Path().c_str(), O_RDONLY);
-  EXPECT_EQ(QM_Export(document, FileHandle(fd), nullptr, nullptr, nullptr), 5);
-  ::close(fd);
+  const HANDLE read_only = testsupport::OpenFileHandle(file.Path(), testsupport::FileAccess::kRead);
+  EXPECT_EQ(QM_Export(document, read_only, nullptr, nullptr, nullptr), 5);
+  testsupport::CloseFileHandle(read_only);
   EXPECT_EQ(testsupport::ReadBinaryFile(file.Path()).size(), 10u);
-  // A descriptor that is not open.
-  EXPECT_EQ(QM_Export(document, FileHandle(1000000), nullptr, nullptr, nullptr), 5);
+  // A handle that names no open file.
+  EXPECT_EQ(QM_Export(document, testsupport::ClosedFileHandle(), nullptr, nullptr, nullptr), 5);
   platform::GlobalFree(document);
 }
 
 TEST(ExportCall, UnreadableParametersAreIgnored) {
   Pages pages(1);
-  pages.Protect(PROT_NONE);
+  ASSERT_TRUE(pages.Protect(0, 1, Pages::Access::kNone));
   const ExportResult result = Export(Document(), pages.Data());
   EXPECT_EQ(result.code, 0);
   EXPECT_FALSE(result.package.empty());
@@ -189,7 +186,7 @@ TEST(ExportCall, AnUnwritableSizePointerIsNotWritten) {
   HGLOBAL document = ToGlobal(Document());
   HGLOBAL package = nullptr;
   Pages pages(1);
-  pages.Protect(PROT_READ);
+  ASSERT_TRUE(pages.Protect(0, 1, Pages::Access::kRead));
   EXPECT_EQ(QM_Export(document, INVALID_HANDLE_VALUE, &package, nullptr, reinterpret_cast<std::uint32_t*>(pages.Data())),
             0);
   EXPECT_NE(package, nullptr);

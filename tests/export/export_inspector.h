@@ -3,9 +3,6 @@
 // read through the friend CFExportInspector.
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <memory>
 #include <vector>
 
@@ -95,24 +92,6 @@ class ExportUnderTest {
   HGLOBAL slot_ = nullptr;
   std::uint32_t size_ = 0;
   std::shared_ptr<CFExport> export_;
-};
-
-// Pages of memory whose protection a test chooses.
-class Pages {
- public:
-  explicit Pages(std::size_t count) : size_(count * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
-    base_ = static_cast<std::uint8_t*>(
-        ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  }
-  ~Pages() { ::munmap(base_, size_); }
-  Pages(const Pages&) = delete;
-  Pages& operator=(const Pages&) = delete;
-  std::uint8_t* Data() const { return base_; }
-  void Protect(int protection) { ::mprotect(base_, size_, protection); }
-
- private:
-  std::size_t size_;
-  std::uint8_t* base_;
 };
 
 }  // namespace exportfx

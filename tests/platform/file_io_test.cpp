@@ -1,10 +1,9 @@
 #include "platform/file_io.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/test_support.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -12,9 +11,8 @@ using namespace platform;
 
 TEST(FileIo, WriteReadPositionSizeAndCut) {
   testsupport::TempFile file;
-  const int fd = ::open(file.Path().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  HANDLE h = HandleFromDescriptor(fd);
+  HANDLE h = testsupport::OpenFileHandle(file.Path(), testsupport::FileAccess::kCreate);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
   std::size_t n = 0;
   EXPECT_TRUE(WriteFile(h, "abcdefgh", 8, &n));
   EXPECT_EQ(n, 8u);
@@ -30,7 +28,7 @@ TEST(FileIo, WriteReadPositionSizeAndCut) {
   EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n));
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(std::string(buffer, 2), "bc");
-  ::close(fd);
+  testsupport::CloseFileHandle(h);
 }
 
 TEST(FileIo, InvalidHandlesFail) {
@@ -42,10 +40,30 @@ TEST(FileIo, InvalidHandlesFail) {
   EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, &c, 1, &n));
   EXPECT_FALSE(GetFileSize(INVALID_HANDLE_VALUE, &v));
   EXPECT_FALSE(SetEndOfFile(INVALID_HANDLE_VALUE));
-  // A read-only descriptor cannot be written.
-  const int fd = ::open("/dev/null", O_RDONLY);
-  EXPECT_FALSE(WriteFile(HandleFromDescriptor(fd), "a", 1, &n));
-  ::close(fd);
+  EXPECT_FALSE(WriteFile(testsupport::ClosedFileHandle(), "a", 1, &n));
+  // A file opened for reading only cannot be written.
+  const HANDLE read_only = testsupport::OpenFileHandle(testsupport::NullDevicePath(), testsupport::FileAccess::kRead);
+  ASSERT_NE(read_only, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WriteFile(read_only, "a", 1, &n));
+  testsupport::CloseFileHandle(read_only);
+}
+
+// A pipe takes writes but has no position, size or end to cut.
+TEST(FileIo, PipesHaveNoPosition) {
+  HANDLE out = INVALID_HANDLE_VALUE;
+  HANDLE in = INVALID_HANDLE_VALUE;
+  ASSERT_TRUE(testsupport::MakePipe(&out, &in));
+  std::uint64_t v = 0;
+  EXPECT_FALSE(GetFilePosition(in, &v));
+  EXPECT_FALSE(SetFilePosition(in, 0));
+  EXPECT_FALSE(SetEndOfFile(in));
+  std::size_t n = 0;
+  EXPECT_TRUE(WriteFile(in, "ab", 2, &n));
+  char buffer[2] = {};
+  EXPECT_TRUE(ReadFile(out, buffer, 2, &n));
+  EXPECT_EQ(std::string(buffer, 2), "ab");
+  testsupport::CloseFileHandle(in);
+  testsupport::CloseFileHandle(out);
 }
 
 }  // namespace

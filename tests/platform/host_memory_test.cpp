@@ -2,33 +2,31 @@
 #include "foundation/entry/host_memory.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "platform/virtual_memory.h"
+#include "support/test_system.h"
 
 namespace {
 
+using Access = testsupport::TestPages::Access;
+
+// Three pages of 'x', whose protection each test sets page by page.
 class Pages : public ::testing::Test {
  protected:
-  void SetUp() override {
-    page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    base_ = static_cast<std::uint8_t*>(
-        ::mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(base_, MAP_FAILED);
+  Pages() : pages_(3), page_(testsupport::TestPages::PageSize()), base_(pages_.Data()) {
     std::memset(base_, 'x', 3 * page_);
   }
-  void TearDown() override { ::munmap(base_, 3 * page_); }
-  void Protect(int page, int protection) { ASSERT_EQ(::mprotect(base_ + page * page_, page_, protection), 0); }
+  void Protect(int page, Access access) { ASSERT_TRUE(pages_.Protect(page, 1, access)); }
 
-  std::size_t page_ = 0;
-  std::uint8_t* base_ = nullptr;
+  testsupport::TestPages pages_;
+  std::size_t page_;
+  std::uint8_t* base_;
 };
 
 TEST_F(Pages, ReadRangeStopsAtAnInaccessiblePage) {
-  Protect(1, PROT_NONE);
+  Protect(1, Access::kNone);
   EXPECT_TRUE(IsBadReadRange(base_ + page_ - 100, 200));
   EXPECT_FALSE(IsBadReadRange(base_ + page_ - 100, 100));
   EXPECT_EQ(ReadableBytesAt(base_ + page_ - 10), 10u);
@@ -36,14 +34,14 @@ TEST_F(Pages, ReadRangeStopsAtAnInaccessiblePage) {
 }
 
 TEST_F(Pages, UnmappedPagesAreBad) {
-  ASSERT_EQ(::munmap(base_ + page_, page_), 0);
+  ASSERT_TRUE(pages_.Release(1));
   EXPECT_TRUE(IsBadReadRange(base_ + page_ - 100, 200));
   EXPECT_TRUE(IsBadWriteRange(base_ + page_, 1));
   EXPECT_EQ(ReadableBytesAt(base_ + page_), 0u);
 }
 
 TEST_F(Pages, ReadOnlyPagesCanBeReadNotWritten) {
-  Protect(1, PROT_READ);
+  Protect(1, Access::kRead);
   EXPECT_TRUE(IsBadWriteRange(base_ + page_, 16));
   EXPECT_TRUE(IsBadWriteRecord(base_ + page_ - 8, 16));
   EXPECT_FALSE(IsBadReadRange(base_ + page_, 16));
@@ -60,7 +58,7 @@ TEST(HostMemory, NullAndEmptyRanges) {
 }
 
 TEST_F(Pages, SafeReadsStopWhereMemoryEnds) {
-  Protect(1, PROT_NONE);
+  Protect(1, Access::kNone);
   std::uint8_t target[256] = {};
   EXPECT_EQ(platform::ReadMemorySafely(base_ + page_ - 100, target, 200), 100u);
   EXPECT_EQ(target[99], 'x');

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "platform/com.h"
 #include "platform/unicode.h"
 #include "support/test_support.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -465,7 +465,7 @@ TEST(XmlDom, SavedHostileTextParsesAndReadsBack) {
   EXPECT_TRUE(clean_text == reinterpret_cast<const char*>(root->children->content));
   xmlFreeDoc(parsed);
 
-  if (access("/usr/bin/xmllint", X_OK) != 0) GTEST_SKIP() << "xmllint is not installed";
+  if (!testsupport::HaveTool("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
   std::string output;
   EXPECT_EQ(testsupport::RunCommand("/usr/bin/xmllint --noout '" + file.Path() + "' 2>&1", &output), 0);
   EXPECT_EQ(output, "");

@@ -1,26 +1,38 @@
 #include "support/test_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <system_error>
+
+#include "support/test_system.h"
 
 namespace testsupport {
 
 TempFile::TempFile(const std::string& name) {
-  char pattern[] = "/tmp/qmtest-XXXXXX";
-  if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  folder_ = pattern;
-  path_ = folder_ + "/" + name;
+  static std::atomic<unsigned> made{0};
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path folder =
+        temporary / ("qmtest-" + std::to_string(random()) + "-" + std::to_string(made++));
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error)) {
+      folder_ = folder.string();
+      path_ = (folder / name).string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary folder");
 }
 
 TempFile::~TempFile() {
-  ::unlink(path_.c_str());
-  ::rmdir(folder_.c_str());
+  std::error_code error;
+  std::filesystem::remove_all(folder_, error);
 }
 
 std::vector<std::uint8_t> ReadBinaryFile(const std::string& path) {
@@ -34,15 +46,19 @@ void WriteBinaryFile(const std::string& path, const std::vector<std::uint8_t>& b
 }
 
 int RunCommand(const std::string& command, std::string* output) {
-  FILE* pipe = ::popen(command.c_str(), "r");
+  FILE* pipe = OpenCommand(command);
   if (!pipe) return -1;
   std::string text;
   char buffer[4096];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = ::pclose(pipe);
+  const int status = CloseCommand(pipe);
   if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
 }
+
+std::string HostProgram() { return NativePath(QM_HOST_PROGRAM); }
+
+std::string SharedLibrary() { return NativePath(QM_SHARED_LIBRARY); }
 
 }  // namespace testsupport

@@ -15,6 +15,8 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   const std::string& Path() const { return path_; }
+  // The folder, removed with everything in it.
+  const std::string& Folder() const { return folder_; }
 
  private:
   std::string folder_;
@@ -27,5 +29,10 @@ void WriteBinaryFile(const std::string& path, const std::vector<std::uint8_t>& b
 // Runs a shell command; returns its exit status and fills `output` with what
 // it printed on standard output.
 int RunCommand(const std::string& command, std::string* output);
+
+// The harness and the filter library of this build, as paths that a command
+// line takes.
+std::string HostProgram();
+std::string SharedLibrary();
 
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 #include "foundation/hostblock/empty_text_block.h"
 #include "support/host_block_fixtures.h"
 #include "support/test_support.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using testsupport::TempFile;
 int Dump(const std::vector<std::uint8_t>& bytes, std::string* listing) {
   TempFile file("block.bin");
   testsupport::WriteBinaryFile(file.Path(), bytes);
-  return RunCommand(std::string(QM_HOST_PROGRAM) + " dump " + file.Path(), listing);
+  return RunCommand(testsupport::HostProgram() + " dump " + file.Path(), listing);
 }
 
 std::vector<std::uint8_t> EmptyDocument() {
@@ -142,7 +143,7 @@ TEST(HostBlockDump, AMalformedBlockGivesItsCodeAndWhereReadingStopped) {
   // Too short to be a block, and a usage error.
   EXPECT_EQ(Dump(std::vector<std::uint8_t>(14, 0), &listing), 1);
   EXPECT_EQ(listing, "error: code 1 at offset 0\n");
-  EXPECT_EQ(RunCommand(std::string(QM_HOST_PROGRAM) + " dump 2>/dev/null", &listing), 64);
+  EXPECT_EQ(RunCommand(testsupport::HostProgram() + " dump" + testsupport::kQuietErrors, &listing), 64);
 }
 
 TEST(HostBlockDump, EveryTruncationOfABuiltDocumentIsReported) {

@@ -13,7 +13,7 @@ using exportfx::Bytes;
 
 std::string Host(const std::string& arguments, int* status) {
   std::string output;
-  *status = testsupport::RunCommand(std::string(QM_HOST_PROGRAM) + " --lib " + QM_SHARED_LIBRARY + " " + arguments,
+  *status = testsupport::RunCommand(testsupport::HostProgram() + " --lib " + testsupport::SharedLibrary() + " " + arguments,
                                     &output);
   return output;
 }

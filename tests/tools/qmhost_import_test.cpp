@@ -13,7 +13,7 @@ namespace {
 
 std::string Host(const std::string& arguments, int* status) {
   std::string output;
-  *status = testsupport::RunCommand(std::string(QM_HOST_PROGRAM) + " --lib " + QM_SHARED_LIBRARY + " " + arguments,
+  *status = testsupport::RunCommand(testsupport::HostProgram() + " --lib " + testsupport::SharedLibrary() + " " + arguments,
                                     &output);
   return output;
 }
@@ -37,7 +37,7 @@ TEST(QmHostImport, PrintsTheSummaryForEveryInputForm) {
         << from;
     // The block written is what dump lists completely.
     std::string listing;
-    EXPECT_EQ(testsupport::RunCommand(std::string(QM_HOST_PROGRAM) + " dump " + out.Path(), &listing), 0) << listing;
+    EXPECT_EQ(testsupport::RunCommand(testsupport::HostProgram() + " dump " + out.Path(), &listing), 0) << listing;
     EXPECT_NE(listing.find("text: characters \"Hi\\n\""), std::string::npos) << listing;
   }
 }

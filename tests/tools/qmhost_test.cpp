@@ -9,7 +9,7 @@ namespace {
 
 std::string Host(const std::string& arguments, int* status) {
   std::string output;
-  *status = testsupport::RunCommand(std::string(QM_HOST_PROGRAM) + " --lib " + QM_SHARED_LIBRARY + " " + arguments,
+  *status = testsupport::RunCommand(testsupport::HostProgram() + " --lib " + testsupport::SharedLibrary() + " " + arguments,
                                     &output);
   return output;
 }

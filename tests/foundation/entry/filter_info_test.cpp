@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "foundation/entry/exports.h"
 #include "foundation/util/le_bytes.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -48,24 +47,22 @@ TEST(GetFilterInfo, TwentyBytesCarryTheVersions) {
 
 TEST(GetFilterInfo, BadPointersAreLeftAlone) {
   GetFilterInfo(nullptr);
-  const long page = ::sysconf(_SC_PAGESIZE);
-  void* pages = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(pages, MAP_FAILED);
-  auto* bytes = static_cast<std::uint8_t*>(pages);
+  using Access = testsupport::TestPages::Access;
+  testsupport::TestPages pages(2);
+  std::uint8_t* second = pages.Page(1);
   // Unreadable record.
-  ASSERT_EQ(::mprotect(bytes + page, page, PROT_NONE), 0);
-  GetFilterInfo(bytes + page);
+  ASSERT_TRUE(pages.Protect(1, 1, Access::kNone));
+  GetFilterInfo(second);
   // Readable but read-only: nothing is written.
-  ASSERT_EQ(::mprotect(bytes + page, page, PROT_READ | PROT_WRITE), 0);
-  le::PutU32(bytes + page, 0, 56);
-  ASSERT_EQ(::mprotect(bytes + page, page, PROT_READ), 0);
-  GetFilterInfo(bytes + page);
-  EXPECT_EQ(le::U32(bytes + page, 4), 0u);
+  ASSERT_TRUE(pages.Protect(1, 1, Access::kReadWrite));
+  le::PutU32(second, 0, 56);
+  ASSERT_TRUE(pages.Protect(1, 1, Access::kRead));
+  GetFilterInfo(second);
+  EXPECT_EQ(le::U32(second, 4), 0u);
   // A record whose end runs onto an unwritable page: untouched.
-  le::PutU32(bytes + page - 20, 0, 56);
-  GetFilterInfo(bytes + page - 20);
-  EXPECT_EQ(le::U32(bytes + page - 20, 4), 0u);
-  ::munmap(pages, 2 * page);
+  le::PutU32(second - 20, 0, 56);
+  GetFilterInfo(second - 20);
+  EXPECT_EQ(le::U32(second - 20, 4), 0u);
 }
 
 }  // namespace

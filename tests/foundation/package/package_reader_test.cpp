@@ -1,8 +1,10 @@
 // The package layer: content types, relationships and the standard parts of
 // packages built with the zip writer.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <string>
@@ -302,9 +304,11 @@ TEST(PackageReader, RelationshipPartsFollowTheRelationshipsDefault) {
   EXPECT_TRUE(both.PartRelationships().empty());
 }
 
+#if !defined(_WIN32)
 // Watches one file for being opened or read.
 class FileWatch {
  public:
+  static constexpr bool kSees = true;
   explicit FileWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK)) {
     EXPECT_GE(fd_, 0);
     EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS), 0);
@@ -318,6 +322,16 @@ class FileWatch {
  private:
   int fd_;
 };
+#else
+// Windows has no watch of reads here: the refusals are checked by their
+// codes alone.
+class FileWatch {
+ public:
+  static constexpr bool kSees = false;
+  explicit FileWatch(const std::string&) {}
+  bool Touched() const { return false; }
+};
+#endif
 
 TEST(PackageReader, RefusesHostileXmlInEveryPartWithCode2) {
   ziptest::ScratchFolder folder;
@@ -370,7 +384,7 @@ TEST(PackageReader, RefusesHostileXmlInEveryPartWithCode2) {
   // The watch does see a reading.
   FileWatch watch(secret);
   std::ifstream(secret).get();
-  EXPECT_TRUE(watch.Touched());
+  EXPECT_EQ(watch.Touched(), FileWatch::kSees);
 }
 
 TEST(PackageReader, AnUnextractablePartGivesItsReadCode) {

@@ -1,7 +1,6 @@
 #include "foundation/package/package_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -19,6 +18,7 @@
 #include "platform/xml_sax_reader.h"
 #include "support/filter_code.h"
 #include "support/test_support.h"
+#include "support/test_system.h"
 #include "zip_test_util.h"
 
 namespace {
@@ -247,10 +247,10 @@ TEST(PackageWriter, AssemblesAPackageThatReadsBackAsWritten) {
   // The tools of the platform accept the package and every XML part in it.
   testsupport::TempFile file("exported.docx");
   testsupport::WriteBinaryFile(file.Path(), bytes);
-  if (access("/usr/bin/unzip", X_OK) != 0) GTEST_SKIP() << "unzip is not installed";
+  if (!testsupport::HaveTool("/usr/bin/unzip")) GTEST_SKIP() << "unzip is not installed";
   std::string output;
   EXPECT_EQ(testsupport::RunCommand("/usr/bin/unzip -t '" + file.Path() + "' 2>&1", &output), 0) << output;
-  if (access("/usr/bin/xmllint", X_OK) != 0) GTEST_SKIP() << "xmllint is not installed";
+  if (!testsupport::HaveTool("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
   for (const std::string& name : CentralNames(bytes)) {
     if (name.ends_with(".png")) continue;
     testsupport::TempFile xml("part.xml");

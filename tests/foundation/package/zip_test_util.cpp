@@ -152,14 +152,6 @@ Part MakePart(std::u16string_view name, std::string_view content) {
   return part;
 }
 
-ScratchFolder::ScratchFolder() {
-  char pattern[] = "/tmp/qmzip-XXXXXX";
-  if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() { testsupport::RunCommand("rm -rf '" + path_ + "'", nullptr); }
-
 bool HaveCommand(const std::string& name) {
   return testsupport::RunCommand("command -v " + name + " >/dev/null 2>&1", nullptr) == 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/package/zip_package.h"
+#include "support/test_support.h"
 
 namespace ziptest {
 
@@ -56,14 +57,10 @@ Part MakePart(std::u16string_view name, std::string_view content);
 // A fresh temporary folder, removed with everything in it.
 class ScratchFolder {
  public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return folder_.Folder(); }
 
  private:
-  std::string path_;
+  testsupport::TempFile folder_;
 };
 
 // Whether a command is on the PATH.

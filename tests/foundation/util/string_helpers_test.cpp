@@ -2,30 +2,23 @@
 #include "foundation/util/string_helpers.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
 #include "foundation/util/upper_case_table.h"
 #include "platform/unicode.h"
+#include "support/test_system.h"
 
 namespace {
 
 // Two pages mapped together, the second one made unreadable.
 class GuardedPage {
  public:
-  GuardedPage() : page_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
-    void* p = ::mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    base_ = static_cast<unsigned char*>(p);
+  GuardedPage() : pages_(2), page_(testsupport::TestPages::PageSize()), base_(pages_.Data()) {
     std::memset(base_, 'a', page_);
-    ::mprotect(base_ + page_, page_, PROT_NONE);
+    pages_.Protect(1, 1, testsupport::TestPages::Access::kNone);
   }
-  ~GuardedPage() { ::munmap(base_, 2 * page_); }
-  GuardedPage(const GuardedPage&) = delete;
-  GuardedPage& operator=(const GuardedPage&) = delete;
 
   // `units` UTF-16 units 'x' that end right where the unreadable page
   // begins, `shift` bytes (0 or 1) before it, followed by `nul` NUL units
@@ -47,8 +40,9 @@ class GuardedPage {
   }
 
  private:
+  testsupport::TestPages pages_;
   std::size_t page_;
-  unsigned char* base_ = nullptr;
+  unsigned char* base_;
 };
 
 TEST(SafeWideLength, MeasuresReadableStrings) {

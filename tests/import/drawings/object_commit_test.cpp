@@ -362,7 +362,7 @@ class FakeHost : public platform::WindowMessages {
     }
     return 0;
   }
-  HWND Window() { return &window_; }
+  HWND Window() { return reinterpret_cast<HWND>(&window_); }
   std::vector<std::vector<std::uint8_t>> requests;
 
  private:

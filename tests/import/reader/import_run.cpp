@@ -1,9 +1,6 @@
 #include "import_run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -15,19 +12,18 @@
 
 namespace importfx {
 
-ExactMemory::ExactMemory(const Bytes& bytes) {
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t pages = (bytes.size() + page - 1) / page;
-  size_ = (pages + 1) * page;
-  void* region = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (region == MAP_FAILED) throw std::bad_alloc();
-  region_ = static_cast<std::uint8_t*>(region);
-  ::mprotect(region_ + pages * page, page, PROT_NONE);
-  data_ = region_ + pages * page - bytes.size();
+namespace {
+std::size_t PagesFor(std::size_t bytes) {
+  return (bytes + testsupport::TestPages::PageSize() - 1) / testsupport::TestPages::PageSize();
+}
+}  // namespace
+
+ExactMemory::ExactMemory(const Bytes& bytes) : pages_(PagesFor(bytes.size()) + 1) {
+  const std::size_t pages = PagesFor(bytes.size());
+  pages_.Protect(pages, 1, testsupport::TestPages::Access::kNone);
+  data_ = pages_.Page(pages) - bytes.size();
   if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
 }
-
-ExactMemory::~ExactMemory() { ::munmap(region_, size_); }
 
 ImportResult Import(const Bytes& package, const ImportCall& call) {
   ImportResult result;
@@ -44,7 +40,6 @@ ImportResult Import(const Bytes& package, const ImportCall& call) {
   HANDLE file = INVALID_HANDLE_VALUE;
   std::unique_ptr<ExactMemory> memory;
   std::unique_ptr<testsupport::TempFile> temp;
-  int descriptor = -1;
   switch (call.input) {
     case Input::kGlobal:
       input = platform::GlobalAlloc(GMEM_MOVEABLE, package.size());
@@ -58,9 +53,8 @@ ImportResult Import(const Bytes& package, const ImportCall& call) {
       Bytes bytes(call.file_offset, 'x');
       bytes.insert(bytes.end(), package.begin(), package.end());
       testsupport::WriteBinaryFile(temp->Path(), bytes);
-      descriptor = ::open(temp->Path().c_str(), O_RDONLY);
-      ::lseek(descriptor, static_cast<off_t>(call.file_offset), SEEK_SET);
-      file = platform::HandleFromDescriptor(descriptor);
+      file = testsupport::OpenFileHandle(temp->Path(), testsupport::FileAccess::kRead);
+      platform::SetFilePosition(file, call.file_offset);
       break;
     }
     case Input::kMemory:
@@ -72,7 +66,7 @@ ImportResult Import(const Bytes& package, const ImportCall& call) {
   result.code = QM_Import(input, file, memory ? memory->Data() : nullptr, slot,
                           call.with_params ? result.params.data() : nullptr, nullptr);
   if (input) platform::GlobalFree(input);
-  if (descriptor >= 0) ::close(descriptor);
+  testsupport::CloseFileHandle(file);
   if (HGLOBAL block = le::Pointer(slot, 0)) {
     const auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(block));
     result.block.assign(p, p + platform::GlobalSize(block));

@@ -12,6 +12,7 @@
 #include "foundation/hostblock/page_format.h"
 #include "platform/win_types.h"
 #include "support/docx_packages.h"
+#include "support/test_system.h"
 
 namespace importfx {
 
@@ -47,15 +48,11 @@ const Bytes& Hello();
 class ExactMemory {
  public:
   explicit ExactMemory(const Bytes& bytes);
-  ~ExactMemory();
-  ExactMemory(const ExactMemory&) = delete;
-  ExactMemory& operator=(const ExactMemory&) = delete;
   std::uint8_t* Data() const { return data_; }
 
  private:
-  std::uint8_t* region_ = nullptr;
+  testsupport::TestPages pages_;
   std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
 };
 
 // The result block read back: its header, the main story's text blocks,

@@ -1,9 +1,6 @@
 // The start-up of the import: the host version and feature mask, the
 // parameter record, the three input forms and the codes of a refused call.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -14,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/global_memory.h"
 #include "support/test_support.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -46,12 +44,12 @@ TEST(ImportStartup, GlobalBlockWinsOverFileAndMemory) {
   platform::GlobalUnlock(input);
   testsupport::TempFile temp("other.docx");
   testsupport::WriteBinaryFile(temp.Path(), other);
-  const int descriptor = ::open(temp.Path().c_str(), O_RDONLY);
+  const HANDLE file = testsupport::OpenFileHandle(temp.Path(), testsupport::FileAccess::kRead);
   importfx::ExactMemory memory(other);
   std::uint8_t slot[8] = {};
   le::PutU16(slot, 0, 1800);
-  ASSERT_EQ(QM_Import(input, platform::HandleFromDescriptor(descriptor), memory.Data(), slot, nullptr, nullptr), 0);
-  ::close(descriptor);
+  ASSERT_EQ(QM_Import(input, file, memory.Data(), slot, nullptr, nullptr), 0);
+  testsupport::CloseFileHandle(file);
   platform::GlobalFree(input);
   HGLOBAL result = le::Pointer(slot, 0);
   const auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(result));
@@ -108,27 +106,29 @@ TEST(ImportStartup, CodesOfRefusedInput) {
 }
 
 TEST(ImportStartup, FilePositionAtOrPastTheEnd) {
-  for (off_t position : {off_t{10}, off_t{11}, off_t{5000}}) {
+  for (std::uint64_t position : {10, 11, 5000}) {
     testsupport::TempFile temp("short.docx");
     testsupport::WriteBinaryFile(temp.Path(), docxfx::Bytes(10, 'x'));
-    const int descriptor = ::open(temp.Path().c_str(), O_RDONLY);
-    ::lseek(descriptor, position, SEEK_SET);
+    const HANDLE file = testsupport::OpenFileHandle(temp.Path(), testsupport::FileAccess::kRead);
+    ASSERT_TRUE(platform::SetFilePosition(file, position));
     std::uint8_t slot[8] = {};
     le::PutU16(slot, 0, 1800);
-    EXPECT_EQ(QM_Import(nullptr, platform::HandleFromDescriptor(descriptor), nullptr, slot, nullptr, nullptr), 1)
-        << position;
-    ::close(descriptor);
+    EXPECT_EQ(QM_Import(nullptr, file, nullptr, slot, nullptr, nullptr), 1) << position;
+    testsupport::CloseFileHandle(file);
   }
 }
 
 TEST(ImportStartup, MoreThanFourGibibytesOfFileIsRefused) {
   testsupport::TempFile temp("huge.docx");
-  const int descriptor = ::open(temp.Path().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  ASSERT_EQ(::ftruncate(descriptor, (off_t{4} << 30) + 1), 0);  // sparse: nothing is stored
+  const HANDLE file = testsupport::OpenFileHandle(temp.Path(), testsupport::FileAccess::kCreate);
+  // Cut to more than 4 GiB: sparse, nothing is stored.
+  ASSERT_TRUE(platform::SetFilePosition(file, (std::uint64_t{4} << 30) + 1));
+  ASSERT_TRUE(platform::SetEndOfFile(file));
+  ASSERT_TRUE(platform::SetFilePosition(file, 0));
   std::uint8_t slot[8] = {};
   le::PutU16(slot, 0, 1800);
-  EXPECT_EQ(QM_Import(nullptr, platform::HandleFromDescriptor(descriptor), nullptr, slot, nullptr, nullptr), 1);
-  ::close(descriptor);
+  EXPECT_EQ(QM_Import(nullptr, file, nullptr, slot, nullptr, nullptr), 1);
+  testsupport::CloseFileHandle(file);
 }
 
 TEST(ImportStartup, CompoundFileIsRefused) {
@@ -177,14 +177,11 @@ TEST(ImportStartup, ResultSlotIsRequiredAndClearedOnFailure) {
 }
 
 TEST(ImportStartup, UnwritableParameterRecordIsIgnored) {
-  const long page = ::sysconf(_SC_PAGESIZE);
-  auto* region = static_cast<std::uint8_t*>(
-      ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(region, MAP_FAILED);
+  testsupport::TestPages pages(2);
   // The record's last byte lies on a page that cannot be written.
-  std::uint8_t* record = region + page - FilterParams::kSize + 1;
+  std::uint8_t* record = pages.Page(1) - FilterParams::kSize + 1;
   le::PutU16(record, FilterParams::kHostVersion, 0);  // would fail the import with 10 if it were read
-  ::mprotect(region + page, page, PROT_READ);
+  ASSERT_TRUE(pages.Protect(1, 1, testsupport::TestPages::Access::kRead));
   HGLOBAL input = platform::GlobalAlloc(GMEM_MOVEABLE, Hello().size());
   std::memcpy(platform::GlobalLock(input), Hello().data(), Hello().size());
   platform::GlobalUnlock(input);
@@ -194,7 +191,6 @@ TEST(ImportStartup, UnwritableParameterRecordIsIgnored) {
   EXPECT_EQ(FilterParams(record).PageWidth(), 0u);  // no write-back either
   platform::GlobalFree(input);
   platform::GlobalFree(le::Pointer(slot, 0));
-  ::munmap(region, 2 * page);
 }
 
 TEST(ImportStartup, GlobalBlocksAreNotLeftBehind) {

@@ -1,11 +1,13 @@
+// String resources on Linux: compiled into the library as constants.
 #include "platform/resources.h"
 
 #include <cstring>
 
+#include "platform/filter_name.h"
+
 namespace platform {
 namespace {
-// The filter's name and version.
-constexpr char kFilterName[] = "QM_VEL 1.0.0.1";
+constexpr char kFilterName[] = QM_FILTER_NAME;
 }  // namespace
 
 int LoadStringA(unsigned id, char* buffer, int size) {

@@ -1,3 +1,4 @@
+// The Linux backend of global_memory.h: a table of handles.
 #include "platform/global_memory.h"
 
 #include "platform/virtual_memory.h"

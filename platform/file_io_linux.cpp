@@ -1,3 +1,4 @@
+// The Linux backend of file_io.h: handles carry descriptors.
 #include "platform/file_io.h"
 
 #include <sys/stat.h>

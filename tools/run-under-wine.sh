@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine as the Windows build's tests run:
+#   tools/run-under-wine.sh PREFIX PROGRAM [ARGUMENTS...]
+# with the Wine prefix PREFIX, no debugging output and no display.
+#
+# Wine's services start with the first program of a server's life and keep
+# that program's standard streams open, so that whoever reads its output
+# (ctest, ninja) would wait for them too. The server is therefore started
+# here first, kept for a while after its last program ends, and its services
+# with streams of their own (and without the lock, which keeps programs
+# started at once from racing to do it). `wineserver -k` with the same WINEPREFIX ends it.
+set -euo pipefail
+export WINEPREFIX=$1
+shift
+export WINEDEBUG=-all
+unset DISPLAY WAYLAND_DISPLAY
+server=wineserver
+[ -x /usr/lib/wine/wineserver ] && server=/usr/lib/wine/wineserver
+mkdir -p "$(dirname "$WINEPREFIX")"
+{
+  flock 9
+  # 0: a new server (2: one is running already).
+  if "$server" -p30 </dev/null >/dev/null 2>&1 9>&-; then
+    wine wineboot </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+} 9>"$WINEPREFIX.lock"
+exec wine "$@"
