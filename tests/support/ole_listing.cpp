@@ -1,7 +1,6 @@
 #include "support/ole_listing.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include "platform/compound_file.h"
 #include "platform/crc32.h"
 #include "support/test_support.h"
+#include "support/test_system.h"
 
 namespace testsupport {
 namespace {
@@ -55,7 +55,7 @@ bool ListBelow(const platform::CompoundFile& file, std::uint32_t storage, const 
 }  // namespace
 
 bool HaveIndependentOleReader() {
-  if (::access(kPython, X_OK) != 0) return false;
+  if (!HaveTool(kPython)) return false;
   std::string out;
   return RunCommand(std::string(kPython) + " -c 'import olefile' 2>/dev/null && echo yes", &out) == 0 &&
          out == "yes\n";

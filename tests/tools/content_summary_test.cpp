@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/global_memory.h"
 #include "support/docx_packages.h"
 #include "support/filter_calls.h"
+#include "support/test_support.h"
 #include "tools/content_summary.h"
 
 namespace {
@@ -17,14 +17,12 @@ namespace {
 using docxfx::PackagePart;
 
 std::string Printed(const ContentSummary& summary) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = ::open_memstream(&text, &size);
+  testsupport::TempFile file("summary.txt");
+  std::FILE* out = std::fopen(file.Path().c_str(), "wb");
   PrintContentSummary(summary, true, out);
   std::fclose(out);
-  std::string printed(text, size);
-  std::free(text);
-  return printed;
+  const std::vector<std::uint8_t> printed = testsupport::ReadBinaryFile(file.Path());
+  return std::string(printed.begin(), printed.end());
 }
 
 // The lines of a summary, all counts 0 but those named: "paragraphs 2", ...
