@@ -189,10 +189,11 @@ CFRelationship* AddPackageRelationship(CFPackageWriter* writer, const PART_URI& 
 
 namespace {
 
-EntryResult AddEntryTo(ZipPackage& package, std::u16string_view name, const void* bytes, std::size_t size) {
+EntryResult AddEntryTo(ZipPackage& package, std::u16string_view name, const void* bytes, std::size_t size,
+                       PartCompressor& compressor) {
   Part entry;
   if (!entry.SetName(name)) return EntryResult::kBadName;
-  if (entry.SetData(bytes, size) != PART_OK) return EntryResult::kNotCompressed;
+  if (entry.SetData(bytes, size, compressor) != PART_OK) return EntryResult::kNotCompressed;
   return package.AddPart(std::move(entry)) ? EntryResult::kAdded : EntryResult::kDuplicate;
 }
 
@@ -299,10 +300,13 @@ bool CFPackageWriter::Assemble() {
     }
     part->writer_.reset();
   }
+  // The binary parts (pictures, objects) share one compressor.
+  PartCompressor compressor;
   for (const auto& part : parts_) {
     if (!part->IsBinary()) continue;
     if (!part->data_) return false;
-    if (AddEntryTo(package_, GetZipEntryName(part->name_), part->data_, part->size_) != EntryResult::kAdded)
+    if (AddEntryTo(package_, GetZipEntryName(part->name_), part->data_, part->size_, compressor) !=
+        EntryResult::kAdded)
       return false;
   }
   assembled_ = true;

@@ -179,14 +179,24 @@ void Part::ClearData() {
   for (std::size_t field : {kLocCrc, kLocCompressed, kLocUncompressed}) le::PutU32(local_, field, 0);
 }
 
-int Part::SetData(const void* bytes, std::size_t size) {
+int Part::SetData(const void* bytes, std::size_t size) { return SetData(bytes, size, nullptr); }
+
+int Part::SetData(const void* bytes, std::size_t size, PartCompressor& compressor) {
+  if (!bytes) return PART_NO_DATA;
+  if (size == 0) return SetData(bytes, size, nullptr);
+  void* stream = compressor.Stream();
+  if (!stream) return PART_ZLIB_INIT;
+  return SetData(bytes, size, stream);
+}
+
+int Part::SetData(const void* bytes, std::size_t size, void* stream) {
   if (!bytes) return PART_NO_DATA;
   ClearData();
   if (size == 0) return PART_OK;
   // Zip sizes are 32 bits; a larger part cannot be held.
   if (size > 0xFFFFFFFFu) return PART_OUT_OF_MEMORY;
   SetSizeAndCrc(static_cast<std::uint32_t>(size), 0);
-  if (const int result = Deflate(bytes)) {
+  if (const int result = Deflate(bytes, stream)) {
     ClearData();
     return result;
   }
@@ -194,18 +204,24 @@ int Part::SetData(const void* bytes, std::size_t size) {
   return PART_OK;
 }
 
-int Part::Deflate(const void* bytes) {
-  z_stream stream = NewStream();
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
+int Part::Deflate(const void* bytes, void* shared) {
+  z_stream own = NewStream();
+  z_stream& stream = shared ? *static_cast<z_stream*>(shared) : own;
+  if (shared ? deflateReset(&stream) != Z_OK
+             : deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, kMemoryLevel,
+                            Z_DEFAULT_STRATEGY) != Z_OK) {
     return PART_ZLIB_INIT;
   }
+  // Only the part's own compressor ends with it.
+  const auto end = [&] {
+    if (!shared) deflateEnd(&stream);
+  };
   const std::uint32_t size = UncompressedSize();
   // zlib's own bound for these settings; more than 32 bits can never be used.
   const std::size_t capacity = std::min<std::uint64_t>(deflateBound(&stream, size), 0xFFFFFFFFu);
   auto* block = static_cast<std::uint8_t*>(HeapAllocRaw(capacity));
   if (!block) {
-    deflateEnd(&stream);
+    end();
     return PART_OUT_OF_MEMORY;
   }
   owned_.reset(block);
@@ -215,7 +231,7 @@ int Part::Deflate(const void* bytes) {
   stream.avail_out = static_cast<uInt>(capacity);
   const int status = deflate(&stream, Z_FINISH);
   const auto produced = static_cast<std::uint32_t>(stream.total_out);
-  deflateEnd(&stream);
+  end();
   if (status != Z_STREAM_END) return PART_DAMAGED;
 
   TakeDeflated(produced);
@@ -399,6 +415,26 @@ int PartStream::End() noexcept {
 // PartDeflater
 
 PartDeflater::PartDeflater(Part* part) : part_(part) {}
+
+PartCompressor::~PartCompressor() {
+  if (auto* stream = static_cast<z_stream*>(stream_)) {
+    deflateEnd(stream);
+    MemFree(stream);
+  }
+}
+
+void* PartCompressor::Stream() {
+  if (stream_) return stream_;
+  auto* stream = static_cast<z_stream*>(HeapAllocRaw(sizeof(z_stream)));
+  if (!stream) return nullptr;
+  *stream = NewStream();
+  if (deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    MemFree(stream);
+    return nullptr;
+  }
+  return stream_ = stream;
+}
 
 PartDeflater::~PartDeflater() { ReleaseStream(); }
 

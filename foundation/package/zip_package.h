@@ -116,6 +116,8 @@ constexpr int FilterErrorForPart(int result) {
 // A part read from a package refers to the package bytes and is valid while
 // the package and its input live. A part filled by SetData owns its
 // compressed bytes.
+class PartCompressor;
+
 class Part final {
  public:
   Part();
@@ -141,6 +143,8 @@ class Part final {
 
   // Compresses `size` bytes into the part (an empty part stays stored).
   int SetData(const void* bytes, std::size_t size);
+  // The same through `compressor`, which many parts in a row may share.
+  int SetData(const void* bytes, std::size_t size, PartCompressor& compressor);
 
   // The entry's uncompressed bytes as a new array; on failure `out` is null.
   int GetData(ByteArray* out) const;
@@ -156,6 +160,7 @@ class Part final {
   friend class ZipPackage;
   friend class PartStream;
   friend class PartDeflater;
+  friend class PartCompressor;
   // The deflated block in owned_ becomes the data (`compressed_size` bytes
   // of it); the method, compressed size and attributes follow.
   void TakeDeflated(std::uint32_t compressed_size);
@@ -167,7 +172,9 @@ class Part final {
     void operator()(std::uint8_t* p) const noexcept { MemFree(p); }
   };
 
-  int Deflate(const void* bytes);
+  // With `stream` null a compressor of its own; else that one, reset.
+  int Deflate(const void* bytes, void* stream);
+  int SetData(const void* bytes, std::size_t size, void* stream);
   int Inflate(std::uint8_t* output) const;
   // Drops the data and leaves the part empty: stored, sizes and CRC 0.
   void ClearData();
@@ -215,6 +222,23 @@ class PartStream final {
   std::uint64_t produced_ = 0;  // handed out so far
   std::uint32_t crc_ = 0;
   bool finished_ = false;       // the deflate stream has ended
+};
+
+// A compressor kept for many whole parts in a row (the binary parts of a
+// package), so that its state is made once rather than for every part; each
+// part gets the bytes that SetData alone would give it.
+class PartCompressor final {
+ public:
+  PartCompressor() = default;
+  ~PartCompressor();
+  PartCompressor(const PartCompressor&) = delete;
+  PartCompressor& operator=(const PartCompressor&) = delete;
+
+ private:
+  friend class Part;
+  // The compressor, made at first use; null when it cannot be made.
+  void* Stream();
+  void* stream_ = nullptr;
 };
 
 // Compresses a part's bytes as they come, in pieces, so that they need not

@@ -1,6 +1,7 @@
 // Building parts and writing packages.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,23 @@ TEST(ZipWrite, APartOfMoreThanFourMillionBytesRoundTrips) {
   EXPECT_GE(random.CompressedSize(), noise.size());
   ASSERT_EQ(random.GetData(&data), PART_OK);
   EXPECT_TRUE(Text(data) == noise);
+}
+
+// Parts compressed one after another through one compressor get the bytes
+// and headers that each would get alone; an empty one stays stored.
+TEST(ZipWrite, ASharedCompressorGivesEachPartItsOwnBytes) {
+  PartCompressor compressor;
+  const std::string contents[] = {MixedText(300'000), "short", "", MixedText(70'000), std::string(5000, 'z')};
+  for (const std::string& content : contents) {
+    const Part alone = MakePart(u"media/a.bin", content);
+    Part shared;
+    ASSERT_TRUE(shared.SetName(u"media/a.bin"));
+    ASSERT_EQ(shared.SetData(content.data(), content.size(), compressor), PART_OK);
+    ASSERT_EQ(shared.CompressedSize(), alone.CompressedSize()) << content.size();
+    EXPECT_EQ(std::memcmp(shared.CentralHeader(), alone.CentralHeader(), zip::kCentralHeaderSize), 0);
+    if (content.empty()) continue;
+    EXPECT_EQ(std::memcmp(shared.StoredData(), alone.StoredData(), alone.CompressedSize()), 0);
+  }
 }
 
 TEST(ZipWrite, SetDataEdgeCases) {
