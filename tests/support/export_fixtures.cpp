@@ -12,6 +12,7 @@
 #include "foundation/util/byte_array.h"
 #include "platform/global_memory.h"
 #include "support/host_block_fixtures.h"
+#include "support/schema_check.h"
 
 namespace exportfx {
 namespace {
@@ -339,6 +340,12 @@ ExportResult Export(const Bytes& document, void* params) {
     result.package.assign(bytes, bytes + platform::GlobalSize(package));
     platform::GlobalUnlock(package);
     platform::GlobalFree(package);
+  }
+  // Every package that the tests have the export write passes the strict
+  // check of its markup.
+  if (result.code == 0) {
+    const std::vector<std::string> problems = testsupport::PackageSchemaProblems(result.package);
+    EXPECT_TRUE(problems.empty()) << testsupport::JoinProblems(problems);
   }
   return result;
 }
