@@ -1,6 +1,8 @@
 // The filter's one exception type and its result codes.
 #pragma once
 
+#include <cstdint>
+
 #include "include/qmdocx.h"
 #include "platform/win_types.h"
 
@@ -24,6 +26,10 @@ struct CFError {
 
 // Throws CFError with `code`. The only place that creates a CFError.
 [[noreturn]] void ThrowFilterError(int code);
+
+// A byte count for a 32-bit size field of a host record or block: more
+// cannot be held (CFError 3, as when memory runs out), never wrapped.
+std::uint32_t CheckedSize32(std::uint64_t bytes);
 
 // After a failed platform call: 3 for the two out-of-memory results, 1 for
 // STG_E_FILEALREADYEXISTS, otherwise `code`.

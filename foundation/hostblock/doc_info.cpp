@@ -10,8 +10,7 @@ constexpr std::size_t kMaxStringUnits = (0xFFFF - 2) / 2;  // 2 x length + 2 fit
 constexpr std::size_t kMaxListStrings = 0xFFFF;
 
 std::uint32_t CheckedTotal(std::uint64_t total) {
-  if (total > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<std::uint32_t>(total);
+  return CheckedSize32(total);
 }
 
 // Replaces one of the two strings and keeps its byte count and the total.

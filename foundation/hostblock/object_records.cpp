@@ -29,7 +29,7 @@ constexpr std::uint8_t kOleHeaderTemplate[OleHeader::kSize] = {
 
 void WriteOleData(CFByteWriter& out, std::uint32_t object_number, std::span<const std::uint8_t> storage,
                   std::uint32_t width_pixels, std::uint32_t height_pixels) {
-  if (OleDataSize(storage.size()) > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
+  CheckedSize32(OleDataSize(storage.size()));
   const auto n = static_cast<std::uint32_t>(storage.size());
   HOST_OLE_HEADER header(out.Take(OleHeader::kSize));
   std::memcpy(header.RecordBytes(), kOleHeaderTemplate, OleHeader::kSize);

@@ -304,14 +304,26 @@ int Part::GetData(ByteArray* out) const {
   const std::uint32_t size = UncompressedSize();
   ByteArray array;
   if (!array.Allocate(size)) return PART_OUT_OF_MEMORY;
-  if (deflated) {
-    if (const int result = Inflate(array.Data())) return result;
-  } else if (size) {
-    std::memcpy(array.Data(), data_, size);
-  }
-  if (Crc32(array.Data(), array.Size()) != le::U32(local_, kLocCrc)) return PART_CRC_MISMATCH;
+  if (const int result = Extract(deflated, array.Data())) return result;
   *out = std::move(array);
   return PART_OK;
+}
+
+int Part::ExtractInto(std::uint8_t* out, std::uint64_t size) const {
+  if (size != UncompressedSize() || (out == nullptr && size != 0)) return PART_DAMAGED;
+  bool deflated = false;
+  if (const int result = PrepareExtraction(&deflated)) return result;
+  return Extract(deflated, out);
+}
+
+int Part::Extract(bool deflated, std::uint8_t* out) const {
+  const std::uint32_t size = UncompressedSize();
+  if (deflated) {
+    if (const int result = Inflate(out)) return result;
+  } else if (size) {
+    std::memcpy(out, data_, size);
+  }
+  return Crc32(out, size) == le::U32(local_, kLocCrc) ? PART_OK : PART_CRC_MISMATCH;
 }
 
 // ---------------------------------------------------------------------------

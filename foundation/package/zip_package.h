@@ -148,6 +148,10 @@ class Part final {
 
   // The entry's uncompressed bytes as a new array; on failure `out` is null.
   int GetData(ByteArray* out) const;
+  // The same into `size` bytes at `out`, which must be the entry's
+  // uncompressed size (PART_DAMAGED otherwise, nothing written); on
+  // failure what was written is not the entry's.
+  int ExtractInto(std::uint8_t* out, std::uint64_t size) const;
 
   const std::string& GetName() const { return name_; }
   const std::uint8_t* CentralHeader() const { return central_; }
@@ -168,6 +172,9 @@ class Part final {
   // The checks of an extraction before any byte is inflated; charges the
   // allowance. `deflated` tells whether the data is deflated or stored.
   int PrepareExtraction(bool* deflated) const;
+  // After PrepareExtraction: the uncompressed size of bytes into `out`,
+  // and their CRC checked.
+  int Extract(bool deflated, std::uint8_t* out) const;
   struct FreeBlock {
     void operator()(std::uint8_t* p) const noexcept { MemFree(p); }
   };

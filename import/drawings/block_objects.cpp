@@ -54,7 +54,8 @@ std::uint8_t* ResizeAt(CFByteBuffer& buffer, const BlockPlace& place, std::size_
   if (at + old_bytes > place.block_size || place.block_size > size) ThrowFilterError(FILTER_INTERNAL);
   const std::uint64_t new_size = size - old_bytes + new_bytes;
   const std::uint64_t new_area = std::uint64_t{place.area} - old_bytes + new_bytes;
-  if (new_size > 0xFFFFFFFFu || new_area > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
+  CheckedSize32(new_size);
+  CheckedSize32(new_area);
   const std::size_t tail_from = at + static_cast<std::size_t>(old_bytes);
   const std::size_t tail = static_cast<std::size_t>(size) - tail_from;
   std::uint8_t* data;
@@ -356,8 +357,8 @@ void InsertObjectCharacters(CFByteBuffer& buffer, std::vector<INLINE_INSERTION>&
   le::PutU32(out.data(), 0, (chars + static_cast<std::uint32_t>(n)) | (std::uint32_t{kHostTextUtf16} << 16));
   const std::size_t header = offset_of(block.TableHeader().RecordBytes()) + 2 * static_cast<std::size_t>(n);
   const std::uint64_t area = std::uint64_t{le::U32(out.data(), header)} + (out.size() - bytes.size() - 2 * n);
-  if (area > 0xFFFFFFFFu || out.size() > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
-  le::PutU32(out.data(), header, static_cast<std::uint32_t>(area));
+  CheckedSize32(out.size());
+  le::PutU32(out.data(), header, CheckedSize32(area));
   HOST_TABLE_HEADER table_header(out.data() + header);
   table_header.SetCount(kObjectTable, static_cast<std::uint16_t>(objects + n));
   if (new_run) table_header.SetCount(kRunTable, static_cast<std::uint16_t>(runs + 1));

@@ -43,8 +43,7 @@ std::uint32_t CFImport::CommitStoryObjects(std::vector<PARAGRAPH_RECORD>& blocks
     if (!record.anchors.empty()) CommitParagraphObjects(record, place);
     total += record.block.Size();
   }
-  if (total > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<std::uint32_t>(total);
+  return CheckedSize32(total);
 }
 
 void CFImport::CommitParagraphObjects(PARAGRAPH_RECORD& record, StoryPlace place) {

@@ -151,7 +151,7 @@ std::uint32_t CFImport::RebuildOleObject(PICTURE_RECORD& picture) {
     Part part;
     ByteArray storage;
     if (!Package().GetPart(object.part_name, &part) || part.UncompressedSize() <= kMinStorageBytes ||
-        part.GetData(&storage) != PART_OK || storage.IsNull() || !IsCompoundFile(storage.Data(), storage.Size()))
+        !PictureDataFits(part.UncompressedSize()) || part.GetData(&storage) != PART_OK || storage.IsNull() || !IsCompoundFile(storage.Data(), storage.Size()))
       return 0;
 
     RebuildResources resources;

@@ -112,14 +112,22 @@ std::uint16_t ObjectFlags(const PICTURE_RECORD& picture) {
 
 }  // namespace
 
+bool CFImport::TakePictureData(std::uint64_t* taken, std::uint64_t bytes) const {
+  if (bytes > picture_data_budget_ - *taken) return false;
+  *taken += bytes;
+  return true;
+}
+
 void CFImport::LoadPictureData(PICTURE_RECORD& picture) {
   if (!picture.part_name.empty()) {
     Part part;
     if (Package().GetPart(picture.part_name, &part)) {
       bool readable = true;
       if (picture.format == CT_xWmf || picture.format == CT_unknownImage) {
+        // Looked at whole, within the budget of what the import embeds.
+        readable = TakePictureData(&picture_data_loaded_, part.UncompressedSize());
         ByteArray bytes;
-        readable = part.GetData(&bytes) == PART_OK && !bytes.IsNull();
+        if (readable) readable = part.GetData(&bytes) == PART_OK && !bytes.IsNull();
         if (readable && bytes.Size() > kPlaceableHeaderSize && le::U32(bytes.Data(), 0) == kPlaceableMetafileKey) {
           std::memcpy(picture.placeable_header.data(), bytes.Data(), kPlaceableHeaderSize);
           picture.format = CT_xWmf;
@@ -170,7 +178,14 @@ std::uint32_t CFImport::SizeHostObjectTable(std::span<PICTURE_RECORD> pictures, 
   bool any_name = false;
   for (PICTURE_RECORD& picture : pictures) {
     if (picture.name_id != 0) any_name = true;
-    const std::uint32_t ole = picture.ole_record != 0 ? RebuildOleObject(picture) : 0;
+    const std::uint32_t picture_size = picture.data_size;
+    std::uint32_t ole = picture.ole_record != 0 ? RebuildOleObject(picture) : 0;
+    if (ole != 0 && !TakePictureData(&picture_data_embedded_, ole)) {
+      // Beyond the budget: the object's picture stands for it.
+      picture.data.Release();
+      picture.data_size = picture_size;
+      ole = 0;
+    }
     if (ole != 0) {
       picture.kind = kPictureKindOleStorage;
       total += prefix + ole;
@@ -181,14 +196,20 @@ std::uint32_t CFImport::SizeHostObjectTable(std::span<PICTURE_RECORD> pictures, 
     if (!picture.linked_file.empty()) {
       total += prefix + LinkedNameBytes(picture.linked_file) + 2 * std::uint64_t{picture.linked_file.size()} +
                kLinkedOverhead;
+    } else if (picture.data_size != 0 && !TakePictureData(&picture_data_embedded_, picture.data_size)) {
+      // Beyond what one import embeds: the picture cannot be found.
+      picture.part_name.clear();
+      picture.data_size = 0;
+      ::SetUnknownPictureName(&picture);
+      total += prefix + LinkedNameBytes(picture.linked_file) + 2 * std::uint64_t{picture.linked_file.size()} +
+               kLinkedOverhead;
     } else {
       CheckDeclaredPictureSize(picture);
       total += prefix + picture.data_size + kEmbeddedOverhead + (AddsPlaceableHeader(picture) ? kPlaceableHeaderSize : 0);
     }
   }
   if (named) *named = any_name && (feature_mask_ & kFeatureObjectNames) != 0;
-  if (total > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<std::uint32_t>(total);
+  return CheckedSize32(total);
 }
 
 std::uint32_t CFImport::WriteHostObjectTable(CFByteWriter& out, std::span<PICTURE_RECORD> pictures, bool long_prefix) {
@@ -240,9 +261,7 @@ std::uint32_t CFImport::WriteHostObjectTable(CFByteWriter& out, std::span<PICTUR
       }
     }
 
-    const std::uint64_t data_size = out.Offset() - data_start;
-    if (data_size > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
-    const auto size = static_cast<std::uint32_t>(data_size);
+    const std::uint32_t size = CheckedSize32(out.Offset() - data_start);
     if (kind == kObjectPicture) PictureHeader(prefix + (long_prefix ? kLongPrefix : kShortPrefix)).SetDataSize(size);
     if (long_prefix) {
       HOST_ANCHORED_OBJECT record(prefix);
@@ -277,12 +296,9 @@ void CFImport::WritePictureBytes(CFByteWriter& out, PICTURE_RECORD& picture, std
     return;
   }
   if (part.UncompressedSize() != picture.data_size) ThrowFilterError(FILTER_INTERNAL);
-  ByteArray data;
-  const int result = part.GetData(&data);
+  // Straight into the block: a large picture is not held twice.
+  const int result = part.ExtractInto(bytes, picture.data_size);
   if (result != PART_OK) ThrowFilterError(FilterErrorForPart(result));
-  if (data.IsNull()) ThrowFilterError(FILTER_OUT_OF_MEMORY);
-  if (data.Size() != picture.data_size) ThrowFilterError(FILTER_INTERNAL);
-  std::memcpy(bytes, data.Data(), picture.data_size);
   // What the bytes are decides over what the package announced.
   const int format = FormatOfContent(bytes, picture.data_size);
   if (format == CT_png || format == CT_bmp) {

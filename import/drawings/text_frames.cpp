@@ -116,8 +116,8 @@ bool CFImport::CommitTextFrame(SHAPE_RECORD& shape, CFBlockObjectEdits& edits) {
   std::uint64_t blocks = 0;
   for (std::size_t i = first; i < first + count; ++i) blocks += text_box_story_[i].block.Size();
   const std::uint64_t total = blocks + doc_info_.styles.Size() + doc_info_.strings.Size() + kFrameFraming;
-  if (total > 0xFFFFFFFFu - kLongPrefix || count > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
-  const auto size = static_cast<std::uint32_t>(total);
+  if (count > 0xFFFF) ThrowFilterError(FILTER_INTERNAL);
+  const std::uint32_t size = CheckedSize32(total + kLongPrefix) - kLongPrefix;
 
   frame_block_.Alloc(size, GMEM_MOVEABLE | GMEM_ZEROINIT);
   auto* frame = static_cast<std::uint8_t*>(frame_block_.Lock());

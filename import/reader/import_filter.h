@@ -651,6 +651,20 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void CheckDeclaredPictureSize(const PICTURE_RECORD& picture) const;
   void WritePictureBytes(CFByteWriter& out, PICTURE_RECORD& picture, std::uint8_t* sub_header);
   std::uint32_t RebuildOleObject(PICTURE_RECORD& picture);
+  // What one import embeds of pictures and OLE objects, every reference
+  // counted: beyond it a picture cannot be found (an object is its
+  // picture). The bytes that metafile parts are read for when their drawing
+  // ends count against a budget of the same size. Each embedded byte is
+  // inflated, held in its text block and once more in the result block.
+  static constexpr std::uint64_t kPictureDataBudget = std::uint64_t{1} << 28;
+  std::uint64_t picture_data_budget_ = kPictureDataBudget;
+  std::uint64_t picture_data_embedded_ = 0;
+  std::uint64_t picture_data_loaded_ = 0;
+  // Adds `bytes` to `*taken` and true when they stay within the budget;
+  // false, with nothing taken, otherwise.
+  bool TakePictureData(std::uint64_t* taken, std::uint64_t bytes) const;
+  // Whether `bytes` more could still be embedded.
+  bool PictureDataFits(std::uint64_t bytes) const { return bytes <= picture_data_budget_ - picture_data_embedded_; }
   // Layout and commit of anchored objects. A story's place on the page
   // tells where its first line stands, against which the vertical page
   // positions of its objects are given.

@@ -194,13 +194,11 @@ std::uint32_t CFImport::SizeHeaderFooterStories() {
       }
     }
 
-    if (size > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
     data.SetContentFlags(content);
-    data.SetSize(static_cast<std::uint32_t>(size));
+    data.SetSize(CheckedSize32(size));
     total += size;
   }
-  if (total > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
-  return static_cast<std::uint32_t>(total);
+  return CheckedSize32(total);
 }
 
 void CFImport::WriteSectionData(const SECTION_RECORD& section, CFByteWriter& out) const {

@@ -39,7 +39,7 @@ std::uint32_t CFMarkList::SizeAt(std::uint32_t index) const {
 std::uint8_t* CFMarkList::Grow(std::uint32_t bytes) {
   const std::uint32_t at = buffer_.Size();
   const std::uint64_t size = std::uint64_t{at} + bytes;
-  if (size > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
+  CheckedSize32(size);
   // The block at least doubles when it grows, so that adding entry after
   // entry copies each byte a bounded number of times. A block shared with
   // another list is copied by the resize before the new bytes are written.

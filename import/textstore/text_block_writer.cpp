@@ -214,7 +214,7 @@ void CFTextStore::WriteHostBlock(std::vector<PARAGRAPH_RECORD>* text_blocks, boo
   if (plan.flags & kSectionObjectExtensions) area += kObjectExtension * std::uint64_t{pictures_.size()};
   plan.area = area;
   const std::uint64_t size = 4 + 2 * std::uint64_t{plan.length} + 4 + area;
-  if (size > 0xFFFFFFFFu) ThrowFilterError(FILTER_INTERNAL);
+  CheckedSize32(size);
 
   PARAGRAPH_RECORD record;
   record.anchors = anchors_;

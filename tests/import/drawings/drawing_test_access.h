@@ -141,6 +141,10 @@ class CFImportTestAccess {
   void FitFrame(SHAPE_RECORD& shape) { import_.FitFrameToContent(shape); }
   void SetHostWindow(HWND window) { import_.host_window_ = window; }
   CFGlobalBlock& FrameBlock() { return import_.frame_block_; }
+  void SetPictureBudget(std::uint64_t bytes) { import_.picture_data_budget_ = bytes; }
+  std::uint32_t SizeObjects(std::span<PICTURE_RECORD> pictures, bool long_prefix) {
+    return import_.SizeHostObjectTable(pictures, nullptr, long_prefix);
+  }
   std::uint32_t WriteObjects(CFByteWriter& out, std::span<PICTURE_RECORD> pictures, bool long_prefix) {
     return import_.WriteHostObjectTable(out, pictures, long_prefix);
   }

@@ -248,14 +248,16 @@ void DeclareSize(docxfx::Bytes* zip, const std::string& name, std::uint32_t size
   }
 }
 
-TEST(PictureImport, PictureSizesThatThePartCannotHoldFailTheImport) {
+TEST(PictureImport, PictureSizesThatThePartCannotHoldFailTheImportWithinTheBudget) {
   struct Case {
     std::uint32_t declared;
     int code;
   };
-  // Beyond what an entry may inflate to: lack of memory; more than the
-  // stored bytes can give: the part cannot be read.
-  for (const Case c : {Case{0xFFFFFFF0u, 3}, Case{1u << 29, 4}, Case{static_cast<std::uint32_t>(kPng.size() + 1), 4}}) {
+  // Beyond what the import embeds of pictures: the picture cannot be found,
+  // and the import goes on; more than the stored bytes can give: the part
+  // cannot be read.
+  for (const Case c : {Case{0xFFFFFFF0u, 0}, Case{1u << 29, 0}, Case{1u << 27, 4},
+                       Case{static_cast<std::uint32_t>(kPng.size() + 1), 4}}) {
     docxfx::Bytes package = PicturePackage("r:embed=\"img\"", "media/a.png", kPng, 635, 635);
     DeclareSize(&package, "word/media/a.png", c.declared);
     EXPECT_EQ(importfx::Import(package).code, c.code) << c.declared;

@@ -166,6 +166,8 @@ class CFImportTestAccess {
     }
   }
   std::uint32_t Rebuild(PICTURE_RECORD& picture) { return import_.RebuildOleObject(picture); }
+  void SetPictureBudget(std::uint64_t bytes) { import_.picture_data_budget_ = bytes; }
+  std::uint32_t Size(PICTURE_RECORD& picture) { return import_.SizeHostObjectTable({&picture, 1}, nullptr, false); }
 
  private:
   docxfx::Bytes bytes_;
@@ -256,6 +258,25 @@ TEST(RebuildOleObject, PictureBecomesTheCachedPresentation) {
     Bytes native;
     ASSERT_TRUE(cf.ReadStream(cf.FindRootStream(u"Native"), native));
     EXPECT_EQ(native, Pattern(700, 3)) << "the object's own streams stay";
+  }
+}
+
+// The rebuilt storage counts against what one import embeds: beyond it
+// the object is written as its picture.
+TEST(RebuildOleObject, BeyondThePictureBudgetTheObjectIsItsPicture) {
+  PICTURE_RECORD whole = Picture(kObject, u"/word/media/image.png", CT_png);
+  CFImportTestAccess measure;
+  const std::uint32_t storage = measure.Size(whole) - 20;  // the record's data: n + 58
+  ASSERT_EQ(whole.kind, kPictureKindOleStorage);
+  for (const std::uint64_t budget : {std::uint64_t{storage} + 100, std::uint64_t{storage} - 1, std::uint64_t{512}}) {
+    CFImportTestAccess access;
+    access.SetPictureBudget(budget);
+    PICTURE_RECORD picture = Picture(kObject, u"/word/media/image.png", CT_png);
+    const bool fits = budget >= storage;
+    const std::uint32_t size = access.Size(picture);
+    EXPECT_EQ(picture.kind, fits ? kPictureKindOleStorage : kPictureKindPicture) << budget;
+    EXPECT_EQ(size, fits ? 20 + storage : 20 + 26 + 100u) << budget;  // the picture's 100 bytes fit 512
+    EXPECT_EQ(picture.data.Size(), fits ? storage - 58 : 0u) << budget;
   }
 }
 
