@@ -3,10 +3,13 @@
 # UndefinedBehaviorSanitizer (Debug, into build-asan/) and runs every test;
 # then builds the concurrency test with ThreadSanitizer (into build-tsan/,
 # nothing else but what it needs) and runs it; then builds the fuzzers with
-# clang (into build-fuzz/) and runs the import's for 60 seconds, seeded with
-# the tests' packages and fixtures, and the export's for 30 seconds, seeded
-# with the host document blocks those packages import to. A failing test, a
-# crash, a leak or a sanitizer report fails the run.
+# clang (into build-fuzz/) and runs each for a short time: the import's on
+# bytes and the one that mutates an XML part of a package for 60 seconds
+# each, seeded with the tests' packages and fixtures, the OLE object's for 30
+# seconds, and the export's for 30 seconds, seeded with the host document
+# blocks that every package seed imports to (tests/fuzz/README.md says how
+# to run them for longer). A failing test, a crash, a leak or a sanitizer
+# report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh g++ cmake ninja-build pkg-config zlib1g-dev libxml2-dev libpng-dev \
@@ -25,14 +28,19 @@ ctest --test-dir build-tsan -L '^test_concurrency$' --output-on-failure -j "$(np
 
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz
-rm -rf build-fuzz/seeds build-fuzz/corpus build-fuzz/block-seeds build-fuzz/block-corpus
-mkdir -p build-fuzz/seeds build-fuzz/corpus build-fuzz/block-seeds build-fuzz/block-corpus
-build-fuzz/write_seeds build-fuzz/seeds build-fuzz/block-seeds
+fuzz_dirs="seeds corpus block-seeds block-corpus ole-seeds ole-corpus xml-corpus"
+(cd build-fuzz && rm -rf $fuzz_dirs && mkdir -p $fuzz_dirs)
+build-fuzz/write_seeds build-fuzz/seeds build-fuzz/block-seeds build-fuzz/ole-seeds \
+  tests/import/fixtures/*/*.docx samples/sample.docx
 for fixture in tests/import/fixtures/*/*.docx; do
   cp "$fixture" "build-fuzz/seeds/$(basename "$(dirname "$fixture")")-$(basename "$fixture")"
 done
 cp samples/sample.docx build-fuzz/seeds/
-(cd build-fuzz && ./import_fuzzer -max_total_time=60 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 corpus seeds)
-(cd build-fuzz && ./export_fuzzer -max_total_time=30 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 block-corpus block-seeds)
+fuzz() {  # target, seconds, corpus, seeds
+  (cd build-fuzz && "./$1" -max_total_time="$2" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$3" "$4")
+}
+fuzz import_fuzzer 60 corpus seeds
+fuzz xml_part_fuzzer 60 xml-corpus seeds
+fuzz ole_fuzzer 30 ole-corpus ole-seeds
+fuzz export_fuzzer 30 block-corpus block-seeds

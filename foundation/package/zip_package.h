@@ -308,6 +308,11 @@ class ZipPackage final {
   bool AddPart(Part part);
 
   std::size_t PartCount() const { return entries_.size(); }
+  // Calls visit(part) for every entry, in name order.
+  template <class Visit>
+  void ForEachPart(Visit&& visit) const {
+    for (const auto& entry : entries_) visit(entry.second);
+  }
 
   // The size of the package that Save writes (it may exceed what a package
   // can hold, and Save then fails).

@@ -50,7 +50,7 @@ Bytes ZipOf(const std::vector<PackagePart>& parts) {
   return bytes;
 }
 
-Bytes StoredZipOf(const std::vector<PackagePart>& parts) {
+Bytes ZipOfEntries(const std::vector<ZipEntry>& entries) {
   Bytes zip;
   Bytes directory;
   const auto put16 = [](Bytes& out, std::uint32_t v) {
@@ -61,49 +61,61 @@ Bytes StoredZipOf(const std::vector<PackagePart>& parts) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
   };
-  for (const PackagePart& part : parts) {
-    const auto size = static_cast<std::uint32_t>(part.content.size());
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(part.content.data()), static_cast<uInt>(size)));
+  for (const ZipEntry& entry : entries) {
+    const auto stored = static_cast<std::uint32_t>(entry.stored.size());
     const auto offset = static_cast<std::uint32_t>(zip.size());
-    const auto name_length = static_cast<std::uint32_t>(part.name.size());
+    const auto name_length = static_cast<std::uint32_t>(entry.name.size());
+    const std::uint32_t version = entry.method == zip::kMethodDeflated ? 20 : 10;
     put32(zip, zip::kLocalSignature);
-    put16(zip, 10);  // version needed
-    put16(zip, 0);   // flags
-    put16(zip, zip::kMethodStored);
+    put16(zip, version);  // needed
+    put16(zip, 0);        // flags
+    put16(zip, entry.method);
     put32(zip, 0);  // time and date
-    put32(zip, crc);
-    put32(zip, size);
-    put32(zip, size);
+    put32(zip, entry.crc);
+    put32(zip, stored);
+    put32(zip, entry.size);
     put16(zip, name_length);
     put16(zip, 0);
-    zip.insert(zip.end(), part.name.begin(), part.name.end());
-    zip.insert(zip.end(), part.content.begin(), part.content.end());
+    zip.insert(zip.end(), entry.name.begin(), entry.name.end());
+    zip.insert(zip.end(), entry.stored.begin(), entry.stored.end());
     put32(directory, zip::kCentralSignature);
-    put16(directory, 10);  // made by
-    put16(directory, 10);  // needed
+    put16(directory, version);  // made by
+    put16(directory, version);  // needed
     put16(directory, 0);
-    put16(directory, zip::kMethodStored);
+    put16(directory, entry.method);
     put32(directory, 0);
-    put32(directory, crc);
-    put32(directory, size);
-    put32(directory, size);
+    put32(directory, entry.crc);
+    put32(directory, stored);
+    put32(directory, entry.size);
     put16(directory, name_length);
     for (int i = 0; i < 4; ++i) put16(directory, 0);  // extra, comment, disk, internal attributes
     put32(directory, 0);                              // external attributes
     put32(directory, offset);
-    directory.insert(directory.end(), part.name.begin(), part.name.end());
+    directory.insert(directory.end(), entry.name.begin(), entry.name.end());
   }
   const auto directory_at = static_cast<std::uint32_t>(zip.size());
   zip.insert(zip.end(), directory.begin(), directory.end());
   put32(zip, zip::kEndSignature);
   put32(zip, 0);  // disks
-  put16(zip, static_cast<std::uint32_t>(parts.size()));
-  put16(zip, static_cast<std::uint32_t>(parts.size()));
+  put16(zip, static_cast<std::uint32_t>(entries.size()));
+  put16(zip, static_cast<std::uint32_t>(entries.size()));
   put32(zip, static_cast<std::uint32_t>(directory.size()));
   put32(zip, directory_at);
   put16(zip, 0);
   return zip;
+}
+
+Bytes StoredZipOf(const std::vector<PackagePart>& parts) {
+  std::vector<ZipEntry> entries;
+  for (const PackagePart& part : parts) {
+    ZipEntry& entry = entries.emplace_back();
+    entry.name = part.name;
+    entry.size = static_cast<std::uint32_t>(part.content.size());
+    entry.crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(part.content.data()), static_cast<uInt>(entry.size)));
+    entry.stored.assign(part.content.begin(), part.content.end());
+  }
+  return ZipOfEntries(entries);
 }
 
 std::vector<PackagePart> MinimalParts(std::string document, std::vector<PackagePart> more) {

@@ -25,6 +25,18 @@ Bytes ZipOf(const std::vector<PackagePart>& parts);
 // mutations reach the XML).
 Bytes StoredZipOf(const std::vector<PackagePart>& parts);
 
+// An entry as it lies in a zip: its method (0 stored, 8 deflated), the CRC
+// and size of its content, and its stored bytes.
+struct ZipEntry {
+  std::string name;
+  std::uint16_t method = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t size = 0;
+  Bytes stored;
+};
+// Local headers with their bytes, the central directory and the end record.
+Bytes ZipOfEntries(const std::vector<ZipEntry>& entries);
+
 // The standard parts of a minimal package around `document` (the content of
 // word/document.xml): the content types and the package relationship to the
 // main document; `more` are added after them.
