@@ -301,6 +301,12 @@ void CFExport::WriteParagraph(StoryState& story, std::uint32_t index) {
   // for a table that the next one continues (its w:tbl stays).
   if (stream_container_ && container_ == stream_container_ && !open_table_)
     document_part_->StreamChildren(stream_container_);
+  // In a cell of a table in the body, the rows before this one's are.
+  if (stream_container_ && container_ != stream_container_) {
+    CFElementWriter* row = container_->Parent();
+    CFElementWriter* table = row ? row->Parent() : nullptr;
+    if (table && table->Parent() == stream_container_) document_part_->StreamRows(stream_container_, table);
+  }
   if (next_table_pos_ != 0 && next_table_pos_ >= para_start_ && next_table_pos_ <= para_end_) AdvanceTableLevel();
   // A paragraph after a table ends it for good: no table continues it.
   if (open_table_ && container_ == open_table_receiver_) open_table_ = nullptr;

@@ -196,6 +196,8 @@ void CFExport::WriteRowStart() {
   const std::size_t end = GridIndex(grid, RightEdge(row[table.columns - 1]), last);
   const std::size_t after = last - end;
 
+  // A row of a table in the body is written out once it is finished.
+  if (stream_container_ && container_->Parent() == stream_container_) document_part_->BeginStreamedRow();
   container_ = container_->AddChild(EL_tr, NS_w);
   CFElementWriter* properties = container_->AddChild(EL_trPr, NS_w);
   if (row_flags & kRowNoBreak) properties->AddChild(EL_cantSplit, NS_w);

@@ -274,8 +274,20 @@ class XmlDocument {
   // Save would have written of the whole tree, and ends the stream; the
   // root must be attached by then. Save of a streaming document fails with
   // E_FAIL.
+  //
+  // Rows: the container's last child may be streamed a child at a time (a
+  // long table row by row). BeginStreamedRow is called before each such
+  // child's child (a row) is made: what is made from then on belongs to that
+  // row. StreamRows(table), with `table` the container's last child, writes
+  // what comes before the table, its start tag the first time, and every
+  // child of the table but its last (the row being made), detaches them
+  // and gives back the memory of the rows before the last; the table stays
+  // open until StreamChildren or FinishStream writes its rest. Nodes of the
+  // rows given back must not be used again.
   void StartStream(XmlSink& sink, XmlElement* root, XmlElement* container);
   void StreamChildren();
+  void BeginStreamedRow();
+  void StreamRows(XmlElement* table);
   void FinishStream();
   bool IsStreaming() const { return stream_ != nullptr; }
 
@@ -291,6 +303,8 @@ class XmlDocument {
   enum class SymbolKind : std::uint8_t { kName, kPrefix, kUri };
 
   struct StreamState;
+  void OpenStream();
+  const XmlNode* CloseOpenChild();
   struct StreamStateDelete {
     void operator()(StreamState* state) const noexcept;
   };
@@ -308,6 +322,8 @@ class XmlDocument {
 
   Arena arena_;          // names, and the nodes made before a stream
   Arena stream_arena_;   // the nodes made while streaming, given back by StreamChildren
+  std::vector<std::unique_ptr<Arena>> row_arenas_;  // the rows' nodes, the newest last
+  std::size_t row_floor_ = 0;  // the first of them that holds only rows of the open table
   Arena* nodes_ = &arena_;  // where nodes, attributes and their strings go
   std::unique_ptr<StreamState, StreamStateDelete> stream_;
   DocumentNode node_;

@@ -111,6 +111,15 @@ class XmlSaver {
     EndTag(element);
     PutIndent(element->indent_after_);
   }
+  void EndTag(const XmlElement* element) {
+    const XmlSymbol* name = element->name_->name;
+    out_.Reserve(name->utf8_length + 3);
+    *out_.cur++ = '<';
+    *out_.cur++ = '/';
+    PutRaw(name->utf8, name->utf8_length);
+    *out_.cur++ = '>';
+    EndScope(element);
+  }
   void PutIndent(std::uint8_t mark) {
     if (mark == 0) return;
     out_.Reserve(mark);
@@ -329,16 +338,6 @@ class XmlSaver {
     Put("\"");
   }
 
-  void EndTag(const XmlElement* element) {
-    const XmlSymbol* name = element->name_->name;
-    out_.Reserve(name->utf8_length + 3);
-    *out_.cur++ = '<';
-    *out_.cur++ = '/';
-    PutRaw(name->utf8, name->utf8_length);
-    *out_.cur++ = '>';
-    EndScope(element);
-  }
-
   const XmlDocument& document_;
   XmlOutput& out_;
   std::vector<const XmlSymbol*> binding_;  // the URI bound to each prefix slot; null for none
@@ -394,6 +393,8 @@ struct XmlDocument::StreamState {
   // The line break after the last child written, which a later child
   // would have taken away.
   std::uint8_t held_after = 0;
+  // The container's last child while it is streamed row by row.
+  const XmlElement* open_child = nullptr;
 };
 
 void XmlDocument::StreamStateDelete::operator()(StreamState* state) const noexcept { delete state; }
@@ -431,40 +432,99 @@ void XmlDocument::StartStream(XmlSink& sink, XmlElement* root, XmlElement* conta
   nodes_ = &stream_arena_;
 }
 
+// What comes before the container, the first time: the document's children
+// before the root, then on each level the elements before the path and the
+// path's start tag.
+void XmlDocument::OpenStream() {
+  StreamState& s = *stream_;
+  if (s.opened) return;
+  XmlSaver& saver = s.saver;
+  for (const XmlNode* node = FirstChild(); node && node != s.root; node = node->NextSibling()) {
+    saver.WriteTree(node);
+    saver.Put("\r\n");
+  }
+  s.path = PathTo(s.root, s.container);
+  if (s.path.empty()) throw ComError(E_FAIL);
+  for (std::size_t level = 0; level < s.path.size(); ++level) {
+    if (level > 0) {
+      for (const XmlNode* node = s.path[level - 1]->FirstChild(); node != s.path[level]; node = node->NextSibling())
+        saver.WriteTree(node);
+    }
+    saver.Open(s.path[level]);
+  }
+  s.opened = true;
+}
+
 void XmlDocument::StreamChildren() {
   if (!stream_) throw ComError(E_FAIL);
   StreamState& s = *stream_;
   XmlElement* container = s.container;
   if (!container->FirstChild()) return;
+  OpenStream();
   XmlSaver& saver = s.saver;
-  if (!s.opened) {
-    // What comes before the container: the document's children before the
-    // root, then on each level the elements before the path and the path's
-    // start tag.
-    for (const XmlNode* node = FirstChild(); node && node != s.root; node = node->NextSibling()) {
-      saver.WriteTree(node);
-      saver.Put("\r\n");
-    }
-    s.path = PathTo(s.root, container);
-    if (s.path.empty()) throw ComError(E_FAIL);
-    for (std::size_t level = 0; level < s.path.size(); ++level) {
-      if (level > 0) {
-        for (const XmlNode* node = s.path[level - 1]->FirstChild(); node != s.path[level]; node = node->NextSibling())
-          saver.WriteTree(node);
-      }
-      saver.Open(s.path[level]);
-    }
-    s.opened = true;
-  }
+  const XmlNode* node = CloseOpenChild();
   // A child made after those written took their last one's line break.
-  s.held_after = 0;
-  for (const XmlNode* node = container->FirstChild(); node; node = node->NextSibling()) {
+  if (node) s.held_after = 0;
+  for (; node; node = node->NextSibling()) {
     const bool last = !node->NextSibling();
     saver.WriteTree(node, !last);
     if (last) s.held_after = node->indent_after_;
   }
   container->first_child_ = container->last_child_ = nullptr;
   stream_arena_.Reset();
+  row_arenas_.clear();
+  row_floor_ = 0;
+  nodes_ = &stream_arena_;
+}
+
+// Finishes the container's child that was streamed row by row, if any: its
+// last rows and its end tag; its line break is held like any written
+// child's. Returns the container's first child not yet written.
+const XmlNode* XmlDocument::CloseOpenChild() {
+  StreamState& s = *stream_;
+  if (!s.open_child) return s.container->FirstChild();
+  const XmlElement* table = s.open_child;
+  for (const XmlNode* child = table->FirstChild(); child; child = child->NextSibling()) s.saver.WriteTree(child);
+  s.saver.EndTag(table);
+  s.held_after = table->indent_after_;
+  s.open_child = nullptr;
+  return table->NextSibling();
+}
+
+void XmlDocument::BeginStreamedRow() {
+  if (!stream_) throw ComError(E_FAIL);
+  row_arenas_.push_back(std::make_unique<Arena>());
+  nodes_ = row_arenas_.back().get();
+}
+
+void XmlDocument::StreamRows(XmlElement* table) {
+  if (!stream_) throw ComError(E_FAIL);
+  StreamState& s = *stream_;
+  XmlElement* container = s.container;
+  if (!table || table != container->LastChild() || !table->FirstChild()) throw ComError(E_FAIL);
+  OpenStream();
+  XmlSaver& saver = s.saver;
+  if (s.open_child != table) {
+    // The children before the table (a table before it finished first),
+    // and its start tag.
+    const XmlNode* node = CloseOpenChild();
+    if (node != table) s.held_after = 0;
+    for (; node != table; node = node->NextSibling()) saver.WriteTree(node);
+    saver.Open(table);
+    s.open_child = table;
+    container->first_child_ = table;
+    // The table itself, and what came before it, may lie in the rows'
+    // memory made so far: only the rows made from here on are given back.
+    row_floor_ = row_arenas_.empty() ? 0 : row_arenas_.size() - 1;
+  }
+  // Every child but the last, whose line breaks the next ones took.
+  XmlNode* last = table->last_child_;
+  for (const XmlNode* child = table->FirstChild(); child != last; child = child->NextSibling()) saver.WriteTree(child);
+  table->first_child_ = last;
+  // The table's rows before the newest are written whole.
+  if (row_arenas_.size() > row_floor_ + 1) {
+    row_arenas_.erase(row_arenas_.begin() + static_cast<std::ptrdiff_t>(row_floor_), row_arenas_.end() - 1);
+  }
 }
 
 void XmlDocument::FinishStream() {
@@ -476,11 +536,10 @@ void XmlDocument::FinishStream() {
     s.saver.Run();
   } else {
     XmlSaver& saver = s.saver;
-    if (s.container->FirstChild()) {
-      for (const XmlNode* node = s.container->FirstChild(); node; node = node->NextSibling()) saver.WriteTree(node);
-    } else {
-      saver.PutIndent(s.held_after);
-    }
+    // What the container holds now, as StreamChildren writes it; then the
+    // line break of its last child.
+    StreamChildren();
+    saver.PutIndent(s.held_after);
     // Up the path: each end tag, then the rest of its parent's children.
     for (std::size_t level = s.path.size(); level-- > 0;) {
       saver.Close(s.path[level]);
@@ -501,6 +560,7 @@ void XmlDocument::FinishStream() {
     s.output.Finish();
   }
   stream_.reset();
+  row_arenas_.clear();
   nodes_ = &arena_;
 }
 

@@ -91,14 +91,31 @@ CFPackagePart::CFPackagePart(CFPackageWriter* owner, const PART_URI& name, CONTE
 CFPackagePart::~CFPackagePart() = default;
 
 bool CFPackagePart::StreamChildren(CFElementWriter* container) {
-  if (!writer_) return false;
+  if (!StartStreaming(container)) return false;
+  writer_->StreamChildren();
+  return true;
+}
+
+bool CFPackagePart::StartStreaming(CFElementWriter* container) {
+  if (!writer_ || (streamed_ && streamed_->complete)) return false;
   if (!streamed_) {
     FilterPtr<STREAMED_ENTRY> streamed = MakeFilterUnique<STREAMED_ENTRY>();
     if (!streamed->entry.SetName(GetZipEntryName(name_)) || streamed->deflater.Begin() != PART_OK) return false;
     writer_->StartStream(streamed->sink, container);
     streamed_ = std::move(streamed);
   }
-  writer_->StreamChildren();
+  return true;
+}
+
+bool CFPackagePart::BeginStreamedRow() {
+  if (!writer_ || !streamed_ || streamed_->complete) return false;
+  writer_->BeginStreamedRow();
+  return true;
+}
+
+bool CFPackagePart::StreamRows(CFElementWriter* container, CFElementWriter* table) {
+  if (!StartStreaming(container)) return false;
+  writer_->StreamRows(table);
   return true;
 }
 

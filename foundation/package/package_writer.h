@@ -84,6 +84,13 @@ class CFPackagePart {
   // Assemble would have written. False when the part has no document or
   // its entry cannot be started.
   bool StreamChildren(CFElementWriter* container);
+  // Row by row for the container's last child `table` (a long table):
+  // BeginStreamedRow before each of its rows is made, StreamRows to write
+  // the finished ones (CFDocumentWriter::StreamRows; it starts the entry
+  // like StreamChildren). BeginStreamedRow does nothing, and gives false,
+  // when the part is not streaming yet.
+  bool BeginStreamedRow();
+  bool StreamRows(CFElementWriter* container, CFElementWriter* table);
   // Compresses the part's finished document into its entry now rather than
   // at Assemble and gives the document back (GetWriter is null afterwards);
   // for the many small parts of a long document (its headers and footers),
@@ -115,6 +122,8 @@ class CFPackagePart {
  private:
   friend class CFPackageWriter;
   struct STREAMED_ENTRY;
+  // Starts the streamed entry on the first call; false when it cannot be.
+  bool StartStreaming(CFElementWriter* container);
 
   CFPackageWriter* owner_;
   PART_URI name_;

@@ -275,7 +275,8 @@ CFElementWriter* CFDocumentWriter::AllocateWriter() {
     block = free_writers_;
     free_writers_ = free_writers_->parent_;
   } else if (streaming_writers_) {
-    block = stream_writers_.Allocate(sizeof(CFElementWriter), alignof(CFElementWriter));
+    platform::Arena& arena = row_writers_.empty() ? stream_writers_ : *row_writers_.back();
+    block = arena.Allocate(sizeof(CFElementWriter), alignof(CFElementWriter));
   } else {
     if (!writers_) writers_.emplace();
     block = writers_->Allocate(sizeof(CFElementWriter), alignof(CFElementWriter));
@@ -294,6 +295,29 @@ void CFDocumentWriter::StreamChildren() {
   OnDom([&] { dom_.StreamChildren(); });
   free_writers_ = nullptr;
   stream_writers_.Reset();
+  row_writers_.clear();
+  rows_table_ = nullptr;
+  row_writer_floor_ = 0;
+}
+
+void CFDocumentWriter::BeginStreamedRow() {
+  OnDom([&] { dom_.BeginStreamedRow(); });
+  row_writers_.push_back(std::make_unique<platform::Arena>());
+  free_writers_ = nullptr;  // the row's writers come from its own arena, never an older row's
+}
+
+void CFDocumentWriter::StreamRows(CFElementWriter* table) {
+  if (!table || table->document_ != this) ThrowFilterError(FILTER_INTERNAL);
+  OnDom([&] { dom_.StreamRows(table->node_); });
+  free_writers_ = nullptr;
+  if (table != rows_table_) {
+    // The table's writer may lie in the rows' writers made so far.
+    rows_table_ = table;
+    row_writer_floor_ = row_writers_.empty() ? 0 : row_writers_.size() - 1;
+  }
+  if (row_writers_.size() > row_writer_floor_ + 1) {
+    row_writers_.erase(row_writers_.begin() + static_cast<std::ptrdiff_t>(row_writer_floor_), row_writers_.end() - 1);
+  }
 }
 
 void CFDocumentWriter::FinishStream() {

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string_view>
 
 #include "foundation/util/filter_ptr.h"
@@ -167,8 +168,14 @@ class CFDocumentWriter final : public CFElementWriter {
   // StreamChildren is invalid afterwards; the container and the writers
   // above it stay. FinishStream finishes the root and writes the rest; the
   // sink has then received the markup that SaveToSink would have written.
+  // Rows (platform::XmlDocument::StreamRows): BeginStreamedRow before each
+  // row of the container's last child (a long table) is made; StreamRows
+  // writes the table's finished rows and gives back their elements and
+  // writers (those of every row but the last are invalid afterwards).
   void StartStream(platform::XmlSink& sink, CFElementWriter* container);
   void StreamChildren();
+  void BeginStreamedRow();
+  void StreamRows(CFElementWriter* table);
   void FinishStream();
   bool IsStreaming() const { return dom_.IsStreaming(); }
 
@@ -203,6 +210,9 @@ class CFDocumentWriter final : public CFElementWriter {
   platform::XmlDocument dom_;
   std::optional<platform::Arena> writers_;
   platform::Arena stream_writers_;  // the writers made while streaming
+  std::vector<std::unique_ptr<platform::Arena>> row_writers_;  // the rows' writers, the newest last
+  CFElementWriter* rows_table_ = nullptr;  // the table whose rows StreamRows writes
+  std::size_t row_writer_floor_ = 0;       // the first of row_writers_ that holds only its rows
   bool streaming_writers_ = false;
   CFElementWriter* free_writers_ = nullptr;
   CFPackagePart* part_;

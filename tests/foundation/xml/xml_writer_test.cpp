@@ -315,11 +315,18 @@ std::string WriteBody(std::uint64_t seed, int blocks, StringSink* sink) {
     if (below(5) == 0) {
       CFElementWriter* table = body->AddChild(EL_tbl, u"w");
       table->AddChild(EL_tblPr, u"w")->AddChild(EL_tblW, u"w")->SetAttrInt(AT_w, u"w", 5000);
-      for (std::uint32_t r = 0, rows = 1 + below(3); r < rows; ++r) {
+      // Row by row, as the export streams a table of the body: each row
+      // begins its own memory, and a row's first cell streams the rows
+      // before it.
+      for (std::uint32_t r = 0, rows = 1 + below(6); r < rows; ++r) {
+        const bool stream_rows = below(3) != 0;
+        if (sink) part.document->BeginStreamedRow();
         CFElementWriter* row = table->AddChild(EL_tr, u"w");
         DiscardIfEmpty(row->AddChild(EL_trPr, u"w"));
         for (std::uint32_t c = 0, cells = 1 + below(3); c < cells; ++c) {
-          CFElementWriter* p = row->AddChild(EL_tc, u"w")->AddChild(EL_p, u"w");
+          CFElementWriter* cell = row->AddChild(EL_tc, u"w");
+          if (sink && stream_rows && c == 0) part.document->StreamRows(table);
+          CFElementWriter* p = cell->AddChild(EL_p, u"w");
           p->AddChild(EL_r, u"w")->AddChild(EL_t, u"w")->SetText(u"cell & <text>");
         }
       }
@@ -350,11 +357,33 @@ std::string WriteBody(std::uint64_t seed, int blocks, StringSink* sink) {
 }
 
 TEST(XmlWriter, AStreamedBodyGivesTheMarkupOfAWholeSave) {
-  for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 150; ++seed) {
     const int blocks = static_cast<int>(seed % 12);
     StringSink sink;
     ASSERT_EQ(WriteBody(seed, blocks, &sink), WriteBody(seed, blocks, nullptr)) << "seed " << seed;
   }
+}
+
+TEST(XmlWriter, ATableStreamedRowByRowGivesItsMemoryBack) {
+  WordPart part;
+  CFElementWriter* body = part.root->AddChild(EL_body, u"w");
+  StringSink sink;
+  part.document->StartStream(sink, body);
+  CFElementWriter* table = body->AddChild(EL_tbl, u"w");
+  table->AddChild(EL_tblPr, u"w");
+  std::size_t most = 0;
+  for (int i = 0; i < 20000; ++i) {
+    part.document->BeginStreamedRow();
+    CFElementWriter* cell = table->AddChild(EL_tr, u"w")->AddChild(EL_tc, u"w");
+    part.document->StreamRows(table);
+    cell->AddChild(EL_p, u"w")->AddChild(EL_r, u"w")->AddChild(EL_t, u"w")->SetText(u"a cell of one row of many");
+    most = std::max(most, part.document->ArenaBytes());
+  }
+  part.document->StreamChildren();
+  part.document->FinishStream();
+  const std::string end = "</w:tr>\n\t\t</w:tbl>\n\t</w:body>\n</w:document>\r\n";
+  EXPECT_EQ(sink.text.substr(sink.text.size() - end.size()), end);
+  EXPECT_LT(most, std::size_t{2} << 20);
 }
 
 TEST(XmlWriter, AStreamedBodyGivesItsMemoryBack) {
