@@ -524,8 +524,10 @@ void CFExport::BuildVmlStyle(std::u16string& style, const OBJECT_ITEM* item, std
     const std::uint16_t distances[4] = {h.WrapTop(), h.WrapRight(), h.WrapBottom(), h.WrapLeft()};
     const std::u16string_view names[4] = {u"mso-wrap-distance-top", u"mso-wrap-distance-right",
                                           u"mso-wrap-distance-bottom", u"mso-wrap-distance-left"};
+    // In points like every other length of the style: a bare number there
+    // is taken as pixels by readers of the style, as CSS takes it.
     for (int i = 0; i < 4; ++i) {
-      if (distances[i] > 0) AppendIntEntry(style, names[i], distances[i] * kEmuPerTwip);
+      if (distances[i] > 0) AppendPointEntry(style, names[i], distances[i]);
     }
     if (item->page_frame) {
       AppendEntry(style, u"mso-position-horizontal-relative", u"page");

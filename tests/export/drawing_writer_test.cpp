@@ -538,7 +538,7 @@ TEST(DrawingMarkup, VmlStyleTexts) {
   e->BuildVmlStyle(style, &item, 20, 40, 3, 20, false);
   EXPECT_EQ(style,
             u"width:1pt;height:2pt;position:absolute;margin-left:0.15pt;margin-top:1pt;z-index:1000006;"
-            u"mso-position-horizontal:right;mso-wrap-distance-top:1270;mso-wrap-distance-left:635;");
+            u"mso-position-horizontal:right;mso-wrap-distance-top:0.1pt;mso-wrap-distance-left:0.05pt;");
   e->BuildVmlStyle(style, &item, 20, 40, 3, 20, true);
   EXPECT_NE(style.find(u"z-index:1;"), std::u16string::npos) << "frames count on their own";
 

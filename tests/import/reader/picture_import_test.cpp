@@ -438,5 +438,24 @@ TEST(PictureImport, ObjectsPlacedAgainstThePageRoundTripToTheirPagePosition) {
   EXPECT_NE(xml.find("position:absolute;margin-left:28pt;margin-top:428pt;"), std::string::npos) << xml;
 }
 
+// A text box's wrap distances, read in points or in bare EMU, are written
+// back in points: a bare number in the style would be taken as pixels.
+TEST(PictureImport, TextBoxWrapDistancesRoundTripInPoints) {
+  const std::string body =
+      "<w:p><w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+      "xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\">"
+      "<v:shape id=\"box\" o:spt=\"202\" stroked=\"f\" style=\"position:absolute;margin-left:270pt;"
+      "margin-top:0;width:162pt;height:54pt;mso-wrap-distance-left:9pt;mso-wrap-distance-top:3.6pt;"
+      "mso-wrap-distance-right:114300;mso-wrap-distance-bottom:45720\"><v:textbox><w:txbxContent><w:p><w:r>"
+      "<w:t>Box</w:t></w:r></w:p></w:txbxContent></v:textbox><w10:wrap type=\"square\"/></v:shape></w:pict></w:r>"
+      "<w:r><w:t>Text that flows round the box.</w:t></w:r></w:p>";
+  const std::string xml = RoundTripDocument(PackageOf(body));
+  EXPECT_NE(xml.find("mso-wrap-distance-top:3.6pt;mso-wrap-distance-right:9pt;mso-wrap-distance-bottom:3.6pt;"
+                     "mso-wrap-distance-left:9pt;"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<w10:wrap type=\"square\"/>"), std::string::npos) << xml;
+}
+
 }  // namespace
 
