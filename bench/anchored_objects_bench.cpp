@@ -6,25 +6,16 @@
 // paragraph.
 //
 // Usage: anchored_objects_bench [--counts 4000,8000,16000,32000]
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "foundation/entry/exports.h"
-#include "foundation/package/zip_package.h"
-#include "foundation/util/le_bytes.h"
-#include "platform/global_memory.h"
+#include "bench/import_growth.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A time twice the count may take at most four times as long... here no
-// more than 2.6 times, so that quadratic growth stands out.
-constexpr double kMostGrowth = 2.6;
+using importgrowth::AddPart;
 
 constexpr std::string_view kNamespaces =
     " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
@@ -98,13 +89,6 @@ std::string Body(Layout layout, int count) {
   return body;
 }
 
-void AddPart(ZipPackage& package, std::u16string_view name, const std::string& content) {
-  Part part;
-  part.SetName(name);
-  part.SetData(content.data(), content.size());
-  package.AddPart(std::move(part));
-}
-
 HGLOBAL Package(Layout layout, int count, std::size_t* bytes) {
   ZipPackage package;
   AddPart(package, u"[Content_Types].xml",
@@ -126,35 +110,11 @@ HGLOBAL Package(Layout layout, int count, std::size_t* bytes) {
   return input;
 }
 
-// Seconds of one import, or a negative number when it fails.
-double TimeImport(HGLOBAL input) {
-  std::uint8_t slot[8] = {};
-  le::PutU16(slot, 0, 1800);
-  const Clock::time_point start = Clock::now();
-  const int code = QM_Import(input, INVALID_HANDLE_VALUE, nullptr, slot, nullptr, nullptr);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (code != 0) return -code;
-  platform::GlobalFree(le::Pointer(slot, 0));
-  return seconds;
-}
-
-std::vector<int> ParseCounts(const char* text) {
-  std::vector<int> counts;
-  for (const char* p = text; *p;) {
-    char* end = nullptr;
-    const long n = std::strtol(p, &end, 10);
-    if (end == p || n <= 0) return {};
-    counts.push_back(static_cast<int>(n));
-    p = *end == ',' ? end + 1 : end;
-  }
-  return counts;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> counts = {4000, 8000, 16000, 32000};
-  if (argc == 3 && std::string_view(argv[1]) == "--counts") counts = ParseCounts(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == "--counts") counts = importgrowth::ParseCounts(argv[2]);
   if (counts.empty() || (argc != 1 && argc != 3)) {
     std::fprintf(stderr, "usage: anchored_objects_bench [--counts 4000,8000,16000,32000]\n");
     return 2;
@@ -162,32 +122,8 @@ int main(int argc, char** argv) {
   bool linear = true;
   for (const LayoutInfo& info : kLayouts) {
     std::printf("%s\n", info.name);
-    double previous = 0;
-    int previous_count = 0;
-    for (const int count : counts) {
-      std::size_t bytes = 0;
-      HGLOBAL input = Package(info.layout, count, &bytes);
-      if (!input) {
-        std::fprintf(stderr, "cannot build the package\n");
-        return 1;
-      }
-      const double seconds = TimeImport(input);
-      platform::GlobalFree(input);
-      if (seconds < 0) {
-        std::printf("  %6d objects: the import failed with %d\n", count, static_cast<int>(-seconds));
-        linear = false;
-        continue;
-      }
-      std::printf("  %6d objects, package %7zu bytes: %8.3f s", count, bytes, seconds);
-      if (previous_count != 0 && count == 2 * previous_count && previous > 0.05) {
-        const double growth = seconds / previous;
-        std::printf(", %.2fx the half%s", growth, growth > kMostGrowth ? " (more than linear)" : "");
-        if (growth > kMostGrowth) linear = false;
-      }
-      std::printf("\n");
-      previous = seconds;
-      previous_count = count;
-    }
+    const auto make = [&](int count, std::size_t* bytes) { return Package(info.layout, count, bytes); };
+    if (!importgrowth::ReportGrowth(counts, "objects", make)) linear = false;
   }
   std::printf("%s\n", linear ? "linear" : "NOT LINEAR");
   return linear ? 0 : 1;

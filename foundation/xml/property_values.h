@@ -16,6 +16,8 @@ struct THEME_COLOR_REF {
   int index = THEME_NONE;
   int shade = -1;
   int tint = -1;
+
+  friend bool operator==(const THEME_COLOR_REF&, const THEME_COLOR_REF&) = default;
 };
 
 // One border side. `type` is a row of the border types (BORDER_NONE none,
@@ -27,6 +29,8 @@ struct BORDER_LINE {
   int space = 0;
   COLORREF color = kAutoColor;
   THEME_COLOR_REF theme;
+
+  friend bool operator==(const BORDER_LINE&, const BORDER_LINE&) = default;
 };
 
 // Shading. `pattern` is a row of the shading patterns, SHADING_UNKNOWN for a
@@ -38,12 +42,16 @@ struct SHADING_PROPS {
   COLORREF fill = kAutoColor;
   THEME_COLOR_REF color_theme;
   THEME_COLOR_REF fill_theme;
+
+  friend bool operator==(const SHADING_PROPS&, const SHADING_PROPS&) = default;
 };
 
 // A table, row or cell width: `type` a WidthType, `value` as written.
 struct WIDTH_VALUE {
   int type = WIDTH_DXA;
   int value = 0;
+
+  friend bool operator==(const WIDTH_VALUE&, const WIDTH_VALUE&) = default;
 };
 
 // One colour of the theme. Hue, saturation and luminance (0..1) always

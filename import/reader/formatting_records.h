@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -141,6 +142,8 @@ inline constexpr int kBorderSideCount = 6;
 
 struct BORDER_SET {
   BORDER_LINE sides[kBorderSideCount];  // every side BORDER_NONE by default
+
+  friend bool operator==(const BORDER_SET&, const BORDER_SET&) = default;
 };
 
 // Every side becomes {type, size 0, space 0, automatic colour, no theme
@@ -192,6 +195,8 @@ struct RUN_PROPS {
   int underline = UNDERLINE_NONE;  // w:u
   int vertical_align = VERT_ALIGN_BASELINE;
   std::uint32_t flags = 0;  // kRun*
+
+  friend bool operator==(const RUN_PROPS&, const RUN_PROPS&) = default;
 };
 
 // InitRunProps and ResetRunProps both give every field its default (the
@@ -238,6 +243,8 @@ void RestateRunProps(RUN_PROPS* target, const RUN_PROPS& source, const RUN_PROPS
 struct TAB_STOP {
   int kind = 0;      // TabKind
   int position = 0;  // twips
+
+  friend bool operator==(const TAB_STOP&, const TAB_STOP&) = default;
 };
 
 // PARA_PROPS flags.
@@ -275,6 +282,8 @@ struct PARA_PROPS {
   int frame_x = 0;                              // w:framePr w:x
   int frame_alignment = 0;                      // w:framePr w:xAlign (FrameAlignment)
   std::uint32_t flags = kParaWidowControlFlag;  // kPara*
+
+  friend bool operator==(const PARA_PROPS&, const PARA_PROPS&) = default;
 };
 
 // InitParaProps gives every field its default; ResetParaProps does the same
@@ -296,6 +305,11 @@ inline constexpr std::size_t kMaxTabStops = 256;
 // the paragraph properties reader). With kMaxTabStops stops kept, a new stop
 // beyond all of them is dropped, and one before the last pushes the last out.
 void AddTabStop(PARA_PROPS* props, TAB_STOP stop);
+// Clears the stops at the `cleared` positions and puts the `set` stops
+// ({position, kind} pairs), both in ascending position order and at most
+// one edit for a position: the same stops as AddTabStop of each cleared
+// position and then of each set stop in order, in time linear in the stops.
+void ApplyTabEdits(PARA_PROPS* props, std::span<const std::int32_t> cleared, std::span<const std::int32_t> set);
 
 // ---- What one w:pPr states --------------------------------------------------
 

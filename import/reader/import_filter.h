@@ -377,9 +377,10 @@ class CFImport final : public CFSaxDispatch, public CFTextStoreOwner {
   void RecordSideGroup();
   void ApplyParagraphPropertyList(PARA_PROPS& props, const PROPERTY_LIST& list);
   void ApplyRunPropertyList(RUN_PROPS& props, const PROPERTY_LIST& list, bool set_mode);
-  // For the end handler of a recorded element: the recording becomes the
-  // destination's list and is emptied (its room kept for the next one).
-  void TakePropertyList(PROPERTY_LIST* destination);
+  // For the end handler of a recorded element: the recording, reduced as a
+  // list of `kind` (ReducedPropertyList), becomes the destination's list and
+  // is emptied (its room kept for the next one).
+  void TakePropertyList(PROPERTY_LIST* destination, PropertyListKind kind);
   // The end marker of a border or margin element's side groups.
   void EndSideGroups();
   // Recorders of one element's attributes: a w:shd group (nothing when no

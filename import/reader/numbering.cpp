@@ -322,8 +322,10 @@ void CFImport::HandleLevelChild() {
   }
 }
 
-void CFImport::EndLevelParagraphList() { TakePropertyList(&current_level_->paragraph_list); }
-void CFImport::EndLevelRunList() { TakePropertyList(&current_level_->run_list); }
+void CFImport::EndLevelParagraphList() {
+  TakePropertyList(&current_level_->paragraph_list, PropertyListKind::kParagraph);
+}
+void CFImport::EndLevelRunList() { TakePropertyList(&current_level_->run_list, PropertyListKind::kRun); }
 
 void CFImport::EndLevel() {
   LIST_LEVEL& level = *current_level_;

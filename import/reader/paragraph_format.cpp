@@ -178,6 +178,25 @@ void AddTabStop(PARA_PROPS* props, TAB_STOP stop) {
   }
 }
 
+void ApplyTabEdits(PARA_PROPS* props, std::span<const std::int32_t> cleared, std::span<const std::int32_t> set) {
+  const std::vector<TAB_STOP>& stops = props->tab_stops;
+  std::vector<TAB_STOP> merged;
+  merged.reserve(std::min(kMaxTabStops, stops.size() + set.size() / 2));
+  std::size_t next = 0;  // the next set stop, as an index into `set`
+  const auto put_set_before = [&](std::int64_t position) {
+    for (; next < set.size() && set[next] < position && merged.size() < kMaxTabStops; next += 2)
+      merged.push_back(TAB_STOP{set[next + 1], set[next]});
+  };
+  for (const TAB_STOP& stop : stops) {
+    put_set_before(stop.position);
+    if (merged.size() == kMaxTabStops) break;
+    if (next < set.size() && set[next] == stop.position) continue;  // replaced by the set stop, which comes next
+    if (!std::binary_search(cleared.begin(), cleared.end(), stop.position)) merged.push_back(stop);
+  }
+  put_set_before(std::numeric_limits<std::int64_t>::max());
+  props->tab_stops = std::move(merged);
+}
+
 void CFImport::HandleTabStop() {
   if (CurrentKey() != WordKey(EL_tab)) return;
   TAB_STOP stop{-1, 0};

@@ -9,6 +9,7 @@
 // are resolved while recording, so that a replay only copies numbers.
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "foundation/util/color_values.h"
 #include "foundation/util/number_parsers.h"
@@ -292,8 +293,8 @@ void CFImport::BeginPropertyList(ElementHandler start, ElementHandler end) {
   PushHandlers(start, end);
 }
 
-void CFImport::TakePropertyList(PROPERTY_LIST* destination) {
-  destination->assign(recording_.begin(), recording_.end());
+void CFImport::TakePropertyList(PROPERTY_LIST* destination, PropertyListKind kind) {
+  *destination = ReducedPropertyList(kind, recording_);
   recording_.clear();
 }
 
@@ -818,6 +819,14 @@ void CFImport::ApplyParagraphPropertyList(PARA_PROPS& props, const PROPERTY_LIST
           }
         }
         AddTabStop(&props, stop);
+        break;
+      }
+      case EL_tabs: {
+        // The tab stops of a reduced list.
+        std::span<const std::int32_t> cleared;
+        std::span<const std::int32_t> set;
+        if (!in.NextRun(1, &cleared) || !in.NextRun(2, &set)) return;
+        ApplyTabEdits(&props, cleared, set);
         break;
       }
       default:

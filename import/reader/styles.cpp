@@ -30,9 +30,10 @@ namespace {
 constexpr std::size_t kMaxStyles = 0xFFFF - 1;
 
 // The most entries the inheritance may copy into inherited lists, over all
-// styles together. Each style holds its chain's lists, so a long chain of
-// styles with properties costs the square of its length: a document that
-// would need more than this fails as out of memory instead of taking it.
+// styles together. Each style holds its chain's lists, reduced to what they
+// set; a chain that clears ever more tab stop positions still grows with
+// the square of its length: a document that would need more than this
+// fails as out of memory instead of taking it.
 constexpr std::uint64_t kMaxInheritedEntries = std::uint64_t{1} << 24;
 
 constexpr int kNormalBuiltin = 0;
@@ -85,6 +86,22 @@ PROPERTY_LIST* StyleListOf(STYLE_RECORD& style, TABLE_STYLE_CONDITION* condition
       return condition ? &condition->cell_list : &style.cell_list;
     default:
       return nullptr;
+  }
+}
+
+// The kind of the list that a recorded element gives.
+PropertyListKind ListKindOf(ELEMENT_ID element) {
+  switch (element) {
+    case EL_pPr:
+      return PropertyListKind::kParagraph;
+    case EL_rPr:
+      return PropertyListKind::kRun;
+    case EL_tblPr:
+      return PropertyListKind::kTable;
+    case EL_trPr:
+      return PropertyListKind::kRow;
+    default:
+      return PropertyListKind::kCell;
   }
 }
 
@@ -333,7 +350,8 @@ void CFImport::EndStylePropertyList() {
   STYLE_RECORD& style = styles_[static_cast<std::size_t>(current_style_) - 1];
   const int kind = style.condition_being_read;
   TABLE_STYLE_CONDITION* condition = kind >= 0 && kind < kTableStyleKindCount ? &style.conditions[kind] : nullptr;
-  if (PROPERTY_LIST* list = StyleListOf(style, condition, CurrentRecord().element_id)) TakePropertyList(list);
+  const ELEMENT_ID element = CurrentRecord().element_id;
+  if (PROPERTY_LIST* list = StyleListOf(style, condition, element)) TakePropertyList(list, ListKindOf(element));
 }
 
 void CFImport::EndTableStyleCondition() {
@@ -383,8 +401,15 @@ void CFImport::InheritFromBase(STYLE_RECORD& style, const STYLE_RECORD& base) {
   const std::uint64_t added = base.paragraph_list.size() + base.run_list.size();
   if (added > kMaxInheritedEntries - inherited_entries_) throw std::bad_alloc();
   inherited_entries_ += added;
-  style.paragraph_list.insert(style.paragraph_list.begin(), base.paragraph_list.begin(), base.paragraph_list.end());
-  style.run_list.insert(style.run_list.begin(), base.run_list.begin(), base.run_list.end());
+  // The base's lists come first, so that the style's own override them;
+  // reduced again, a chain's lists stay as long as the properties they set.
+  const auto inherit = [](PropertyListKind kind, const PROPERTY_LIST& from_base, PROPERTY_LIST* own) {
+    PROPERTY_LIST chain = from_base;
+    chain.insert(chain.end(), own->begin(), own->end());
+    *own = ReducedPropertyList(kind, chain);
+  };
+  inherit(PropertyListKind::kParagraph, base.paragraph_list, &style.paragraph_list);
+  inherit(PropertyListKind::kRun, base.run_list, &style.run_list);
   style.run_present |= base.run_present;
   style.complex_present |= base.complex_present;
   style.flags |= kStyleInherited;

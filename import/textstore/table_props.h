@@ -189,6 +189,8 @@ struct TABLE_PROPS {
   int cell_margins[kCellMarginCount] = {kDefaultCellMarginLeftRight, 0, kDefaultCellMarginLeftRight, 0};
   SHADING_PROPS shading;                            // w:shd; pattern nil, automatic colours
   int first_cell_margin = kFirstCellMarginUnknown;  // left margin of the first row's first cell
+
+  friend bool operator==(const TABLE_PROPS&, const TABLE_PROPS&) = default;
 };
 
 // The table as the current row sees it: the row's own w:tblPrEx and w:trPr
@@ -215,6 +217,8 @@ struct TABLE_PROPS_EX {
   int height = 0;               // w:trHeight: at least +, exact -, auto 0
   std::uint8_t cant_split = 0;  // w:cantSplit
   std::uint8_t header_row = 0;  // w:tblHeader
+
+  friend bool operator==(const TABLE_PROPS_EX&, const TABLE_PROPS_EX&) = default;
 };
 
 // The current cell.
@@ -234,6 +238,8 @@ struct CELL_PROPS {
   int vertical_alignment = CELL_VALIGN_TOP;
   std::uint32_t merge_flags = 0;  // kCell*Merge*
   int column_band_position = 0;   // 1..column band size; 0 first or last column
+
+  friend bool operator==(const CELL_PROPS&, const CELL_PROPS&) = default;
 };
 
 // ---- Derivation ------------------------------------------------------------------

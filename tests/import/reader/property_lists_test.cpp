@@ -19,7 +19,8 @@
 // The reader's internals that these tests drive.
 class CFImportTestAccess {
  public:
-  enum class Recorder { kParagraph, kRun, kTable, kRow, kCell };
+  // A recorder and the kind of list it makes.
+  using Recorder = PropertyListKind;
 
   CFImportTestAccess() : import_(nullptr, INVALID_HANDLE_VALUE, nullptr, nullptr, nullptr, nullptr) {
     import_.ReadFontTable();  // the default font is entry 0
@@ -62,7 +63,7 @@ class CFImportTestAccess {
   PROPERTY_LIST Take(Recorder recorder, std::string_view element) {
     PROPERTY_LIST destination = {1, 2, 3};
     Record(recorder, element);
-    import_.TakePropertyList(&destination);
+    import_.TakePropertyList(&destination, recorder);
     EXPECT_TRUE(import_.recording_.empty());
     return destination;
   }

@@ -137,10 +137,17 @@ TEST(StylesImport, HostileStylesParts) {
     deep += "<w:style w:styleId=\"s" + std::to_string(i) + "\"><w:basedOn w:val=\"s" + std::to_string(i + 1) +
             "\"/></w:style>";
   }
+  // 6000 styles in one chain, each with a property: the chain's lists,
+  // reduced, stay as short as the properties; each clearing one more tab
+  // stop position, they grow with the chain.
+  std::string long_chain;
   std::string heavy;
   for (int i = 0; i < 6000; ++i) {
-    heavy += "<w:style w:styleId=\"s" + std::to_string(i) + "\"><w:basedOn w:val=\"s" + std::to_string(i - 1) +
-             "\"/><w:rPr><w:b/></w:rPr></w:style>";
+    const std::string style = "<w:style w:styleId=\"s" + std::to_string(i) + "\"><w:basedOn w:val=\"s" +
+                              std::to_string(i - 1) + "\"/>";
+    long_chain += style + "<w:rPr><w:b/></w:rPr></w:style>";
+    heavy += style + "<w:pPr><w:tabs><w:tab w:val=\"clear\" w:pos=\"" + std::to_string(i + 1) +
+             "\"/></w:tabs></w:pPr></w:style>";
   }
   struct Case {
     const char* what;
@@ -155,6 +162,7 @@ TEST(StylesImport, HostileStylesParts) {
       {"unknown kinds", "<w:style w:type=\"x\" w:styleId=\"a\"><w:tblStylePr w:type=\"y\"><w:rPr><w:b/></w:rPr>"
                         "</w:tblStylePr></w:style><w:styles/>",
        0},
+      {"long chain", long_chain, 0},
       {"chain too heavy to inherit", heavy, 3},
       {"not well-formed", "<w:style>", 2},
   };

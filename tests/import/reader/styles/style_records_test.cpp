@@ -120,10 +120,9 @@ TEST(StyleRecords, ChainsGiveEachStyleItsBasesPropertiesInOrder) {
   EXPECT_EQ(c.para.justification, JUSTIFY_RIGHT);
   EXPECT_EQ(c.para.left_indent, 720);
   EXPECT_EQ(b.para.justification, JUSTIFY_CENTER);
-  // The lists hold the chain, bases first; the present bits are OR-ed.
-  const PROPERTY_LIST& a_runs = a.Get(u"A").run_list;
-  ASSERT_GE(c.run_list.size(), a_runs.size());
-  EXPECT_TRUE(std::equal(a_runs.begin(), a_runs.end(), c.run_list.begin()));
+  // The lists hold the chain, bases first, reduced to what stands of it:
+  // A's bold cleared by B, B's italic, C's size; the present bits are OR-ed.
+  EXPECT_EQ(c.run_list, (PROPERTY_LIST{EL_b, 0, EL_i, 1, EL_sz, 40}));
   EXPECT_EQ(c.run_present, 0x4u | 0x8u | 0x2u);
   for (const STYLE_RECORD& style : a.Styles()) EXPECT_EQ(style.flags & kStyleInheriting, 0u);
 }
@@ -378,15 +377,24 @@ TEST(StyleRecords, LongChainsResolveWithoutDeepRecursion) {
 }
 
 TEST(StyleRecords, InheritedListsTooLargeFailAsOutOfMemory) {
-  // 6000 styles in one chain, each with a property: the chain's lists
-  // together would hold 36 million entries.
-  std::string styles;
+  // 6000 styles in one chain: with a property each, the chain's lists are
+  // reduced to that property; clearing one more tab stop position each, they
+  // would hold 18 million entries together.
+  std::string bold;
+  std::string clears;
   for (int i = 0; i < 6000; ++i) {
-    styles += "<w:style w:styleId=\"s" + std::to_string(i) + "\">" +
-              (i > 0 ? BasedOn("s" + std::to_string(i - 1)) : std::string()) + "<w:rPr><w:b/></w:rPr></w:style>";
+    const std::string start = "<w:style w:styleId=\"s" + std::to_string(i) + "\">" +
+                              (i > 0 ? BasedOn("s" + std::to_string(i - 1)) : std::string());
+    bold += start + "<w:rPr><w:b/></w:rPr></w:style>";
+    clears += start + "<w:pPr><w:tabs><w:tab w:val=\"clear\" w:pos=\"" + std::to_string(i + 1) +
+              "\"/></w:tabs></w:pPr></w:style>";
   }
+  Access chain;
+  chain.Read(bold);
+  EXPECT_EQ(chain.Get(u"s5999").run_list, (PROPERTY_LIST{EL_b, 1, EL_b, 1}));
+  EXPECT_NE(chain.Get(u"s5999").run.flags & kRunBold, 0u);
   Access a;
-  EXPECT_THROW(a.Read(styles), std::bad_alloc);
+  EXPECT_THROW(a.Read(clears), std::bad_alloc);
 }
 
 TEST(StyleRecords, AtMostAsManyStylesAsHostNumbersCanName) {
