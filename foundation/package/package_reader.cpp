@@ -262,7 +262,11 @@ const RELATIONSHIP_RECORD* CFSaxDispatch::FindPartRelationshipByType(RELATIONSHI
   return FirstOfType(part_relationships_, type);
 }
 
-const RELATIONSHIP_RECORD* CFSaxDispatch::FindRelationshipById(std::u16string_view id) const {
+const RELATIONSHIP_RECORD* CFSaxDispatch::FindRelationshipById(std::u16string_view id) {
   const auto found = relationship_by_id_.find(id);
-  return found == relationship_by_id_.end() ? nullptr : &part_relationships_[found->second];
+  if (found == relationship_by_id_.end()) return nullptr;
+  const RELATIONSHIP_RECORD& record = part_relationships_[found->second];
+  if (record.target.size() > relationship_target_budget_ - relationship_target_units_) return nullptr;
+  relationship_target_units_ += record.target.size();
+  return &record;
 }

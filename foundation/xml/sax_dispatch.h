@@ -353,8 +353,14 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   const RELATIONSHIP_RECORD* FindPackageRelationshipByType(RELATIONSHIP_TYPE type) const;
   const RELATIONSHIP_RECORD* FindPartRelationshipByType(RELATIONSHIP_TYPE type) const;
   // The current part's relationship with exactly this Id (the first one
-  // listed when several share it).
-  const RELATIONSHIP_RECORD* FindRelationshipById(std::u16string_view id) const;
+  // listed when several share it). Each reference that finds a relationship
+  // lets its reader copy the target, and one long target may be named any
+  // number of times: the targets handed out count against
+  // kRelationshipTargetBudget units, beyond which a relationship is not
+  // found (its reference is passed over as one to a missing relationship).
+  const RELATIONSHIP_RECORD* FindRelationshipById(std::u16string_view id);
+  static constexpr std::uint64_t kRelationshipTargetBudget = std::uint64_t{1} << 26;
+  void SetRelationshipTargetBudget(std::uint64_t units) { relationship_target_budget_ = units; }
 
   // A target that is not empty and does not begin with "/" gets the current
   // part's folder in front and is normalised.
@@ -450,6 +456,8 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   // The current part's relationships by Id: the position of the first one
   // with each Id, made once the part's list is read.
   std::unordered_map<std::u16string_view, std::size_t> relationship_by_id_;
+  std::uint64_t relationship_target_budget_ = kRelationshipTargetBudget;
+  std::uint64_t relationship_target_units_ = 0;  // handed out of the budget
   std::u16string current_part_name_;
   std::u16string current_part_folder_;
   std::u16string relationships_suffix_;

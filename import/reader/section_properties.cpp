@@ -167,9 +167,9 @@ void CFImport::HandleSectionProperty() {
       if (relationship == nullptr || relationship->type != (header ? RT_header : RT_footer) ||
           relationship->target_mode != TARGET_MODE_INTERNAL || relationship->target.empty())
         return;
-      std::u16string& part = section.story_parts[slot];
-      part = relationship->target;
+      std::u16string part = relationship->target;
       ResolvePartTarget(&part);
+      section.story_parts[slot] = std::move(part);
       return;
     }
     case WordKey(EL_pgNumType):

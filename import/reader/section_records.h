@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/hostblock/host_record.h"
@@ -73,6 +75,28 @@ inline constexpr int kMaxColumns = 45;
 // The most sections a document may have: the host counts them in 16 bits.
 inline constexpr std::size_t kMaxSections = 0xFFFF;
 
+// A header or footer part name of a section. Each section takes the names of
+// the one before it, and a name may be as long as a relationship's target:
+// copies share one text.
+class SHARED_PART_NAME {
+ public:
+  SHARED_PART_NAME& operator=(std::u16string name) {
+    text_ = name.empty() ? nullptr : std::make_shared<const std::u16string>(std::move(name));
+    return *this;
+  }
+  const std::u16string& Text() const {
+    static const std::u16string kNone;
+    return text_ ? *text_ : kNone;
+  }
+  operator const std::u16string&() const { return Text(); }
+  bool empty() const { return text_ == nullptr; }
+  void clear() { text_.reset(); }
+  friend bool operator==(const SHARED_PART_NAME& name, std::u16string_view text) { return name.Text() == text; }
+
+ private:
+  std::shared_ptr<const std::u16string> text_;
+};
+
 // One section of the main document, in document order.
 struct SECTION_RECORD {
   int type = SECTION_NEXT_PAGE;
@@ -88,7 +112,7 @@ struct SECTION_RECORD {
   int column_spacings[kMaxColumns] = {720};
   int header_distance = 720;
   int footer_distance = 720;
-  std::u16string story_parts[kStorySlotCount];  // header and footer part names by slot
+  SHARED_PART_NAME story_parts[kStorySlotCount];  // header and footer part names by slot
   int page_number_format = PAGE_NUMBER_DECIMAL;
   int page_number_start = 1;
   int last_paragraph = 0;  // element sequence number of the section's last paragraph

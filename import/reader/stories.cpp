@@ -148,6 +148,10 @@ void CFImport::ReadHeadersFooters() {
   // section naming the same part is a look-up, so that many sections
   // cost no more than one each.
   std::unordered_map<std::u16string, SLOT_PART> parts[kStorySlotCount];
+  // A section that took its name from the one before holds the same text,
+  // which finds its part without being folded and hashed again.
+  const std::u16string* last_text[kStorySlotCount] = {};
+  SLOT_PART* last_part[kStorySlotCount] = {};
   for (std::size_t index = 0; index < sections_.size(); ++index) {
     section_index_ = index;
     page_half_limit_ = sections_[index].page_height / 2;
@@ -163,10 +167,15 @@ void CFImport::ReadHeadersFooters() {
       section_index_ = index;
       current_slot_ = slot;
       section.slots_named |= kind_flag;
-      // Part names are the same whatever the case of their ASCII letters.
-      std::u16string part_key = section.story_parts[slot];
-      MakeLowerAscii(part_key);
-      SLOT_PART& part = parts[slot][std::move(part_key)];
+      const std::u16string& text = section.story_parts[slot].Text();
+      if (last_text[slot] != &text) {
+        // Part names are the same whatever the case of their ASCII letters.
+        std::u16string part_key = text;
+        MakeLowerAscii(part_key);
+        last_part[slot] = &parts[slot][std::move(part_key)];
+        last_text[slot] = &text;
+      }
+      SLOT_PART& part = *last_part[slot];
       if (part.no_story) continue;
       // An earlier section that has the story and numbers its pages as
       // this one does; else, when the part may not be read again, the last

@@ -75,6 +75,7 @@ class TestPackageReader : public CFSaxDispatch {
   using CFSaxDispatch::RelationshipsSuffix;
   using CFSaxDispatch::ResolveStandardParts;
   using CFSaxDispatch::SetPartState;
+  using CFSaxDispatch::SetRelationshipTargetBudget;
   using CFSaxDispatch::StandardPart;
 
   explicit TestPackageReader(const std::vector<Entry>& entries) {
@@ -305,6 +306,29 @@ TEST(PackageReader, RelationshipPartsFollowTheRelationshipsDefault) {
 }
 
 #if !defined(_WIN32)
+// Each relationship found by its Id hands out its target: one long target
+// named again and again would be copied each time, so what the look-ups hand
+// out is bounded, and beyond it a relationship is not found.
+TEST(PackageReader, LookUpsByIdStopWhenTheirTargetsPassTheBudget) {
+  const std::string main_rel = Rels(Relationship("rId1", std::string(kRt) + "officeDocument", "word/document.xml"));
+  TestPackageReader reader({
+      {u"[Content_Types].xml", Types(Default("rels", kRelsType))},
+      {u"_rels/.rels", main_rel},
+      {u"word/document.xml", kDocument},
+      {u"word/_rels/document.xml.rels",
+       Rels(Relationship("long", std::string(kRt) + "hyperlink", "http://e.com/" + std::string(87, 'a'), "External") +
+            Relationship("short", std::string(kRt) + "hyperlink", "http://e.com/", "External"))},
+  });
+  reader.SetRelationshipTargetBudget(250);
+  reader.ReadPackageLayer();
+  EXPECT_NE(reader.FindRelationshipById(u"long"), nullptr);  // 100 units
+  EXPECT_NE(reader.FindRelationshipById(u"long"), nullptr);  // 200
+  EXPECT_EQ(reader.FindRelationshipById(u"long"), nullptr);  // would be 300
+  EXPECT_NE(reader.FindRelationshipById(u"short"), nullptr);  // 213
+  EXPECT_NE(reader.FindRelationshipById(u"short"), nullptr);  // 226
+  EXPECT_EQ(reader.FindRelationshipById(u"missing"), nullptr);
+}
+
 // Watches one file for being opened or read.
 class FileWatch {
  public:
