@@ -137,6 +137,15 @@ TEST(OddPackage, BrokenOrUnreadableEntriesOfTheMainPartGiveThePackagesCode) {
   for (const Case& c : cases) EXPECT_EQ(importfx::Import(c.package()).code, c.code) << c.what;
 }
 
+// A document of the Strict conformance class, whose namespaces the import
+// does not know, has no w:document: it is no document (1).
+TEST(OddPackage, AStrictDocumentIsRefused) {
+  std::vector<PackagePart> parts = docxfx::MinimalParts(
+      "<w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\" w:conformance=\"strict\">"
+      "<w:body>" + P("strict") + "</w:body></w:document>");
+  EXPECT_EQ(importfx::Import(docxfx::ZipOf(parts)).code, 1);
+}
+
 // A row without cells is no row: skipped in both passes, whatever it holds
 // besides cells; a table of such rows only is a table without rows.
 TEST(OddPackage, RowsWithoutCellsAreSkipped) {
