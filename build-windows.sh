@@ -41,7 +41,9 @@ source_version() {  # the version that the Linux build's package came from
 }
 stamp=$deps/versions
 wanted="libxml2=$(source_version libxml2-dev) libpng1.6=$(source_version libpng-dev)"
-wanted="$wanted googletest=$(dpkg-query -W -f='${Version}' googletest) build=$(sha1sum < "$0" | cut -c1-12)"
+# Raised whenever the way the libraries are built below changes.
+recipe=1
+wanted="$wanted googletest=$(dpkg-query -W -f='${Version}' googletest) recipe=$recipe"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
   rm -rf "$deps/src" "$deps/build" "$prefix" "$apt_dir"
   mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
@@ -78,9 +80,12 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
   echo "$wanted" > "$stamp"
 fi
 
-# The Wine prefix of the tests, made before anything runs in it.
+# The Wine prefix of the tests, made before anything runs in it. The build
+# runs the test programs under Wine to list their tests; its Wine server is
+# ended when the build is done.
 wine_prefix=$out/wine
 [ -d "$wine_prefix" ] || tools/run-under-wine.sh "$wine_prefix" wineboot --init
+trap 'tools/run-under-wine.sh "$wine_prefix" --stop' EXIT
 
 extra=()
 [ -n "$linux_build" ] && extra+=(-DQM_LINUX_BUILD="$linux_build")

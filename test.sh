@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the filter and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (Debug, into build-asan/) and runs every test;
-# then builds the concurrency test with ThreadSanitizer (into build-tsan/,
+# then builds the filter for Windows (./build-windows.sh, into
+# build-windows/) and runs its tests under Wine, among them the comparison of
+# what both builds make of the repository's documents; then builds the
+# concurrency test with ThreadSanitizer (into build-tsan/,
 # nothing else but what it needs) and runs it; then builds the fuzzers with
 # clang (into build-fuzz/) and runs each for a short time: the import's on
 # bytes and the one that mutates an XML part of a package for 60 seconds
@@ -20,6 +23,12 @@ cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+./build-windows.sh --linux-build build-asan
+trap 'tools/run-under-wine.sh "$PWD/build-windows/wine" --stop' EXIT
+ctest --test-dir build-windows --output-on-failure -j "$(nproc)"
+tools/run-under-wine.sh "$PWD/build-windows/wine" --stop
+trap - EXIT
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_TSAN=ON -DQM_TESTS=ON
 cmake --build build-tsan --target test_concurrency

@@ -20,6 +20,7 @@
 
 #include "foundation/entry/error.h"
 #include "platform/unicode.h"
+#include "platform/xml_encodings.h"
 #include "platform/xml_sax_recording.h"
 #include "platform/xml_tag_limits.h"
 
@@ -349,7 +350,7 @@ bool ProbeAmpersandEscaping() {
 // come with '&' escaped (see WidenValue). A failed first try (out of memory)
 // throws and is tried again by the next parse.
 bool AmpersandsAreEscaped() {
-  static const bool initialised = (xmlInitParser(), true);
+  static const bool initialised = (xmlInitParser(), RegisterSystemXmlEncodings(), true);
   static const bool escaped = ProbeAmpersandEscaping();
   return initialised && escaped;
 }

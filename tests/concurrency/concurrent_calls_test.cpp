@@ -27,7 +27,13 @@ using Bytes = std::vector<std::uint8_t>;
 using Parts = std::map<std::string, std::string>;
 
 constexpr int kThreads = 16;
+#if defined(_WIN32)
+// Wine's heap, under which the Windows build's tests run, makes allocations
+// from many threads very slow: the same sixteen threads run fewer rounds.
+constexpr int kRounds = 5;
+#else
 constexpr int kRounds = 20;
+#endif
 
 using testsupport::GlobalBlockBytes;
 using testsupport::GlobalBlockOf;

@@ -38,6 +38,8 @@ TEST(CodePage, FixedTableOf1252MapsTheUnassignedBytesToThemselves) {
   EXPECT_TRUE(defaulted);
 }
 
+// On Windows the default is the system's: 1252 for the English system that
+// the tests run on (tools/run-under-wine.sh).
 TEST(CodePage, AnsiCodePageIsASettingThatDefaultsTo1252) {
   EXPECT_EQ(platform::GetACP(), 1252u);
   EXPECT_EQ(Widen(platform::CP_ACP, "\x80"), u"\u20AC");

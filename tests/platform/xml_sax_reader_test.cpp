@@ -103,6 +103,31 @@ TEST(SaxReader, ReadsOtherEncodingsFromTheirMarks) {
   }
 }
 
+// Eight-bit code pages named in the declaration are read on both systems
+// (through iconv on Linux, through the filter's code pages on Windows); a
+// byte that the code page leaves unassigned ends the parse.
+TEST(SaxReader, ReadsTheEightBitCodePagesThatDeclarationsName) {
+  struct Case {
+    const char* encoding;
+    std::string text;
+    std::string read;  // empty: the parse fails
+  } cases[] = {
+      {"windows-1252", "\x80\xE9", "\u20AC\u00E9"}, {"CP1251", "\xC6", "\u0416"}, {"KOI8-R", "\xF6", "\u0416"},
+      {"IBM866", "\x86", "\u0416"},               {"windows-1253", "\xAA", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><a>" + c.text + "</a>";
+    Recorder recorder;
+    if (c.read.empty()) {
+      EXPECT_NE(Parse(bytes, &recorder, SaxReader::kDefaultChunkSize), S_OK) << c.encoding;
+      continue;
+    }
+    ASSERT_EQ(Parse(bytes, &recorder, SaxReader::kDefaultChunkSize), S_OK) << c.encoding << recorder.fatal_message;
+    const std::vector<std::string> expected = {"startDocument", "<a {}a", "text:" + c.read, "</a {}a", "endDocument"};
+    EXPECT_EQ(recorder.events, expected) << c.encoding;
+  }
+}
+
 TEST(SaxReader, TextInputIgnoresTheDeclaredEncoding) {
   const std::u16string texts[] = {
       u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\"?><a \u00E9=\"\U0001F600\">\u4E2D\U0001F600</a>",

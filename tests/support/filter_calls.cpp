@@ -11,7 +11,20 @@
 namespace testsupport {
 
 namespace {
+
 constexpr std::uint16_t kHostVersion = 1800;
+
+FilterCall Import(HGLOBAL package, const void* memory) {
+  std::array<std::uint8_t, ImportResultSlot::kSize> slot{};
+  std::array<std::uint8_t, FilterParams::kSize> params{};
+  le::PutU16(slot.data(), 0, kHostVersion);
+  le::PutU16(params.data(), FilterParams::kHostVersion, kHostVersion);
+  FilterCall call;
+  call.code = QM_Import(package, INVALID_HANDLE_VALUE, const_cast<void*>(memory), slot.data(), params.data(), nullptr);
+  call.block = ImportResultSlot(slot.data()).Result();
+  return call;
+}
+
 }  // namespace
 
 HGLOBAL GlobalBlockOf(const void* bytes, std::size_t size) {
@@ -30,16 +43,9 @@ std::vector<std::uint8_t> GlobalBlockBytes(HGLOBAL block) {
   return bytes;
 }
 
-FilterCall ImportPackage(HGLOBAL package) {
-  std::array<std::uint8_t, ImportResultSlot::kSize> slot{};
-  std::array<std::uint8_t, FilterParams::kSize> params{};
-  le::PutU16(slot.data(), 0, kHostVersion);
-  le::PutU16(params.data(), FilterParams::kHostVersion, kHostVersion);
-  FilterCall call;
-  call.code = QM_Import(package, INVALID_HANDLE_VALUE, nullptr, slot.data(), params.data(), nullptr);
-  call.block = ImportResultSlot(slot.data()).Result();
-  return call;
-}
+FilterCall ImportPackage(HGLOBAL package) { return Import(package, nullptr); }
+
+FilterCall ImportMemory(const void* package) { return Import(nullptr, package); }
 
 FilterCall ExportDocument(HGLOBAL document) {
   std::array<std::uint8_t, FilterParams::kSize> params{};

@@ -28,6 +28,10 @@ struct FilterCall {
 // zero-filled parameter record of the same version.
 FilterCall ImportPackage(HGLOBAL package);
 
+// QM_Import of a package in memory that ends where the readable region
+// holding it ends, as ImportPackage calls it otherwise.
+FilterCall ImportMemory(const void* package);
+
 // QM_Export of a host document block into a new global block, with a
 // parameter record that takes every page value from the document.
 FilterCall ExportDocument(HGLOBAL document);
