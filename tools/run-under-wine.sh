@@ -33,4 +33,8 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     wine wineboot </dev/null >/dev/null 2>&1 9>&- || true
   fi
 } 9>"$WINEPREFIX.lock"
-exec wine "$@"
+# Without address-space randomisation: Wine maps a few areas at fixed
+# addresses as a program starts, and a library placed there at random now
+# and then (Debian's Wine has no preloader to keep them free) ends the
+# program before it runs.
+exec setarch "$(uname -m)" -R wine "$@"
