@@ -1,6 +1,6 @@
-// The COM error exception. COM itself does not exist here: services that a
-// COM object would provide are built directly, and a failed HRESULT that they
-// report travels in this exception.
+// The COM error exception. The filter uses no COM on either system: services
+// that a COM object would provide are built directly, and a failed HRESULT
+// that they report travels in this exception.
 #pragma once
 
 #include "platform/win_types.h"

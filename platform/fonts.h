@@ -1,7 +1,8 @@
 // Installed fonts and character sets: what the font probe of the import asks
-// the system. There is no system font list to ask on this platform, so the
-// installed fonts come from a replaceable source; the built-in one knows a
-// fixed table of common faces with the signatures of their usual versions.
+// the system. There is no system font list to ask on Linux, and the Windows
+// build asks none either, so that both give the same blocks: the installed
+// fonts come from a replaceable source; the built-in one knows a fixed table
+// of common faces with the signatures of their usual versions.
 #pragma once
 
 #include <cstdint>

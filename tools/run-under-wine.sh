@@ -30,7 +30,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   flock 9
   # 0: a new server (2: one is running already).
   if "$server" -p30 </dev/null >/dev/null 2>&1 9>&-; then
-    wine wineboot </dev/null >/dev/null 2>&1 9>&- || true
+    setarch "$(uname -m)" -R wine wineboot </dev/null >/dev/null 2>&1 9>&- || true
   fi
 } 9>"$WINEPREFIX.lock"
 # Without address-space randomisation: Wine maps a few areas at fixed

@@ -12,14 +12,16 @@
 #include "platform/com.h"
 
 // Initialises COM for the calling thread; true when an uninitialise is owed.
-// There is no COM here, so nothing is ever owed.
+// The filter uses no COM object on either system (its services are built
+// directly), so nothing is ever owed.
 bool ComInitialize();
 void ComUninitialize();
 void UninitializeComIfNeeded(bool owed);
 
-// There are no structured exceptions on this platform: processor faults are
-// kept unreachable by checking every outside offset and reading host memory
-// only through bounded reads. The translator slots of the frame stay, empty.
+// Structured exceptions are not caught on either system (Linux has none):
+// processor faults are kept unreachable by checking every outside offset and
+// reading host memory only through bounded reads. The translator slots of
+// the frame stay, empty.
 struct SeTranslator {};
 SeTranslator InstallSeTranslator();
 void RestoreSeTranslator(SeTranslator saved);
