@@ -1,5 +1,6 @@
 #include "foundation/package/package_writer.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -142,7 +143,11 @@ bool CFPackagePart::StoreDocument() {
 CFRelationship* CFPackagePart::AddRelationship(const PART_URI& target, int mode, RELATIONSHIP_TYPE type,
                                                std::uint32_t id) {
   if (!ValidRelationship(mode, type)) return nullptr;
-  relationships_.reserve(relationships_.size() + 1);
+  // Room first (growing as a vector does), so that the id is never noted
+  // for a relationship that could not be kept.
+  if (relationships_.size() == relationships_.capacity()) {
+    relationships_.reserve(std::max<std::size_t>(8, 2 * relationships_.capacity()));
+  }
   FilterPtr<CFRelationship> relationship = MakeFilterUnique<CFRelationship>(owner_, name_, target, mode, type, id);
   relationship_ids_.insert(relationship->IdNumber());
   relationships_.push_back(std::move(relationship));
