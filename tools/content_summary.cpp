@@ -257,7 +257,16 @@ class PartCounter final : public platform::SaxContentHandler {
     if (name == u"p" && !paragraphs_.empty()) {
       EndParagraph(paragraphs_.back());
       paragraphs_.pop_back();
+      if (InMainText() && cells_.empty()) body_ends_with_paragraph_ = true;
     }
+    if (name == u"tbl" && InMainText() && cells_.empty()) body_ends_with_paragraph_ = false;
+    if (name == u"tc" && !cells_.empty()) {
+      if (cells_.back()) --continued_cells_;
+      cells_.pop_back();
+    }
+    // The end of the main text's last paragraph is the story's end, which
+    // the host block's text leaves out as well.
+    if (name == u"body" && body_ends_with_paragraph_ && s_->characters > 0) --s_->characters;
     return S_OK;
   }
 
@@ -273,6 +282,7 @@ class PartCounter final : public platform::SaxContentHandler {
     std::u16string style;
     int num_id = -1;  // -1: no w:numPr
     int level = 0;
+    bool dropped = false;  // in a cell that continues a vertical merge
   };
   struct Field {
     std::u16string instruction;
@@ -282,7 +292,9 @@ class PartCounter final : public platform::SaxContentHandler {
   bool IsStory() const {
     return kind_ == PartKind::kMainDocument || kind_ == PartKind::kHeader || kind_ == PartKind::kFooter;
   }
-  bool InMainText() const { return kind_ == PartKind::kMainDocument && text_boxes_ == 0; }
+  // The text of a cell that continues a vertical merge is not counted: the
+  // cell shows the text of the cell above, and a host block keeps none there.
+  bool InMainText() const { return kind_ == PartKind::kMainDocument && text_boxes_ == 0 && continued_cells_ == 0; }
 
   // Subtrees that hold no content of the document: the other alternative of
   // alternate content, earlier properties of tracked changes, deletions.
@@ -325,6 +337,7 @@ class PartCounter final : public platform::SaxContentHandler {
     if (!IsStory()) return;
     if (name == u"p") {
       paragraphs_.emplace_back();
+      paragraphs_.back().dropped = continued_cells_ > 0;
       if (InMainText()) ++s_->paragraphs;
     } else if (name == u"pStyle" && parent == u"pPr" && !paragraphs_.empty()) {
       paragraphs_.back().style = val;
@@ -343,6 +356,10 @@ class PartCounter final : public platform::SaxContentHandler {
       ++s_->rows;
     } else if (name == u"tc") {
       ++s_->cells;
+      cells_.push_back(false);
+    } else if (name == u"vMerge" && parent == u"tcPr" && val != u"restart" && !cells_.empty() && !cells_.back()) {
+      cells_.back() = true;
+      ++continued_cells_;
     } else if (name == u"object") {
       ++objects_;
       ++s_->ole_objects;
@@ -371,6 +388,7 @@ class PartCounter final : public platform::SaxContentHandler {
 
   void EndParagraph(const Paragraph& p) {
     if (InMainText()) ++s_->characters;  // the paragraph's end
+    if (p.dropped) return;
     std::pair<int, int> list{p.num_id, p.level};
     if (p.num_id < 0) list = numbering_->StyleNumbering(p.style);
     if (list.first <= 0) return;
@@ -415,6 +433,9 @@ class PartCounter final : public platform::SaxContentHandler {
   std::vector<Paragraph> paragraphs_;         // open paragraphs (a text box's inside its anchor's)
   std::vector<Field> fields_;                 // open complex fields
   int text_boxes_ = 0;
+  std::vector<bool> cells_;  // the open w:tc, outermost first: whether each continues a vertical merge
+  int continued_cells_ = 0;  // how many of them do
+  bool body_ends_with_paragraph_ = false;  // the main text's last block so far is a paragraph
   int objects_ = 0;
   bool in_text_ = false;
   bool in_instruction_ = false;

@@ -13,7 +13,9 @@
 
 struct ContentSummary {
   std::uint64_t paragraphs = 0;
-  std::uint64_t characters = 0;  // in a package: text, tabs, breaks, symbols, objects in line and paragraph ends
+  // In a package: text, tabs, breaks, symbols, objects in line and the ends
+  // of the paragraphs but the main text's last (the story's end).
+  std::uint64_t characters = 0;
   std::uint64_t styles = 0;
   std::uint64_t numbered_paragraphs = 0;
   std::uint64_t bulleted_paragraphs = 0;

@@ -121,26 +121,35 @@ TEST(ContentSummary, CountsWhatAPackageHolds) {
   const std::string footer = std::string("<w:ftr ") + kW +
                              "><w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p></w:ftr>";
   const PackageCase cases[] = {
-      {"text: characters, tabs and breaks, one end per paragraph",
+      {"text: characters, tabs and breaks, one end per paragraph but the last, the story's end",
        "<w:p><w:r><w:t>Hi</w:t><w:tab/><w:br/></w:r></w:p><w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"1\"/></w:tabs>"
        "</w:pPr></w:p>",
        {},
-       Expected({{"paragraphs", 2}, {"characters", 6}})},
+       Expected({{"paragraphs", 2}, {"characters", 5}})},
       {"deleted text, earlier properties and the alternative not taken count for nothing",
        std::string("<w:p><w:pPr><w:pPrChange><w:pPr><w:sectPr/></w:pPr></w:pPrChange></w:pPr><w:del><w:r>"
                    "<w:delText>gone</w:delText></w:r></w:del></w:p>") +
            kTextBox,
        {},
-       Expected({{"paragraphs", 2}, {"characters", 4}, {"text frames", 1}})},
+       Expected({{"paragraphs", 2}, {"characters", 3}, {"text frames", 1}})},
       {"tables with their rows and cells, a nested one too",
        "<w:tbl><w:tr><w:tc><w:p/></w:tc><w:tc><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr>"
        "<w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>",
        {},
-       Expected({{"paragraphs", 6}, {"characters", 6}, {"tables", 2}, {"rows", 3}, {"cells", 5}})},
+       Expected({{"paragraphs", 6}, {"characters", 5}, {"tables", 2}, {"rows", 3}, {"cells", 5}})},
+      {"a cell that continues a vertical merge holds nothing of the main text; a table that ends the body keeps "
+       "its last paragraph's end",
+       "<w:tbl><w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr><w:p><w:r><w:t>up</w:t></w:r></w:p></w:tc></w:tr>"
+       "<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p><w:pPr><w:numPr><w:numId w:val=\"3\"/></w:numPr></w:pPr>"
+       "<w:r><w:t>gone</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/></w:tc>"
+       "<w:tc><w:tcPr><w:vMerge w:val=\"continue\"/></w:tcPr><w:p/></w:tc><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>"
+       "</w:tr></w:tbl>",
+       WithRelationships(Relationship("n", "numbering", "numbering.xml"), {{"word/numbering.xml", kNumbering}}),
+       Expected({{"paragraphs", 2}, {"characters", 5}, {"tables", 2}, {"rows", 3}, {"cells", 5}})},
       {"pictures and objects",
        kObjects,
        {},
-       Expected({{"paragraphs", 1}, {"characters", 3}, {"pictures", 2}, {"OLE objects", 1}})},
+       Expected({{"paragraphs", 1}, {"characters", 2}, {"pictures", 2}, {"OLE objects", 1}})},
       {"marks by kind: links, bookmarks, page numbers and other fields",
        "<w:p><w:hyperlink r:id=\"out\"><w:r><w:t>a</w:t></w:r></w:hyperlink><w:hyperlink w:anchor=\"here\"><w:r><w:t>b</w:t>"
        "</w:r></w:hyperlink><w:bookmarkStart w:id=\"0\" w:name=\"here\"/><w:bookmarkEnd w:id=\"0\"/>"
@@ -151,7 +160,7 @@ TEST(ContentSummary, CountsWhatAPackageHolds) {
        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
        {},
        Expected({{"paragraphs", 1},
-                 {"characters", 4},
+                 {"characters", 3},
                  {"hyperlinks", 1},
                  {"document links", 2},
                  {"bookmarks", 1},
@@ -166,7 +175,7 @@ TEST(ContentSummary, CountsWhatAPackageHolds) {
        "<w:p><w:pPr><w:numPr><w:numId w:val=\"3\"/></w:numPr></w:pPr></w:p>",
        WithRelationships(Relationship("n", "numbering", "numbering.xml") + Relationship("s", "styles", "/word/styles.xml"),
                          {{"word/numbering.xml", kNumbering}, {"word/styles.xml", kStyles}}),
-       Expected({{"paragraphs", 5}, {"characters", 5}, {"styles", 4}, {"numbered", 1}, {"bulleted", 3}})},
+       Expected({{"paragraphs", 5}, {"characters", 4}, {"styles", 4}, {"numbered", 1}, {"bulleted", 3}})},
       {"sections; headers and footers counted once a part, their paragraphs not in the main text",
        "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"h\"/></w:sectPr></w:pPr></w:p>"
        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"h2\"/><w:footerReference w:type=\"default\" r:id=\"f\"/>"
@@ -174,7 +183,7 @@ TEST(ContentSummary, CountsWhatAPackageHolds) {
        WithRelationships(Relationship("h", "header", "header1.xml") + Relationship("h2", "header", "./header1.xml") +
                              Relationship("f", "footer", "../word/footer1.xml"),
                          {{"word/header1.xml", header}, {"word/footer1.xml", footer}}),
-       Expected({{"paragraphs", 1}, {"characters", 1}, {"sections", 2}, {"headers", 1}, {"footers", 1},
+       Expected({{"paragraphs", 1}, {"sections", 2}, {"headers", 1}, {"footers", 1},
                  {"page numbers", 1}})},
   };
   for (const PackageCase& c : cases) {

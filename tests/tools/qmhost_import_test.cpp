@@ -78,6 +78,16 @@ TEST(QmHostImport, RoundTripOfTheSample) {
     }
     EXPECT_NE(side.find(": rows 5, cells 14\n"), std::string::npos) << side;
   }
+  // The main text's paragraphs and characters are the same on both sides:
+  // the export adds none, and the package is counted as the block is.
+  const auto line = [&](const std::string& side, const std::string& kind) {
+    const std::size_t at = side.find("\n" + kind + " ");
+    return at == std::string::npos ? std::string() : side.substr(at, side.find('\n', at + 1) - at);
+  };
+  for (const char* kind : {"paragraphs", "characters"}) {
+    EXPECT_NE(line(printed.substr(0, export_at + 1), kind), "") << kind << printed;
+    EXPECT_EQ(line(printed.substr(0, export_at + 1), kind), line(printed.substr(export_at), kind)) << printed;
+  }
   const docxfx::Bytes package = testsupport::ReadBinaryFile(out.Path());
   ZipPackage zip;
   ASSERT_TRUE(zip.Open(package.data(), package.size()));
