@@ -13,7 +13,6 @@
 // in 64 bits, so hostile sizes give large numbers, never an overflow.
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 #include "export/export_filter.h"
 #include "foundation/entry/error.h"
@@ -423,7 +422,11 @@ CFElementWriter* CFExport::WriteTextFrameShape(CFElementWriter* paragraph, OBJEC
   if (!paragraph || !item) return nullptr;
   const Anchored h = item->Header();
   const bool anchored = item->anchored != 0;
-  const std::int64_t half = std::llround(stroke_weight * 0.5);
+  // The frame's box holds its stroke: the shape starts half a stroke further
+  // in (the smaller half of an odd weight, as the import takes it off again,
+  // so that a frame keeps its place over any number of round trips) and is
+  // a whole stroke smaller.
+  const std::int64_t half = std::int64_t{stroke_weight} / 2;
   const std::int64_t x = std::int64_t{h.X()} + h.WrapLeft() + half;
   const std::int64_t y = std::int64_t{h.Y()} + h.WrapTop() + half;
 

@@ -61,4 +61,20 @@ FilterCall ExportDocument(HGLOBAL document) {
   return call;
 }
 
+std::vector<std::uint8_t> RoundTripPackage(const std::vector<std::uint8_t>& package) {
+  HGLOBAL input = GlobalBlockOf(package);
+  const FilterCall imported = ImportPackage(input);
+  platform::GlobalFree(input);
+  if (imported.code != 0) {
+    if (imported.block) platform::GlobalFree(imported.block);
+    return {};
+  }
+  const FilterCall exported = ExportDocument(imported.block);
+  platform::GlobalFree(imported.block);
+  std::vector<std::uint8_t> bytes;
+  if (exported.code == 0) bytes = GlobalBlockBytes(exported.block);
+  if (exported.block) platform::GlobalFree(exported.block);
+  return bytes;
+}
+
 }  // namespace testsupport

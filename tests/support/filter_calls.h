@@ -36,4 +36,8 @@ FilterCall ImportMemory(const void* package);
 // parameter record that takes every page value from the document.
 FilterCall ExportDocument(HGLOBAL document);
 
+// A package imported (as ImportPackage does) and the result exported again
+// (as ExportDocument does); empty when either call fails.
+std::vector<std::uint8_t> RoundTripPackage(const std::vector<std::uint8_t>& package);
+
 }  // namespace testsupport

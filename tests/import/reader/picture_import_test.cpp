@@ -388,18 +388,13 @@ TEST(PictureImport, APictureLaidOutInACellIsPlacedAgainstItsCellOnEveryHostVersi
   }
 }
 
-// The main document of a package imported and exported again.
-std::string RoundTripDocument(const docxfx::Bytes& package) {
-  HGLOBAL input = testsupport::GlobalBlockOf(package);
-  const testsupport::FilterCall imported = testsupport::ImportPackage(input);
-  platform::GlobalFree(input);
-  EXPECT_EQ(imported.code, 0);
-  if (imported.code != 0) return {};
-  const testsupport::FilterCall exported = testsupport::ExportDocument(imported.block);
-  platform::GlobalFree(imported.block);
-  EXPECT_EQ(exported.code, 0);
-  const std::vector<std::uint8_t> bytes = testsupport::GlobalBlockBytes(exported.block);
-  platform::GlobalFree(exported.block);
+// The main document of a package after `trips` round trips.
+std::string RoundTripDocument(const docxfx::Bytes& package, int trips = 1) {
+  std::vector<std::uint8_t> bytes(package.begin(), package.end());
+  for (int i = 0; i < trips; ++i) {
+    bytes = testsupport::RoundTripPackage(bytes);
+    EXPECT_FALSE(bytes.empty()) << "round trip " << i + 1;
+  }
   ZipPackage zip;
   Part part;
   ByteArray data;
@@ -455,6 +450,24 @@ TEST(PictureImport, TextBoxWrapDistancesRoundTripInPoints) {
             std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<w10:wrap type=\"square\"/>"), std::string::npos) << xml;
+}
+
+// A text box with an odd stroke weight (0.75pt, 15 twips) keeps its place
+// and size however often it goes round: the box holds its stroke, half on
+// each side, and both ways take the same half.
+TEST(PictureImport, StrokedTextBoxKeepsItsPlaceOverRoundTrips) {
+  const std::string body =
+      "<w:p><w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+      "xmlns:o=\"urn:schemas-microsoft-com:office:office\">"
+      "<v:shape id=\"box\" o:spt=\"202\" stroked=\"t\" strokeweight=\"0.75pt\" style=\"position:absolute;"
+      "margin-left:100pt;margin-top:50pt;width:120pt;height:60pt\"><v:textbox><w:txbxContent><w:p><w:r>"
+      "<w:t>Box</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+  for (const int trips : {1, 2, 3}) {
+    const std::string xml = RoundTripDocument(PackageOf(body), trips);
+    EXPECT_NE(xml.find("width:120pt;height:60pt;position:absolute;margin-left:100pt;margin-top:50pt;"),
+              std::string::npos)
+        << trips << xml;
+  }
 }
 
 }  // namespace
