@@ -28,8 +28,9 @@ constexpr int kNormalBuiltIn = 0;  // the built-in number of "Normal"
 constexpr unsigned kMaxNormalSuffix = 64;
 
 // The ids of the styles part: every style gets one of its own, so that no
-// style's paragraphs take another's formatting. A style keeps its name as
-// its id unless an earlier style holds that id; then it takes the first of
+// style's paragraphs take another's formatting. A style keeps its name (a
+// built-in style its built-in id) as its id unless an earlier style holds
+// that id; then it takes the first of
 // name + "1", name + "2", ... that is free ("Normal" follows the rule
 // above). Ids are compared without regard to ASCII case, as readers may
 // compare them.
@@ -101,7 +102,15 @@ void CFExport::WriteStyles() {
     EXPORT_STYLE& style = styles_[k];
     names[k] = std::move(style.style_id);
     const bool normal = LookupBuiltInStyle(names[k]) == kNormalBuiltIn;
-    style.style_id = ids.Take(names[k], normal, style.record.Kind() == kStyleCharacter);
+    // A built-in style is written under its built-in id, by which readers
+    // know it again whatever its name ("Heading1" for "Heading 1").
+    std::u16string_view id = names[k];
+    const HOST_STYLE_RECORD<const std::uint8_t> record = style.record;
+    if (!normal && record.BuiltInFlag() != 0 && record.BuiltInNumber() != kNormalBuiltIn) {
+      const std::u16string_view built_in = BuiltInStyleId(record.BuiltInNumber());
+      if (!built_in.empty()) id = built_in;
+    }
+    style.style_id = ids.Take(id, normal, record.Kind() == kStyleCharacter);
   }
   for (std::size_t k = 0; k < count; ++k) {
     EXPORT_STYLE& style = styles_[k];

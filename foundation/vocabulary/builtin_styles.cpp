@@ -1,6 +1,8 @@
 // The built-in style table.
 #include "foundation/vocabulary/builtin_styles.h"
 
+#include <array>
+
 #include "foundation/vocabulary/table_order.h"
 
 constexpr NAMED_VALUE kBuiltInStyles[kBuiltInStyleCount] = {
@@ -258,4 +260,17 @@ static_assert(vocabulary_order::IsStrictlyAscendingByName(kBuiltInStyles));
 int LookupBuiltInStyle(std::u16string_view style_id) {
   const int row = FindNamedValueRow(style_id, kBuiltInStyles);
   return row < 0 ? -1 : static_cast<int>(kBuiltInStyles[row].value);
+}
+
+std::u16string_view BuiltInStyleId(std::uint32_t number) {
+  // The table by number, made once: numbers are small and each has one id.
+  static const auto by_number = [] {
+    std::array<const char16_t*, 512> ids{};
+    for (const NAMED_VALUE& row : kBuiltInStyles) {
+      if (row.value < ids.size()) ids[row.value] = row.name;
+    }
+    return ids;
+  }();
+  if (number >= by_number.size() || by_number[number] == nullptr) return {};
+  return by_number[number];
 }

@@ -9,7 +9,9 @@
 
 #include "export/export_inspector.h"
 #include "foundation/vocabulary/package_names.h"
+#include "foundation/hostblock/document_layout.h"
 #include "support/export_fixtures.h"
+#include "support/filter_calls.h"
 #include "support/host_block_fixtures.h"
 
 namespace exportfx {
@@ -105,7 +107,8 @@ TEST(Styles, DefaultsAndAStyleAgainstItsBase) {
   EXPECT_EQ(normal.Attr("w:default"), "1");
   EXPECT_EQ(normal.ChildNames(), "w:name w:next w:qFormat w:pPr w:rPr");
   EXPECT_EQ(Val(normal, "w:next"), "Normal") << "next style 0 is the style itself";
-  EXPECT_EQ(First(normal, "w:pPr")->ChildNames(), "w:tabs w:spacing w:ind w:jc");
+  EXPECT_EQ(First(normal, "w:pPr")->ChildNames(), "w:widowControl w:tabs w:spacing w:ind w:jc");
+  EXPECT_EQ(Val(normal, "w:pPr/w:widowControl"), "off") << "a reader takes a missing one as on";
   EXPECT_EQ(First(normal, "w:rPr")->ChildNames(), "w:rFonts w:b w:i w:strike w:color w:sz w:shd");
   EXPECT_EQ(Val(normal, "w:rPr/w:sz"), "20");
   EXPECT_EQ(Val(normal, "w:rPr/w:color"), "auto");
@@ -243,6 +246,62 @@ TEST(Styles, StylesOfOneNameGetIdsOfTheirOwn) {
   EXPECT_EQ(First(e.StyleNo(2), "w:pPr/w:ind")->Attr("w:left"), "720") << "the first twin against Normal";
   ASSERT_TRUE(e.document);
   EXPECT_EQ(Val(*e.document, "w:body/w:p/w:pPr/w:pStyle"), "Twin1") << "the text's style is the second twin";
+}
+
+// A built-in style is written under its built-in id whatever its name, so
+// that the import knows it again: its built-in number survives a round
+// trip. Other styles keep their names; a number without an id gives the
+// name; a later style of a taken id gets one of its own.
+TEST(Styles, BuiltInStylesKeepTheirBuiltInIds) {
+  const auto built_in = [](std::uint16_t number) {
+    return [number](Style s) {
+      s.SetBuiltInFlag(1);
+      s.SetBuiltInNumber(number);
+    };
+  };
+  struct Case {
+    std::u16string name;
+    std::uint16_t kind;
+    std::function<void(Style)> edit;
+    const char* id;
+    int number_after;  // the built-in number the import gives back, -1 none
+  };
+  const Case cases[] = {
+      {u"Normal", kStyleParagraph, built_in(0), "Normal", 0},
+      {u"heading 1", kStyleParagraph, built_in(1), "Heading1", 1},
+      {u"Hyperlink", kStyleCharacter, built_in(85), "Hyperlink", 85},
+      {u"Document Title", kStyleParagraph, built_in(62), "Title", 62},
+      {u"Odd", kStyleParagraph, built_in(300), "Odd", -1},
+      {u"Title", kStyleParagraph, nullptr, "Title1", -1},
+  };
+  std::vector<TestStyle> styles;
+  for (const Case& c : cases) styles.push_back({c.name, c.kind, c.edit});
+  const Bytes document = DocumentWithStyles(styles);
+  const ExportedStyles e = ExportStyles(document);
+  ASSERT_TRUE(e.styles);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(e.StyleNo(i + 1).Attr("w:styleId"), cases[i].id) << i + 1;
+  }
+
+  HGLOBAL package = testsupport::GlobalBlockOf(e.result.package);
+  const testsupport::FilterCall imported = testsupport::ImportPackage(package);
+  platform::GlobalFree(package);
+  ASSERT_EQ(imported.code, 0);
+  const std::vector<std::uint8_t> block = testsupport::GlobalBlockBytes(imported.block);
+  platform::GlobalFree(imported.block);
+  CFByteReader in(block.data(), block.size());
+  HOST_DOCUMENT_LAYOUT layout;
+  ReadHostDocument(in, &layout);
+  for (const Case& c : cases) {
+    int number = -2;  // not found
+    for (const HOST_STYLE_RECORD<const std::uint8_t> record : layout.doc_info.styles) {
+      std::u16string name;
+      for (const std::uint8_t* at = record.RecordBytes() + record.kNameOffset; at[0] != 0 || at[1] != 0; at += 2)
+        name.push_back(static_cast<char16_t>(at[0] | at[1] << 8));
+      if (name == c.name) number = record.BuiltInFlag() ? record.BuiltInNumber() : -1;
+    }
+    EXPECT_EQ(number, c.number_after) << testing::PrintToString(c.name);
+  }
 }
 
 TEST(Styles, CharacterStylesWriteWhatTheyState) {

@@ -174,6 +174,10 @@ TEST(VocabularyTables, BuiltInStyles) {
   EXPECT_EQ(LookupBuiltInStyle(u"z-TopofForm"), 92);
   EXPECT_LT(LookupBuiltInStyle(u"normal"), 0);
   EXPECT_LT(LookupBuiltInStyle(u""), 0);
+  // Each number names one id, and back.
+  for (const NAMED_VALUE& row : kBuiltInStyles) EXPECT_EQ(BuiltInStyleId(row.value), row.name) << row.value;
+  EXPECT_TRUE(BuiltInStyleId(267).empty());
+  EXPECT_TRUE(BuiltInStyleId(0xFFFF).empty());
 }
 
 TEST(VocabularyTables, SwitchNamesAndEntities) {
