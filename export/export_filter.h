@@ -244,6 +244,8 @@ class CFExport {
   void WriteColorAttribute(std::uint32_t colour, std::u16string& text, bool with_hash);
   void WriteShading(CFElementWriter* parent, std::uint32_t colour);
   std::int32_t GetTextWidth(std::int32_t position, bool right_edge);
+  // The current page format's width less its left and right margins.
+  std::int64_t PageTextWidth();
 
   // --- document properties and settings --------------------------------------
   void WriteCoreProperties();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "export/export_filter.h"
 #include "foundation/entry/error.h"
@@ -91,19 +92,34 @@ const char16_t* AlignmentName(std::uint16_t flags) {
   }
 }
 
-// Whether `format` has the stop {kind, position} among its first `n` stops.
-bool HasTabStop(ParaFormat format, unsigned n, std::uint8_t kind, std::uint16_t position) {
+// A tab stop as it is written: a right-margin stop is a right stop at the
+// text's right edge `edge`.
+struct WrittenTab {
+  std::uint8_t kind;
+  std::int32_t position;
+  bool operator==(const WrittenTab&) const = default;
+};
+WrittenTab Written(std::uint8_t kind, std::uint16_t position, std::int32_t edge) {
+  if (kind == kTabRightMargin) return {kTabRight, edge};
+  return {kind, static_cast<std::int16_t>(position)};
+}
+
+// Whether `format` has, among its first `n` stops, one written as `tab`.
+bool HasTabStop(ParaFormat format, unsigned n, WrittenTab tab, std::int32_t edge) {
   for (unsigned i = 0; i < n; ++i) {
-    if (format.TabKind(i) == kind && format.TabPosition(i) == position) return true;
+    if (Written(format.TabKind(i), format.TabPosition(i), edge) == tab) return true;
   }
   return false;
 }
 
-// w:val="off" for a toggle that is clear, nothing for one that is set.
+// A toggle that differs from the base: w:val="off" when it is clear, the
+// element (with `on_value`) when it is set. Without a base, a clear toggle
+// is written only when readers take a missing one as on (`missing_is_on`,
+// widow control), so that it stays off.
 void WriteToggle(CFElementWriter* parent, ELEMENT_ID element, bool on, bool has_base, bool base_on,
-                 const char16_t* on_value) {
+                 const char16_t* on_value, bool missing_is_on = false) {
   if (has_base && on == base_on) return;
-  if (!has_base && !on) return;
+  if (!has_base && !on && !missing_is_on) return;
   CFElementWriter* e = parent->AddChild(element, NS_w);
   if (!on) {
     e->SetAttr(AT_val, kW, u"off");
@@ -174,11 +190,14 @@ std::int32_t CFExport::GetTextWidth(std::int32_t position, bool right_edge) {
                                format.BorderWidth(kSideRight);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(width, INT32_MIN, INT32_MAX));
   }
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(PageTextWidth(), INT32_MIN, INT32_MAX));
+}
+
+std::int64_t CFExport::PageTextWidth() {
   std::uint32_t width = 0, height = 0;
   std::int32_t margins[4] = {};
   PageGeometry(page_format_, &width, &height, margins);
-  const std::int64_t text = static_cast<std::int64_t>(width) - margins[2] - margins[0];
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(text, INT32_MIN, INT32_MAX));
+  return static_cast<std::int64_t>(width) - margins[2] - margins[0];
 }
 
 bool CFExport::WriteParagraphProperties(CFElementWriter* ppr, const EXPORT_STYLE* base) {
@@ -194,7 +213,7 @@ bool CFExport::WriteParagraphProperties(CFElementWriter* ppr, const EXPORT_STYLE
   WriteToggle(ppr, EL_keepNext, ff & kParaKeepNext, has_base, sf & kParaKeepNext, nullptr);
   WriteToggle(ppr, EL_keepLines, ff & kParaKeepLines, has_base, sf & kParaKeepLines, nullptr);
   WriteToggle(ppr, EL_pageBreakBefore, ff & kParaPageBreakBefore, has_base, sf & kParaPageBreakBefore, nullptr);
-  WriteToggle(ppr, EL_widowControl, ff & kWidowBits, has_base, sf & kWidowBits, u"on");
+  WriteToggle(ppr, EL_widowControl, ff & kWidowBits, has_base, sf & kWidowBits, u"on", true);
 
   const std::uint16_t base_list_kind = has_base ? base->record.ListDescriptor().Kind() : 0;
   if (list.Kind() >= kListBullet || base_list_kind > kListNone) {
@@ -249,20 +268,25 @@ bool CFExport::WriteParagraphProperties(CFElementWriter* ppr, const EXPORT_STYLE
       has_base && own_stops == base_stops &&
       std::memcmp(f.RecordBytes() + ParaFormat::kTabStopsOffset, s.RecordBytes() + ParaFormat::kTabStopsOffset,
                   kTabBytes) == 0;
+  // Stops are compared as they are written, so that a right-margin stop and
+  // a right stop at the right edge are one stop, never a stop and its clear.
+  const std::int32_t edge = GetTextWidth(0, true);
+  // In a header or footer a stop beyond the right edge of the text is not
+  // written: the text never reaches it, and a reader moves the first such
+  // stop of a paragraph to the edge, so that each round trip would move
+  // another one.
+  std::int64_t beyond = std::numeric_limits<std::int64_t>::max();
+  if (story_marker_ == kMarkerHeaderFooter) beyond = PageTextWidth() - f.RightIndent();
   for (unsigned i = 0; i < own_stops && !same_tabs; ++i) {
     const std::uint8_t kind = f.TabKind(i);
-    const std::uint16_t position = f.TabPosition(i);
     if (kind == kTabRightMargin && !para_style_) break;
-    if (!(has_base && HasTabStop(s, base_stops, kind, position))) {
-      const std::int32_t at = kind == kTabRightMargin ? GetTextWidth(static_cast<std::int16_t>(position), true)
-                                                      : static_cast<std::int16_t>(position);
-      write_tab(TabName(kind), at);
-    }
-    if (kind == kTabRightMargin) break;
+    const WrittenTab tab = Written(kind, f.TabPosition(i), edge);
+    if (kind != kTabRightMargin && tab.position > beyond) continue;
+    if (!(has_base && HasTabStop(s, base_stops, tab, edge))) write_tab(TabName(kind), tab.position);
   }
   for (unsigned i = 0; i < base_stops && !same_tabs; ++i) {
-    if (!HasTabStop(f, own_stops, s.TabKind(i), s.TabPosition(i)))
-      write_tab(u"clear", static_cast<std::int16_t>(s.TabPosition(i)));
+    const WrittenTab tab = Written(s.TabKind(i), s.TabPosition(i), edge);
+    if (!HasTabStop(f, own_stops, tab, edge)) write_tab(u"clear", tab.position);
   }
 
   const bool line_differs =

@@ -25,7 +25,8 @@ struct Exported {
 };
 Exported OneParagraph(const std::function<void(HOST_PARA_FORMAT<std::uint8_t>)>& format,
                       std::vector<TestRun> runs = {TestRun{u"Text"}}, bool styles = true,
-                      const std::vector<FONT_ENTRY>& fonts = {}) {
+                      const std::vector<FONT_ENTRY>& fonts = {},
+                      const std::function<void(HOST_PARA_FORMAT<std::uint8_t>)>& style_format = nullptr) {
   TestBlock block;
   for (const FONT_ENTRY& font : fonts) block.AddFont(font);
   std::uint8_t bytes[62] = {};
@@ -40,6 +41,7 @@ Exported OneParagraph(const std::function<void(HOST_PARA_FORMAT<std::uint8_t>)>&
   if (styles) {
     CFByteBuffer records;
     AppendTestStyle(records, u"Normal");
+    if (style_format) style_format(HOST_STYLE_RECORD<std::uint8_t>(records.Data()).ParaFormat());
     doc.SetStyles(1, records);
   }
   Exported out;
@@ -131,6 +133,42 @@ TEST(Formatting, BordersAndTabStops) {
   EXPECT_EQ(tabs[2]->Attr("w:pos"), "1134");
 }
 
+// Two stops: a centre stop and a right stop written at the right edge of
+// the text (8640 in the test page), as a right-margin stop or as a plain
+// right stop there.
+void CentreAndRight(HOST_PARA_FORMAT<std::uint8_t> f, bool right_margin_stop) {
+  f.SetTabStop(0, kTabCentre, 4320);
+  if (right_margin_stop) {
+    f.SetTabStop(1, kTabRightMargin, 0);
+  } else {
+    f.SetTabStop(1, kTabRight, 8640);
+  }
+  for (unsigned k = 2; k < kTabStopCount; ++k) f.SetTabStop(k, kTabLeft, kTabFree);
+}
+
+// A right-margin stop and a right stop at the right edge are one stop: a
+// paragraph that has either against a style that has the other writes no
+// tab at all, never a stop and the clear of the same place; a paragraph
+// without it clears the style's at the edge.
+TEST(Formatting, RightMarginStopIsTheRightStopAtTheEdge) {
+  for (const bool paragraph_margin_stop : {true, false}) {
+    const Exported e = OneParagraph([&](HOST_PARA_FORMAT<std::uint8_t> f) { CentreAndRight(f, paragraph_margin_stop); },
+                                    {TestRun{u"Text"}}, true, {},
+                                    [&](HOST_PARA_FORMAT<std::uint8_t> f) { CentreAndRight(f, !paragraph_margin_stop); });
+    EXPECT_EQ(Count(*e.p, "w:pPr/w:tabs"), 0u) << paragraph_margin_stop;
+  }
+  const Exported without = OneParagraph(
+      [](HOST_PARA_FORMAT<std::uint8_t> f) {
+        CentreAndRight(f, false);
+        f.SetTabStop(1, kTabLeft, kTabFree);
+      },
+      {TestRun{u"Text"}}, true, {}, [](HOST_PARA_FORMAT<std::uint8_t> f) { CentreAndRight(f, true); });
+  const std::vector<const XmlNode*> tabs = Select(*without.p, "w:pPr/w:tabs/w:tab");
+  ASSERT_EQ(tabs.size(), 1u);
+  EXPECT_EQ(tabs[0]->Attr("w:val"), "clear");
+  EXPECT_EQ(tabs[0]->Attr("w:pos"), "8640");
+}
+
 TEST(Formatting, RunPropertiesAgainstTheStyle) {
   FONT_ENTRY font = fixtures::Font("Courier New", -240);
   font.Format().SetWeight(kWeightBold);
@@ -157,7 +195,8 @@ TEST(Formatting, RunPropertiesAgainstTheStyle) {
 
 TEST(Formatting, WithoutAStyleEveryPropertyIsWritten) {
   const Exported e = OneParagraph(Same, {TestRun{u"Text"}}, false);
-  EXPECT_EQ(First(*e.p, "w:pPr")->ChildNames(), "w:tabs w:spacing w:ind w:jc w:rPr");
+  EXPECT_EQ(First(*e.p, "w:pPr")->ChildNames(), "w:widowControl w:tabs w:spacing w:ind w:jc w:rPr");
+  EXPECT_EQ(First(*e.p, "w:pPr/w:widowControl")->Attr("w:val"), "off") << "a missing one is on";
   EXPECT_EQ(First(*e.p, "w:r/w:rPr")->ChildNames(), "w:rFonts w:b w:i w:strike w:color w:sz w:shd")
       << "an underline of 0 is written only against a base";
   EXPECT_EQ(First(*e.p, "w:pPr/w:tabs/w:tab[14]")->Attr("w:pos"), "15876");

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "export_inspector.h"
+#include "support/docx_packages.h"
 #include "support/error_code.h"
+#include "support/filter_calls.h"
 #include "support/host_block_fixtures.h"
 
 namespace exportfx {
@@ -185,6 +187,38 @@ TEST(HeadersFooters, WithoutAPackageNineWithoutPageFormatsNoParts) {
   ASSERT_EQ(e.sections.size(), 1u);
   EXPECT_TRUE(e.References(0).empty());
   EXPECT_EQ(Entry(e.result.package, "[Content_Types].xml").find("header"), std::string::npos);
+}
+
+// A header's tab stops beyond the right edge of the text (here the default
+// stops after its one centre stop, every 720 twips) are not written: a
+// reader moves the first of them to the edge, so that each round trip moved
+// one more. The header's stops settle after one round trip.
+TEST(HeadersFooters, HeaderTabStopsBeyondTheEdgeAreNotWritten) {
+  const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const std::string header = "<w:hdr " + w +
+                             "><w:p><w:pPr><w:tabs><w:tab w:val=\"center\" w:pos=\"4680\"/></w:tabs></w:pPr>"
+                             "<w:r><w:t>Left</w:t><w:tab/><w:t>Centre</w:t></w:r></w:p></w:hdr>";
+  const std::string settings = "<w:settings " + w + "><w:defaultTabStop w:val=\"720\"/></w:settings>";
+  Bytes package = docxfx::DocxWithParts(
+      "<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+      "<w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+      "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>",
+      {{"header", "header1.xml", header}, {"settings", "settings.xml", settings}});
+  std::vector<std::string> headers;
+  for (int trip = 1; trip <= 3; ++trip) {
+    package = testsupport::RoundTripPackage(package);
+    ASSERT_FALSE(package.empty()) << trip;
+    bool found = false;
+    headers.push_back(Entry(package, "word/header1.xml", &found));
+    ASSERT_TRUE(found) << trip;
+    const auto root = testsupport::ParseXmlTree(headers.back());
+    ASSERT_TRUE(root);
+    const std::vector<const XmlNode*> tabs = Select(*root, "w:p/w:pPr/w:tabs/w:tab");
+    ASSERT_FALSE(tabs.empty()) << trip;
+    EXPECT_EQ(tabs[0]->Attr("w:val"), "center");
+    for (const XmlNode* tab : tabs) EXPECT_LE(std::stoi(tab->Attr("w:pos")), 9360) << trip;
+  }
+  EXPECT_EQ(headers[1], headers[2]);
 }
 
 }  // namespace
