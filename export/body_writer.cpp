@@ -481,7 +481,7 @@ bool CFExport::FlushText(CFElementWriter* paragraph, std::u16string& text, CFEle
   if (text.empty()) return true;
   CFElementWriter* r = paragraph->AddChild(EL_r, NS_w);
   CFElementWriter* properties = r->AddChild(EL_rPr, NS_w);
-  WriteRunProperties(properties, char_format_, nullptr, nullptr);
+  WriteTextRunProperties(properties);
   DiscardIfEmpty(properties);
   CFElementWriter* t = r->AddChild(EL_t, NS_w);
   t->SetAttr(AT_space, kXml, u"preserve");
@@ -494,7 +494,7 @@ bool CFExport::FlushText(CFElementWriter* paragraph, std::u16string& text, CFEle
 CFElementWriter* CFExport::OpenRun(CFElementWriter* parent) {
   CFElementWriter* r = parent->AddChild(EL_r, NS_w);
   CFElementWriter* properties = r->AddChild(EL_rPr, NS_w);
-  WriteRunProperties(properties, char_format_, nullptr, nullptr);
+  WriteTextRunProperties(properties);
   DiscardIfEmpty(properties);
   return r;
 }

@@ -361,8 +361,14 @@ class CFExport {
   std::span<const std::uint8_t> ResolveSectionStory(std::uint32_t format, PageStory story,
                                                     const EXPORT_SECTION* previous) const;
   void CleanUpSections(bool from_records);
+  // `run_style`: the character style that a run of the text names (null for
+  // a style and for a paragraph mark); written as w:rStyle, and what it
+  // states is compared with its values instead of the paragraph style's.
   void WriteRunPropertiesTo(CFElementWriter* properties, const FONT_ENTRY& format, const EXPORT_STYLE* style,
-                            const EXPORT_STYLE* base, std::int32_t mark_size);
+                            const EXPORT_STYLE* base, std::int32_t mark_size,
+                            const EXPORT_STYLE* run_style = nullptr);
+  // The properties of a run of the text: its format and character style.
+  void WriteTextRunProperties(CFElementWriter* properties);
   void PageGeometry(const PAGE_FORMAT& format, std::uint32_t* width, std::uint32_t* height,
                     std::int32_t margins[4]) const;
 

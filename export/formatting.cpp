@@ -336,13 +336,26 @@ void CFExport::WriteRunProperties(CFElementWriter* properties, const FONT_ENTRY&
   WriteRunPropertiesTo(properties, format, style, base, kNoMarkSize);
 }
 
+void CFExport::WriteTextRunProperties(CFElementWriter* properties) {
+  WriteRunPropertiesTo(properties, char_format_, nullptr, nullptr, kNoMarkSize, char_style_);
+}
+
 void CFExport::WriteRunPropertiesTo(CFElementWriter* properties, const FONT_ENTRY& format, const EXPORT_STYLE* style,
-                                    const EXPORT_STYLE* base, std::int32_t mark_size) {
+                                    const EXPORT_STYLE* base, std::int32_t mark_size, const EXPORT_STYLE* run_style) {
   if (!properties) return;
   if (!base) base = para_style_;
   // Properties are compared only with a paragraph style; against anything
   // else every property is written.
   const bool compare = base && base->record.Kind() == kStyleParagraph;
+  // A run that names a character style: what the style states is compared
+  // with the style's values, the rest with the paragraph style's, as a
+  // reader applies the two.
+  const bool named = compare && !style && run_style && run_style->record.Kind() == kStyleCharacter;
+  if (named) properties->AddChild(EL_rStyle, NS_w)->SetAttr(AT_val, kW, run_style->style_id);
+  const std::uint32_t stated = named ? run_style->record.StatedProperties() : 0;
+  const auto against = [&](std::uint32_t bit) {
+    return (stated & bit) ? run_style->record : base->record;
+  };
   const std::uint32_t mask =
       (style && style->record.Kind() == kStyleCharacter) ? style->record.StatedProperties() : 0xFFFFFFFFu;
   std::uint32_t text_colour, shading;
@@ -358,11 +371,12 @@ void CFExport::WriteRunPropertiesTo(CFElementWriter* properties, const FONT_ENTR
     position = run.Baseline();
   }
   const HOST_CHAR_FORMAT<const std::uint8_t> f = format.Format();
-  const HOST_CHAR_FORMAT<const std::uint8_t> b = compare ? base->record.CharFormat() : f;
+  // The value a property is compared with (only when `compare`).
+  const auto b = [&](std::uint32_t bit) { return compare ? against(bit).CharFormat() : f; };
 
   if (mask & kStatesFonts) {
     const FaceText face = FaceOf(format);
-    if (!face.View().empty() && (!compare || face.View() != FaceOf(base->record).View())) {
+    if (!face.View().empty() && (!compare || face.View() != FaceOf(against(kStatesFonts)).View())) {
       CFElementWriter* fonts = properties->AddChild(EL_rFonts, NS_w);
       fonts->SetAttr(AT_ascii, kW, face.View());
       fonts->SetAttr(AT_hAnsi, kW, face.View());
@@ -372,27 +386,34 @@ void CFExport::WriteRunPropertiesTo(CFElementWriter* properties, const FONT_ENTR
   auto on_off = [&](ELEMENT_ID element, bool on) {
     properties->AddChild(element, NS_w)->SetAttr(AT_val, kW, on ? u"on" : u"off");
   };
-  if ((mask & kStatesBold) && (!compare || f.Weight() != b.Weight())) on_off(EL_b, f.Weight() == kWeightBold);
-  if ((mask & kStatesItalic) && (!compare || (f.Italic() != 0) != (b.Italic() != 0))) on_off(EL_i, f.Italic() != 0);
-  if ((mask & kStatesStrike) && (!compare || (f.StrikeOut() != 0) != (b.StrikeOut() != 0)))
+  if ((mask & kStatesBold) && (!compare || f.Weight() != b(kStatesBold).Weight()))
+    on_off(EL_b, f.Weight() == kWeightBold);
+  if ((mask & kStatesItalic) && (!compare || (f.Italic() != 0) != (b(kStatesItalic).Italic() != 0)))
+    on_off(EL_i, f.Italic() != 0);
+  if ((mask & kStatesStrike) && (!compare || (f.StrikeOut() != 0) != (b(kStatesStrike).StrikeOut() != 0)))
     on_off(EL_strike, f.StrikeOut() != 0);
   std::u16string colour;
-  if ((mask & kStatesColour) && (!compare || text_colour != base->record.TextColour())) {
+  if ((mask & kStatesColour) && (!compare || text_colour != against(kStatesColour).TextColour())) {
     WriteColorAttribute(text_colour, colour, false);
     properties->AddChild(EL_color, NS_w)->SetAttr(AT_val, kW, colour);
   }
-  if ((mask & kStatesVerticalPosition) && position != 0)
+  // The position is written whenever it is not 0, or, against a character
+  // style that states one, whenever it differs from the style's.
+  const bool position_stated = (stated & kStatesVerticalPosition) != 0;
+  if ((mask & kStatesVerticalPosition) &&
+      (position_stated ? position != run_style->record.VerticalOffset() : position != 0))
     properties->AddChild(EL_position, NS_w)->SetAttrInt(AT_val, kW, position / 10);
   if (mark_size != kNoMarkSize) {
     properties->AddChild(EL_sz, NS_w)->SetAttrInt(AT_val, kW, std::abs(mark_size) / 10);
-  } else if ((mask & kStatesSize) && (!compare || f.Height() != b.Height())) {
+  } else if ((mask & kStatesSize) && (!compare || f.Height() != b(kStatesSize).Height())) {
     properties->AddChild(EL_sz, NS_w)->SetAttrInt(AT_val, kW, std::abs(static_cast<std::int32_t>(f.Height())) / 10);
   }
   if (mask & kStatesUnderline) {
     const std::uint8_t underline = f.Underline();
-    if (compare ? underline != b.Underline() : (underline != 0 || base)) {
+    if (compare ? underline != b(kStatesUnderline).Underline() : (underline != 0 || base)) {
       properties->AddChild(EL_u, NS_w)->SetAttr(AT_val, kW, UnderlineName(underline));
     }
   }
-  if ((mask & kStatesBackground) && (!compare || shading != base->record.Background())) WriteShading(properties, shading);
+  if ((mask & kStatesBackground) && (!compare || shading != against(kStatesBackground).Background()))
+    WriteShading(properties, shading);
 }

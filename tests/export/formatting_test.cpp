@@ -26,7 +26,8 @@ struct Exported {
 Exported OneParagraph(const std::function<void(HOST_PARA_FORMAT<std::uint8_t>)>& format,
                       std::vector<TestRun> runs = {TestRun{u"Text"}}, bool styles = true,
                       const std::vector<FONT_ENTRY>& fonts = {},
-                      const std::function<void(HOST_PARA_FORMAT<std::uint8_t>)>& style_format = nullptr) {
+                      const std::function<void(HOST_PARA_FORMAT<std::uint8_t>)>& style_format = nullptr,
+                      const std::function<std::uint32_t(CFByteBuffer&)>& more_styles = nullptr) {
   TestBlock block;
   for (const FONT_ENTRY& font : fonts) block.AddFont(font);
   std::uint8_t bytes[62] = {};
@@ -42,7 +43,7 @@ Exported OneParagraph(const std::function<void(HOST_PARA_FORMAT<std::uint8_t>)>&
     CFByteBuffer records;
     AppendTestStyle(records, u"Normal");
     if (style_format) style_format(HOST_STYLE_RECORD<std::uint8_t>(records.Data()).ParaFormat());
-    doc.SetStyles(1, records);
+    doc.SetStyles(1 + (more_styles ? more_styles(records) : 0), records);
   }
   Exported out;
   out.root = ExportedDocument(doc.Build());
@@ -191,6 +192,49 @@ TEST(Formatting, RunPropertiesAgainstTheStyle) {
   EXPECT_EQ(First(*rpr, "w:shd")->Attr("w:fill"), "00FFFF");
   // The paragraph mark takes the format of the run that covers it.
   EXPECT_EQ(First(*e.p, "w:pPr/w:rPr")->ChildNames(), rpr->ChildNames());
+}
+
+// A run in a character style names it; what the style states is written
+// where the run differs from the style, the rest where it differs from the
+// paragraph style. Style 2 states bold, style 3 a raised position.
+TEST(Formatting, RunsNameTheirCharacterStyle) {
+  const auto character_styles = [](CFByteBuffer& records) {
+    std::uint32_t at = records.Size();
+    AppendTestStyle(records, u"Strong", kStyleCharacter);
+    HOST_STYLE_RECORD<std::uint8_t> strong(records.Data() + at);
+    strong.SetStatedProperties(kStatesBold);
+    strong.CharFormat().SetWeight(kWeightBold);
+    at = records.Size();
+    AppendTestStyle(records, u"Raised", kStyleCharacter);
+    HOST_STYLE_RECORD<std::uint8_t> raised(records.Data() + at);
+    raised.SetStatedProperties(kStatesVerticalPosition);
+    raised.SetVerticalOffset(60);
+    return 2u;
+  };
+  FONT_ENTRY bold = fixtures::Font("Arial", -200);
+  bold.Format().SetWeight(kWeightBold);
+  struct Case {
+    TestRun run;
+    const char* children;  // of the run's w:rPr, "" for none
+  };
+  const Case cases[] = {
+      {{u"bold in Strong", 2, 0, 0, 2}, "w:rStyle"},
+      {{u"plain in Strong", 1, 0, 0, 2}, "w:rStyle w:b"},
+      {{u"bold in the paragraph style", 2, 0, 0, 1}, "w:b"},
+      {{u"raised in Raised", 1, 0, 0, 3, 0x40000000, 0x50000000, 60}, "w:rStyle"},
+      {{u"level in Raised", 1, 0, 0, 3}, "w:rStyle w:position"},
+  };
+  for (const Case& c : cases) {
+    const Exported e = OneParagraph(Same, {c.run}, true, {bold}, nullptr, character_styles);
+    const XmlNode* rpr = First(*e.p, "w:r/w:rPr");
+    EXPECT_EQ(rpr ? rpr->ChildNames() : "", c.children) << testing::PrintToString(c.run.text);
+    if (rpr && First(*rpr, "w:rStyle")) {
+      EXPECT_EQ(First(*rpr, "w:rStyle")->Attr("w:val"), c.run.char_style == 2 ? "Strong" : "Raised");
+    }
+    if (rpr && First(*rpr, "w:b")) EXPECT_EQ(First(*rpr, "w:b")->Attr("w:val"), c.run.font == 2 ? "on" : "off");
+    if (rpr && First(*rpr, "w:position")) EXPECT_EQ(First(*rpr, "w:position")->Attr("w:val"), "0");
+    EXPECT_FALSE(First(*e.p, "w:pPr/w:rPr/w:rStyle")) << "the paragraph mark names no character style";
+  }
 }
 
 TEST(Formatting, WithoutAStyleEveryPropertyIsWritten) {
