@@ -6,17 +6,14 @@
 // helper checks every package that it has the export write as well.)
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/global_memory.h"
-#include "support/docx_generator.h"
 #include "support/docx_packages.h"
-#include "support/docx_shapes.h"
 #include "support/filter_calls.h"
+#include "support/round_trip_inputs.h"
 #include "support/schema_check.h"
 #include "support/test_support.h"
 
@@ -92,42 +89,9 @@ TEST(SchemaCheck, FindsChildrenOutOfOrderAndMissingAttributes) {
   for (const Case& c : cases) EXPECT_EQ(Problems(c.markup), c.problems) << c.markup;
 }
 
-// The committed fixtures (the files of two independent producers and the
-// sample), the readers' test packages, generated documents and the
-// benchmark's shapes, imported and exported again.
-std::vector<std::pair<std::string, std::vector<std::uint8_t>>> RoundTripInputs() {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> inputs;
-  const std::string root = QM_SOURCE_DIR;
-  for (const std::string folder : {root + "/tests/import/fixtures/pandoc", root + "/tests/import/fixtures/libreoffice",
-                                   root + "/samples"}) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) continue;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.ends_with(".docx")) names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-      inputs.emplace_back(folder.substr(root.size() + 1) + "/" + name, testsupport::ReadBinaryFile(folder + "/" + name));
-  }
-  for (auto& sample : docxfx::SamplePackages()) inputs.push_back(std::move(sample));
-  for (auto& sample : docxfx::ReaderSamplePackages()) inputs.push_back(std::move(sample));
-  for (const bool lists : {false, true}) {
-    testsupport::DocxOptions options;
-    options.document_bytes = 48 << 10;
-    options.lists = options.fields = lists;
-    inputs.emplace_back(lists ? "generated, lists and fields" : "generated", testsupport::GenerateDocx(options));
-  }
-  for (const testsupport::DocxShapeInfo& shape : testsupport::DocxShapes())
-    inputs.emplace_back(std::string(shape.name), testsupport::GenerateShape(shape.shape, 32 << 10, 5).package);
-  return inputs;
-}
-
 TEST(SchemaCheck, RoundTripsOfEveryFixtureAndGeneratedDocumentPass) {
   std::size_t checked = 0;
-  for (const auto& [name, bytes] : RoundTripInputs()) {
+  for (const auto& [name, bytes] : testsupport::RoundTripInputs()) {
     HGLOBAL package = testsupport::GlobalBlockOf(bytes);
     const testsupport::FilterCall imported = testsupport::ImportPackage(package);
     platform::GlobalFree(package);

@@ -14,11 +14,12 @@ namespace {
 
 constexpr std::uint16_t kHostVersion = 1800;
 
-FilterCall Import(HGLOBAL package, const void* memory) {
+FilterCall Import(HGLOBAL package, const void* memory, std::uint32_t options) {
   std::array<std::uint8_t, ImportResultSlot::kSize> slot{};
   std::array<std::uint8_t, FilterParams::kSize> params{};
   le::PutU16(slot.data(), 0, kHostVersion);
   le::PutU16(params.data(), FilterParams::kHostVersion, kHostVersion);
+  le::PutU32(params.data(), FilterParams::kOptions, options);
   FilterCall call;
   call.code = QM_Import(package, INVALID_HANDLE_VALUE, const_cast<void*>(memory), slot.data(), params.data(), nullptr);
   call.block = ImportResultSlot(slot.data()).Result();
@@ -43,9 +44,9 @@ std::vector<std::uint8_t> GlobalBlockBytes(HGLOBAL block) {
   return bytes;
 }
 
-FilterCall ImportPackage(HGLOBAL package) { return Import(package, nullptr); }
+FilterCall ImportPackage(HGLOBAL package, std::uint32_t options) { return Import(package, nullptr, options); }
 
-FilterCall ImportMemory(const void* package) { return Import(nullptr, package); }
+FilterCall ImportMemory(const void* package) { return Import(nullptr, package, 0); }
 
 FilterCall ExportDocument(HGLOBAL document) {
   std::array<std::uint8_t, FilterParams::kSize> params{};
@@ -61,14 +62,16 @@ FilterCall ExportDocument(HGLOBAL document) {
   return call;
 }
 
-std::vector<std::uint8_t> RoundTripPackage(const std::vector<std::uint8_t>& package) {
+std::vector<std::uint8_t> RoundTripPackage(const std::vector<std::uint8_t>& package, std::uint32_t options,
+                                           std::vector<std::uint8_t>* block) {
   HGLOBAL input = GlobalBlockOf(package);
-  const FilterCall imported = ImportPackage(input);
+  const FilterCall imported = ImportPackage(input, options);
   platform::GlobalFree(input);
   if (imported.code != 0) {
     if (imported.block) platform::GlobalFree(imported.block);
     return {};
   }
+  if (block) *block = GlobalBlockBytes(imported.block);
   const FilterCall exported = ExportDocument(imported.block);
   platform::GlobalFree(imported.block);
   std::vector<std::uint8_t> bytes;

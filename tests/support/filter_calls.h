@@ -25,8 +25,8 @@ struct FilterCall {
 };
 
 // QM_Import of a package held in a global block, host version 1800, with a
-// zero-filled parameter record of the same version.
-FilterCall ImportPackage(HGLOBAL package);
+// zero-filled parameter record of the same version and these option bits.
+FilterCall ImportPackage(HGLOBAL package, std::uint32_t options = 0);
 
 // QM_Import of a package in memory that ends where the readable region
 // holding it ends, as ImportPackage calls it otherwise.
@@ -36,8 +36,10 @@ FilterCall ImportMemory(const void* package);
 // parameter record that takes every page value from the document.
 FilterCall ExportDocument(HGLOBAL document);
 
-// A package imported (as ImportPackage does) and the result exported again
-// (as ExportDocument does); empty when either call fails.
-std::vector<std::uint8_t> RoundTripPackage(const std::vector<std::uint8_t>& package);
+// A package imported (as ImportPackage does, with these options) and the
+// result exported again (as ExportDocument does); empty when either call
+// fails. The host block goes to `block` when that is given.
+std::vector<std::uint8_t> RoundTripPackage(const std::vector<std::uint8_t>& package, std::uint32_t options = 0,
+                                           std::vector<std::uint8_t>* block = nullptr);
 
 }  // namespace testsupport

@@ -118,18 +118,21 @@ std::vector<std::pair<std::u16string, int>> ParagraphLists(const std::string& pa
   return lists;
 }
 
+// Each expected paragraph is among those of `path` with its list kind.
+void ExpectListKinds(const std::string& path, const std::vector<std::pair<std::u16string, int>>& expected) {
+  SCOPED_TRACE(path);
+  const auto lists = ParagraphLists(path);
+  for (const auto& [text, kind] : expected) {
+    const auto found = std::find_if(lists.begin(), lists.end(), [&](const auto& p) { return p.first == text; });
+    ASSERT_NE(found, lists.end()) << testing::PrintToString(text);
+    EXPECT_EQ(found->second, kind) << testing::PrintToString(text);
+  }
+}
+
 // List items arrive as list paragraphs of their kind, the paragraphs around
 // them as none, from both tools.
 void ExpectLists(const std::string& name, const std::vector<std::pair<std::u16string, int>>& expected) {
-  for (const char* tool : {"pandoc/", "libreoffice/"}) {
-    SCOPED_TRACE(tool + name);
-    const auto lists = ParagraphLists(kFixtures + tool + name);
-    for (const auto& [text, kind] : expected) {
-      const auto found = std::find_if(lists.begin(), lists.end(), [&](const auto& p) { return p.first == text; });
-      ASSERT_NE(found, lists.end()) << testing::PrintToString(text);
-      EXPECT_EQ(found->second, kind) << testing::PrintToString(text);
-    }
-  }
+  for (const char* tool : {"pandoc/", "libreoffice/"}) ExpectListKinds(kFixtures + tool + name, expected);
 }
 
 TEST(FixtureImport, ListsKeepTheirNumbering) {
@@ -144,6 +147,52 @@ TEST(FixtureImport, ListsKeepTheirNumbering) {
                              {u"one", kListDecimal},
                              {u"two", kListDecimal},
                              {u"A quoted line of text.", kListNone}});
+}
+
+TEST(FixtureImport, NestedListsOfAReport) {
+  // A numbered list with a bulleted list inside, and a loose bulleted list;
+  // the caption of the table and the text between are no list paragraphs.
+  ExpectLists("report.docx", {{u"Gather the numbers", kListDecimal},
+                              {u"from the shops", kListBullet},
+                              {u"Send the report", kListDecimal},
+                              {u"A loose list follows:", kListNone},
+                              {u"One item with a paragraph of its own.", kListBullet},
+                              {u"The numbers by region.", kListNone}});
+  // pandoc's inner numbered list stays numbered (LibreOffice's HTML reader
+  // makes it a level of the outer list, with bullets).
+  ExpectListKinds(kFixtures + "pandoc/report.docx", {{u"first the summary", kListDecimal}});
+}
+
+// LibreOffice's layout fixture: two page formats (the second landscape),
+// a numbered list with lettered second level, bullets, and a table whose
+// cells span rows and columns.
+TEST(FixtureImport, LibreOfficeSectionsListsAndMergedCells) {
+  const auto document = importfx::ImportDocument(testsupport::ReadBinaryFile(kFixtures + "libreoffice/layout.docx"));
+  ASSERT_EQ(document->pages.size(), 2u);
+  EXPECT_LT(document->pages[0].Header().PageWidth(), document->pages[0].Header().PageHeight());
+  EXPECT_GT(document->pages[1].Header().PageWidth(), document->pages[1].Header().PageHeight());
+  ExpectListKinds(kFixtures + "libreoffice/layout.docx", {{u"First step", kListDecimal},
+                                                          {u"a detail", kListLowerLetter},
+                                                          {u"Second step", kListDecimal},
+                                                          {u"a bullet", kListBullet},
+                                                          {u"Spans two rows", kListNone}});
+}
+
+// The merged cells of an HTML table, through both tools: the two cells
+// under a cell that spans two rows continue it.
+TEST(FixtureImport, MergedCellsContinueTheCellAbove) {
+  for (const char* tool : {"pandoc/", "libreoffice/"}) {
+    const auto document = importfx::ImportDocument(testsupport::ReadBinaryFile(kFixtures + tool + "merges.docx"));
+    unsigned continued = 0;
+    for (const CFHostBlock& block : document->blocks) {
+      for (const auto tables : {block.Tables(), block.Level2Tables(), block.Level3Tables()}) {
+        for (const HOST_TABLE<const std::uint8_t> table : tables) {
+          for (std::uint32_t i = 0; i < table.CellCount(); ++i) continued += (table.Cell(i).MergeFlags() & 0x2) != 0;
+        }
+      }
+    }
+    EXPECT_EQ(continued, 2u) << tool << ": Fruit and Citrus";
+  }
 }
 
 TEST(FixtureImport, LibreOfficeTabsHyphensChangesBreaksAndFields) {
