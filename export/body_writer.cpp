@@ -203,6 +203,13 @@ void CFExport::TrackSection(StoryState& story) {
     story.force_section = true;
   }
   ++story.next_break;
+  // A section that reaches into the block's last paragraph record, which is
+  // not written here (the next block goes on with it), ends with the last
+  // paragraph that is written, so that its properties are not lost.
+  const std::uint32_t paragraphs = block_.Count(kParagraphTable);
+  if (blocks_left_ > 0 && story.section_end != 0 && paragraphs >= 2 &&
+      story.section_end >= block_.Paragraph(paragraphs - 1).Start())
+    story.section_end = block_.Paragraph(paragraphs - 2).End();
 }
 
 void CFExport::SelectParagraph(std::uint32_t index) {

@@ -264,27 +264,57 @@ TEST(Body, APendingLastRunIsNoEmptyParagraph) {
   EXPECT_EQ(Count(body, "w:p[1]/w:pPr/w:sectPr"), 1u);
 }
 
-TEST(Body, TheLastSectionOfAMultiBlockStoryEndsTheBody) {
-  TestDocument doc;
-  TestBlock first;
-  first.Add(u"A");
-  first.AddSections({{0, 1}});
+// A story of two text blocks (the first goes on in the second) in a
+// document of two page formats, 10000 and 20000 twips wide.
+TestDocument TwoBlocks(TestBlock first, const TestBlock& second) {
   first.SetContinued(true);
-  TestBlock second;
-  second.Add(u"B");
-  second.Add(u"C");
-  second.AddSections({{0, 1}, {1, 2}});
+  TestDocument doc;
   doc.AddBlock(first);
   doc.AddBlock(second);
   doc.AddPageFormat(PageFormat(10000, 15840));
   doc.AddPageFormat(PageFormat(20000, 15840));
-  const auto root = ExportedDocument(doc.Build());
+  return doc;
+}
+
+TEST(Body, TheLastSectionOfAMultiBlockStoryEndsTheBody) {
+  TestBlock first;
+  first.Add(u"A");
+  first.AddSections({{0, 1}});
+  TestBlock second;
+  second.Add(u"B");
+  second.Add(u"C");
+  second.AddSections({{0, 1}, {1, 2}});
+  const auto root = ExportedDocument(TwoBlocks(first, second).Build());
   ASSERT_TRUE(root);
   const XmlNode& body = Body(*root);
   EXPECT_EQ(body.ChildNames(), "w:p w:p w:p w:sectPr");
   EXPECT_EQ(Count(body, "w:p/w:pPr/w:sectPr"), 1u);
   EXPECT_EQ(First(body, "w:p[2]/w:pPr/w:sectPr/w:pgSz")->Attr("w:w"), "10000");
   EXPECT_EQ(First(body, "w:sectPr/w:pgSz")->Attr("w:w"), "20000");
+}
+
+// A section that ends with its text block, where the next block starts in
+// another page format, keeps its properties whether its record ends with
+// the block's last paragraph or reaches the block's closing position (as a
+// host may write it).
+TEST(Body, ASectionEndingWithItsBlockKeepsItsProperties) {
+  for (const std::uint16_t last : {2, 3}) {
+    TestBlock first;
+    first.Add(u"A");
+    first.AddSectionBreak(1, 1, last);
+    TestBlock second;
+    second.Add(u"B");
+    second.AddSections({{0, 2}});
+    const auto root = ExportedDocument(TwoBlocks(first, second).Build());
+    ASSERT_TRUE(root);
+    const XmlNode& body = Body(*root);
+    EXPECT_EQ(body.ChildNames(), "w:p w:p w:sectPr") << last;
+    const XmlNode* ended = First(body, "w:p[1]/w:pPr/w:sectPr/w:pgSz");
+    ASSERT_TRUE(ended) << last;
+    EXPECT_EQ(ended->Attr("w:w"), "10000");
+    EXPECT_EQ(RunText(*First(body, "w:p[1]")), "A");
+    EXPECT_EQ(First(body, "w:sectPr/w:pgSz")->Attr("w:w"), "20000");
+  }
 }
 
 TEST(Body, MarksAndFieldRunsKeepTheirText) {
