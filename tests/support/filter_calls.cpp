@@ -14,12 +14,13 @@ namespace {
 
 constexpr std::uint16_t kHostVersion = 1800;
 
-FilterCall Import(HGLOBAL package, const void* memory, std::uint32_t options) {
+FilterCall Import(HGLOBAL package, const void* memory, std::uint32_t options, HWND host_window = nullptr) {
   std::array<std::uint8_t, ImportResultSlot::kSize> slot{};
   std::array<std::uint8_t, FilterParams::kSize> params{};
   le::PutU16(slot.data(), 0, kHostVersion);
   le::PutU16(params.data(), FilterParams::kHostVersion, kHostVersion);
   le::PutU32(params.data(), FilterParams::kOptions, options);
+  le::PutPointer(params.data(), FilterParams::kHostWindow, host_window);
   FilterCall call;
   call.code = QM_Import(package, INVALID_HANDLE_VALUE, const_cast<void*>(memory), slot.data(), params.data(), nullptr);
   call.block = ImportResultSlot(slot.data()).Result();
@@ -44,7 +45,9 @@ std::vector<std::uint8_t> GlobalBlockBytes(HGLOBAL block) {
   return bytes;
 }
 
-FilterCall ImportPackage(HGLOBAL package, std::uint32_t options) { return Import(package, nullptr, options); }
+FilterCall ImportPackage(HGLOBAL package, std::uint32_t options, HWND host_window) {
+  return Import(package, nullptr, options, host_window);
+}
 
 FilterCall ImportMemory(const void* package) { return Import(nullptr, package, 0); }
 

@@ -25,8 +25,9 @@ struct FilterCall {
 };
 
 // QM_Import of a package held in a global block, host version 1800, with a
-// zero-filled parameter record of the same version and these option bits.
-FilterCall ImportPackage(HGLOBAL package, std::uint32_t options = 0);
+// zero-filled parameter record of the same version, these option bits and
+// this host window.
+FilterCall ImportPackage(HGLOBAL package, std::uint32_t options = 0, HWND host_window = nullptr);
 
 // QM_Import of a package in memory that ends where the readable region
 // holding it ends, as ImportPackage calls it otherwise.
