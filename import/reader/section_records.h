@@ -148,6 +148,7 @@ struct TABLE_SHAPE {
   int row_count = 0;
   int current_row_cells = 0;
   std::vector<ROW_RUN> row_runs;
+  std::size_t row_runs_passed = 0;  // of those, ended in the content pass
   std::vector<int> cell_last_paragraphs;  // per cell in document order
   // The w:tr elements that hold no cell, by sequence number in document
   // order: neither pass counts them as rows, and the content pass skips

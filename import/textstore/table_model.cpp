@@ -118,7 +118,7 @@ void CTbl::OpenCell(std::uint32_t length) {
   if (cells_in_row == 0) {
     FillUnsetCellProps(&cell_props, row_props);
     row_cell_defaults = cell_props;
-    if (!shape.row_runs.empty()) expected_cells = shape.row_runs.front().cell_count;
+    if (shape.row_runs_passed < shape.row_runs.size()) expected_cells = shape.row_runs[shape.row_runs_passed].cell_count;
   } else {
     cell_props = row_cell_defaults;
   }
@@ -178,8 +178,8 @@ void CTbl::CloseCell(std::uint32_t length) {
 void CTbl::CloseRow() {
   // A row without cells has no current cell: CFError 9.
   CurrentCell().flags |= kCellLastInRow;
-  if (!shape.row_runs.empty() && shape.row_runs.front().last_row == row_count) {
-    shape.row_runs.erase(shape.row_runs.begin());
+  if (shape.row_runs_passed < shape.row_runs.size() && shape.row_runs[shape.row_runs_passed].last_row == row_count) {
+    ++shape.row_runs_passed;
   }
 }
 
