@@ -3,13 +3,14 @@
 // For each shape of document (tests/support/docx_shapes.h) and each size
 // (MiB of word/document.xml) the program generates a package, then, in the
 // same run and on the same bytes, times:
-// - QM_Import of the package, and its floor: raw inflate of the
-//   word/document.xml entry streamed, one reader chunk at a time, into a
-//   libxml2 SAX2 push parse with empty handlers (and the same for the
-//   shape's other large XML entries);
+// - QM_Import of the package, and its floor: every entry that the import
+//   reads, inflated once by one stream: the XML entries streamed, one reader
+//   chunk at a time, into a libxml2 SAX2 push parse with empty handlers, the
+//   pictures inflated whole;
 // - QM_Export of the block that the import returned, and its floor: raw
-//   deflate (level -1, window bits -15, memory level 8) and CRC-32 of the
-//   word/document.xml that the export wrote.
+//   deflate (level -1, window bits -15, memory level 8) and CRC-32 of every
+//   entry of the package that the export wrote, by one compressor reset
+//   between entries.
 // Every figure is the median of --runs runs. The runs interleave the sizes
 // and each call alternates with its floor (first the import's runs, then the
 // export's), so that a change of the machine's speed during the benchmark
@@ -96,10 +97,44 @@ void NoDocumentEvent(void*) {}
 void NoError(void*, const xmlError*) {}
 xmlEntityPtr PredefinedEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
 
+// One raw inflate stream for all the entries of a floor, reset between
+// them (the least an import needs: its state is made once).
+class Inflater {
+ public:
+  Inflater() { made_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+  ~Inflater() {
+    if (made_) inflateEnd(&stream_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // Starts on the stored bytes of `entry`; false when there is no stream.
+  bool Begin(const Part& entry) {
+    if (!made_ || inflateReset(&stream_) != Z_OK) return false;
+    stream_.next_in = const_cast<Bytef*>(entry.StoredData());
+    stream_.avail_in = entry.CompressedSize();
+    return true;
+  }
+  // Inflates into `size` bytes at `out`; the bytes made, or 0 at the end of
+  // the stream, or -1 after a failure.
+  long Next(std::uint8_t* out, std::size_t size, bool* ended) {
+    stream_.next_out = out;
+    stream_.avail_out = static_cast<uInt>(size);
+    const int status = inflate(&stream_, Z_NO_FLUSH);
+    *ended = status == Z_STREAM_END;
+    if (status != Z_OK && status != Z_STREAM_END) return -1;
+    return static_cast<long>(size - stream_.avail_out);
+  }
+
+ private:
+  z_stream stream_{};
+  bool made_ = false;
+};
+
 // Inflates the entry one reader chunk at a time into a SAX2 parse that does
 // nothing with its events; the parser options are the reader's. True when
 // the stream and the document were sound.
-bool ImportFloorOf(const Part& entry) {
+bool ParseFloorOf(const Part& entry, Inflater& inflater, std::uint8_t* chunk) {
   xmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);
   sax.initialized = XML_SAX2_MAGIC;
@@ -116,56 +151,105 @@ bool ImportFloorOf(const Part& entry) {
   if (!parser) return false;
   xmlCtxtUseOptions(parser, XML_PARSE_NONET);
 
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-    xmlFreeParserCtxt(parser);
-    return false;
-  }
-  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kChunk]);
-  stream.next_in = const_cast<Bytef*>(entry.StoredData());
-  stream.avail_in = entry.CompressedSize();
-  int status = Z_OK;
+  bool ended = !inflater.Begin(entry);
+  bool sound = !ended;
   int parsed = 0;
-  while (status == Z_OK && parsed == 0) {
-    stream.next_out = chunk.get();
-    stream.avail_out = static_cast<uInt>(kChunk);
-    status = inflate(&stream, Z_NO_FLUSH);
-    const std::size_t produced = kChunk - stream.avail_out;
-    if (produced) {
-      parsed = xmlParseChunk(parser, reinterpret_cast<const char*>(chunk.get()), static_cast<int>(produced), 0);
+  while (!ended && parsed == 0) {
+    const long produced = inflater.Next(chunk, kChunk, &ended);
+    if (produced < 0) {
+      sound = false;
+      break;
     }
+    if (produced) parsed = xmlParseChunk(parser, reinterpret_cast<const char*>(chunk), static_cast<int>(produced), 0);
   }
   if (parsed == 0) parsed = xmlParseChunk(parser, nullptr, 0, 1);
-  const bool sound = status == Z_STREAM_END && parsed == 0 && parser->wellFormed;
-  inflateEnd(&stream);
+  sound = sound && ended && parsed == 0 && parser->wellFormed;
   xmlFreeParserCtxt(parser);
   return sound;
 }
 
-// The floor of the entries an import must parse whole.
+// Inflates a binary entry whole into `out`, as an import that keeps its
+// bytes must once.
+bool InflateFloorOf(const Part& entry, Inflater& inflater, std::vector<std::uint8_t>* out) {
+  out->resize(std::max<std::size_t>(entry.UncompressedSize(), 1));
+  if (!inflater.Begin(entry)) return false;
+  bool ended = false;
+  const long produced = inflater.Next(out->data(), entry.UncompressedSize(), &ended);
+  return ended && produced == static_cast<long>(entry.UncompressedSize());
+}
+
+bool IsXmlEntry(std::string_view name) {
+  const auto ends_with = [name](std::string_view end) {
+    return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
+  };
+  return ends_with(".xml") || ends_with(".rels");
+}
+
+// The floor of an import: every entry that it reads, each once: the XML
+// entries parsed as they are inflated, the others (pictures) inflated whole.
+// The entries must be deflated.
 bool ImportFloor(const std::vector<Part>& entries) {
+  Inflater inflater;
+  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kChunk]);
+  std::vector<std::uint8_t> binary;
   bool sound = true;
-  for (const Part& entry : entries) sound &= ImportFloorOf(entry);
+  for (const Part& entry : entries) {
+    sound &= IsXmlEntry(entry.GetName()) ? ParseFloorOf(entry, inflater, chunk.get())
+                                         : InflateFloorOf(entry, inflater, &binary);
+  }
   return sound;
 }
 
-// Deflates the bytes as the package writer does (one finishing call into a
-// block of zlib's bound) and takes their CRC-32; returns the CRC, 0 when the
-// stream failed.
-std::uint32_t ExportFloor(const std::uint8_t* bytes, std::size_t size) {
+// The entries of a package that its import reads: all but the web settings,
+// which it never opens.
+std::vector<Part> ImportedEntries(const ZipPackage& zip) {
+  std::vector<Part> entries;
+  zip.ForEachPart([&](const Part& part) {
+    if (part.GetName() != "word/webSettings.xml") entries.push_back(part);
+  });
+  return entries;
+}
+
+// The floor of an export: every entry of the package it wrote, deflated as
+// the package writer deflates (raw deflate, one finishing call into a block
+// of zlib's bound), by one compressor reset between entries, and its CRC-32
+// taken. Returns a CRC of all of them (never 0), 0 when a stream failed.
+std::uint32_t ExportFloor(const std::vector<ByteArray>& entries) {
   z_stream stream{};
   if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
-  const uLong capacity = deflateBound(&stream, size);
+  std::size_t largest = 0;
+  for (const ByteArray& entry : entries) largest = std::max(largest, entry.Size());
+  const uLong capacity = deflateBound(&stream, largest);
   auto* block = static_cast<std::uint8_t*>(std::malloc(capacity));
-  stream.next_in = const_cast<Bytef*>(bytes);
-  stream.avail_in = static_cast<uInt>(size);
-  stream.next_out = block;
-  stream.avail_out = static_cast<uInt>(capacity);
-  const int status = block ? deflate(&stream, Z_FINISH) : Z_MEM_ERROR;
+  bool sound = block != nullptr;
+  uLong crcs = 0;
+  for (const ByteArray& entry : entries) {
+    if (!sound) break;
+    if (entry.Size() == 0) continue;  // an empty entry is stored
+    sound = deflateReset(&stream) == Z_OK;
+    stream.next_in = const_cast<Bytef*>(entry.Data());
+    stream.avail_in = static_cast<uInt>(entry.Size());
+    stream.next_out = block;
+    stream.avail_out = static_cast<uInt>(capacity);
+    sound = sound && deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    crcs ^= crc32(0, entry.Data(), static_cast<uInt>(entry.Size()));
+  }
   deflateEnd(&stream);
   std::free(block);
-  const auto crc = static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(size)));
-  return status == Z_STREAM_END ? crc | 1 : 0;
+  return sound ? static_cast<std::uint32_t>(crcs) | 1 : 0;
+}
+
+// The uncompressed bytes of every entry of a package.
+bool ExtractEntries(const void* bytes, std::size_t size, std::vector<ByteArray>* out) {
+  ZipPackage zip;
+  if (!zip.Open(bytes, size)) return false;
+  bool sound = true;
+  zip.ForEachPart([&](const Part& part) {
+    ByteArray data;
+    sound &= part.GetData(&data) == PART_OK;
+    out->push_back(std::move(data));
+  });
+  return sound;
 }
 
 // ---- The calls, as a host makes them.
@@ -219,14 +303,20 @@ HGLOBAL ReadBlock(const std::string& path) {
   return block;
 }
 
-// The uncompressed bytes of an entry of a package held in a global block.
-bool ExtractEntry(HGLOBAL package, const char* name, ByteArray* out) {
+// The bytes of a global block.
+std::vector<std::uint8_t> BlockBytes(HGLOBAL block) {
+  const auto* p = static_cast<const std::uint8_t*>(platform::GlobalLock(block));
+  std::vector<std::uint8_t> bytes(p, p + platform::GlobalSize(block));
+  platform::GlobalUnlock(block);
+  return bytes;
+}
+
+// The size of word/document.xml in a package; 0 when it has none.
+std::size_t DocumentSize(const std::vector<std::uint8_t>& package) {
   ZipPackage zip;
   Part entry;
-  const bool found = zip.Open(platform::GlobalLock(package), platform::GlobalSize(package)) &&
-                     zip.FindPart(name, &entry) && entry.GetData(out) == PART_OK;
-  platform::GlobalUnlock(package);
-  return found;
+  return zip.Open(package.data(), package.size()) && zip.FindPart(kDocumentEntry, &entry) ? entry.UncompressedSize()
+                                                                                          : 0;
 }
 
 // ---- Peak memory, in a child process.
@@ -269,14 +359,14 @@ void WarmUp() {
   const std::vector<std::uint8_t> bytes = testsupport::GenerateDocx(options);
   HGLOBAL package = testsupport::GlobalBlockOf(bytes);
   ZipPackage zip;
-  Part entry;
-  if (zip.Open(bytes.data(), bytes.size()) && zip.FindPart(kDocumentEntry, &entry)) ImportFloorOf(entry);
+  if (zip.Open(bytes.data(), bytes.size())) ImportFloor(ImportedEntries(zip));
   FilterCall imported = Import(package);
   if (imported.block) {
     FilterCall exported = Export(imported.block);
-    ByteArray written;
-    if (exported.block && ExtractEntry(exported.block, kDocumentEntry, &written)) {
-      ExportFloor(written.Data(), written.Size());
+    std::vector<ByteArray> written;
+    if (exported.block) {
+      const std::vector<std::uint8_t> exported_bytes = BlockBytes(exported.block);
+      if (ExtractEntries(exported_bytes.data(), exported_bytes.size(), &written)) ExportFloor(written);
     }
     Release(exported);
   }
@@ -291,11 +381,20 @@ int MeasurePeak(std::string_view kind, const std::string& path) {
   WarmUp();
   HGLOBAL input = ReadBlock(path);
   if (!input) return 1;
+  // The floors' inputs are made before the peak is reset: the entries that
+  // an import reads (pointing into the input), or the uncompressed entries
+  // of the package that an export wrote.
   ZipPackage zip;
-  Part entry;
+  std::vector<Part> entries;
+  std::vector<ByteArray> written;
   if (kind == "import-floor") {
-    if (!zip.Open(platform::GlobalLock(input), platform::GlobalSize(input)) || !zip.FindPart(kDocumentEntry, &entry))
-      return 1;
+    if (!zip.Open(platform::GlobalLock(input), platform::GlobalSize(input))) return 1;
+    entries = ImportedEntries(zip);
+  } else if (kind == "export-floor") {
+    const bool extracted = ExtractEntries(platform::GlobalLock(input), platform::GlobalSize(input), &written);
+    platform::GlobalUnlock(input);
+    if (!extracted) return 1;
+    input = platform::GlobalFree(input);  // only the entries count
   }
   const bool reset = ResetPeak();
   const std::size_t start = StatusBytes("VmRSS");
@@ -305,11 +404,9 @@ int MeasurePeak(std::string_view kind, const std::string& path) {
   } else if (kind == "export") {
     result = Export(input);
   } else if (kind == "import-floor") {
-    result.code = ImportFloorOf(entry) ? 0 : 1;
+    result.code = ImportFloor(entries) ? 0 : 1;
   } else if (kind == "export-floor") {
-    const auto* bytes = static_cast<const std::uint8_t*>(platform::GlobalLock(input));
-    result.code = ExportFloor(bytes, platform::GlobalSize(input)) ? 0 : 1;
-    platform::GlobalUnlock(input);
+    result.code = ExportFloor(written) ? 0 : 1;
   } else {
     return 64;
   }
@@ -368,8 +465,8 @@ struct Settings {
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // What one document needs, made once: the package and the entries of its
-// import floor, the import's result and the main document that the export
-// wrote.
+// import floor, the import's result and the package that the export wrote
+// with its entries uncompressed.
 struct Inputs {
   Inputs() = default;
   Inputs(const Inputs&) = delete;
@@ -383,18 +480,17 @@ struct Inputs {
   std::vector<std::uint8_t> bytes;
   HGLOBAL package = nullptr;
   ZipPackage zip;
-  std::vector<Part> floor_entries;  // word/document.xml first
-  ByteArray generated;
+  std::vector<Part> floor_entries;
   FilterCall imported;
-  ByteArray written;
-  const ByteArray* output = nullptr;  // the export floor's input
+  std::vector<std::uint8_t> exported;    // the package, empty when the export failed
+  std::vector<ByteArray> written;        // the export floor's input
   std::vector<double> import_times, import_floor_times, export_times, export_floor_times;
 };
 
 // Generates the package and makes one call of each: the export's input is
 // the import's result, and the export floor's input is what the export wrote
-// (the generated main document when there is no export). False when the
-// package cannot be read.
+// (the generated package when there is no export). False when the package
+// cannot be read.
 bool Prepare(const Settings& settings, const testsupport::DocxShapeInfo* shape, double size_mib, Inputs* in) {
   Figures& figures = in->figures;
   figures.shape = shape;
@@ -407,15 +503,9 @@ bool Prepare(const Settings& settings, const testsupport::DocxShapeInfo* shape, 
               shaped.document_size / kMiB, in->bytes.size() / kMiB);
 
   in->package = testsupport::GlobalBlockOf(in->bytes);
-  bool readable = in->package && in->zip.Open(in->bytes.data(), in->bytes.size());
-  std::vector<std::string> names{kDocumentEntry};
-  names.insert(names.end(), shaped.large_entries.begin(), shaped.large_entries.end());
-  for (const std::string& name : names) {
-    Part entry;
-    readable = readable && in->zip.FindPart(name, &entry);
-    in->floor_entries.push_back(entry);
-  }
-  if (!readable || in->floor_entries[0].GetData(&in->generated) != PART_OK || !ImportFloor(in->floor_entries)) {
+  const bool readable = in->package && in->zip.Open(in->bytes.data(), in->bytes.size());
+  if (readable) in->floor_entries = ImportedEntries(in->zip);
+  if (!readable || !ImportFloor(in->floor_entries)) {
     std::printf("; the generated package cannot be read\n");
     return false;
   }
@@ -424,22 +514,26 @@ bool Prepare(const Settings& settings, const testsupport::DocxShapeInfo* shape, 
     std::printf("; QM_Import failed with code %u", in->imported.code);
   } else {
     FilterCall exported = Export(in->imported.block);
-    if (exported.code != 0 || !ExtractEntry(exported.block, kDocumentEntry, &in->written)) {
+    if (exported.code == 0 && exported.block) in->exported = BlockBytes(exported.block);
+    if (in->exported.empty() || !ExtractEntries(in->exported.data(), in->exported.size(), &in->written) ||
+        DocumentSize(in->exported) == 0) {
       std::printf("; QM_Export failed with code %u", exported.code);
-      in->written.Reset();
+      in->exported.clear();
+      in->written.clear();
     } else {
-      std::printf("; host document block %.2f MiB; exported word/document.xml %.2f MiB, package %.2f MiB",
-                  platform::GlobalSize(in->imported.block) / kMiB, in->written.Size() / kMiB,
-                  platform::GlobalSize(exported.block) / kMiB);
+      std::printf("; host document block %.2f MiB; exported word/document.xml %.2f MiB, package %.2f MiB, %zu entries",
+                  platform::GlobalSize(in->imported.block) / kMiB, DocumentSize(in->exported) / kMiB,
+                  in->exported.size() / kMiB, in->written.size());
     }
     Release(exported);
   }
   std::printf("\n");
   std::fflush(stdout);
   figures.import_ok = in->imported.code == 0;
-  figures.export_ok = !in->written.IsNull();
-  in->output = figures.export_ok ? &in->written : &in->generated;
-  figures.exported_document_bytes = static_cast<double>(in->output->Size());
+  figures.export_ok = !in->exported.empty();
+  if (!figures.export_ok && !ExtractEntries(in->bytes.data(), in->bytes.size(), &in->written)) return false;
+  figures.exported_document_bytes =
+      static_cast<double>(figures.export_ok ? DocumentSize(in->exported) : shaped.document_size);
   return true;
 }
 
@@ -461,8 +555,7 @@ bool TimeAll(const Settings& settings, std::vector<std::unique_ptr<Inputs>>& all
   }
   for (int run = 0; run < settings.runs; ++run) {
     for (auto& in : all) {
-      const ByteArray& output = *in->output;
-      in->export_floor_times.push_back(Seconds([&] { sound &= ExportFloor(output.Data(), output.Size()) != 0; }));
+      in->export_floor_times.push_back(Seconds([&] { sound &= ExportFloor(in->written) != 0; }));
       if (!in->figures.export_ok) continue;
       FilterCall again;
       in->export_times.push_back(Seconds([&] { again = Export(in->imported.block); }));
@@ -488,9 +581,11 @@ void MeasurePeaks(const Settings& settings, Inputs& in) {
   std::snprintf(size_name, sizeof size_name, "%s-%gmib", std::string(figures.shape->name).c_str(), figures.size_mib);
   const std::string stem = settings.folder + "/" + size_name;
   const std::string package_file = stem + ".docx", block_file = stem + ".block",
-                    written_file = stem + "-exported-document.xml";
+                    written_file = stem + "-exported.docx";
+  // Without an export the export floor takes the generated package.
+  const std::vector<std::uint8_t>& written = figures.export_ok ? in.exported : in.bytes;
   if (WriteFile(package_file, in.bytes.data(), in.bytes.size()) &&
-      WriteFile(written_file, in.output->Data(), in.output->Size())) {
+      WriteFile(written_file, written.data(), written.size())) {
     if (figures.import_ok) figures.import_peak = RunPeakChild(settings.self, "import", package_file);
     figures.import_floor_peak = RunPeakChild(settings.self, "import-floor", package_file);
     if (figures.export_ok && WriteBlock(block_file, in.imported.block)) {

@@ -411,9 +411,7 @@ ShapedDocx Blank(std::size_t size, std::uint64_t seed) {
   extras.styles.append(m.Out().size(), ' ');
   extras.styles += "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
                    "</w:style></w:styles>";
-  ShapedDocx shaped = Assemble(m, extras, seed);
-  shaped.large_entries.push_back("word/styles.xml");
-  return shaped;
+  return Assemble(m, extras, seed);
 }
 
 }  // namespace

@@ -41,9 +41,6 @@ const DocxShapeInfo* FindDocxShape(std::string_view name);
 struct ShapedDocx {
   std::vector<std::uint8_t> package;
   std::size_t document_size = 0;  // bytes of word/document.xml
-  // The XML entries, beside word/document.xml, that are as large as it and
-  // belong in the floor of an import (the blank shape's styles part).
-  std::vector<std::string> large_entries;
 };
 
 ShapedDocx GenerateShape(DocxShape shape, std::size_t document_bytes, std::uint64_t seed);
