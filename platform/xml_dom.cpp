@@ -201,9 +201,17 @@ const XmlElementName* XmlDocument::InternElementName(const XmlSymbol* name, cons
 }
 
 XmlElement* XmlDocument::CreateElement(Name name, std::u16string_view namespace_uri) {
+  return CreateElement(InternElementKind(name, namespace_uri));
+}
+
+XmlDocument::ElementKind XmlDocument::InternElementKind(Name name, std::u16string_view namespace_uri) {
   if (!name) Fail(E_INVALIDARG);
-  const XmlElementName* pair = InternElementName(name, InternUri(namespace_uri));
-  return ::new (nodes_->Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(pair);
+  return InternElementName(name, InternUri(namespace_uri));
+}
+
+XmlElement* XmlDocument::CreateElement(ElementKind kind) {
+  if (!kind) Fail(E_INVALIDARG);
+  return ::new (nodes_->Allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement(kind);
 }
 
 XmlText* XmlDocument::CreateTextNode(std::u16string_view text) {
@@ -278,6 +286,16 @@ std::uint8_t IndentMark(std::uint32_t tabs) {
 void XmlDocument::AppendIndented(XmlElement* parent, XmlNode* child, std::uint32_t tabs) {
   AppendChild(parent, child);
   child->indent_before_ = IndentMark(tabs);
+}
+
+void XmlDocument::AppendNewElement(XmlElement* parent, XmlElement* child, std::uint32_t tabs,
+                                   std::uint32_t parent_tabs) {
+  if (!parent || !child) Fail(E_INVALIDARG);
+  if (child->attached_ || child->first_child_ || child == parent) Fail(E_FAIL);
+  if (parent->last_child_) parent->last_child_->indent_after_ = 0;
+  Append(parent, child);
+  child->indent_before_ = IndentMark(tabs);
+  child->indent_after_ = IndentMark(parent_tabs);
 }
 
 void XmlDocument::SetIndentAfter(XmlNode* node, std::uint32_t tabs) {

@@ -199,6 +199,12 @@ class XmlDocument {
   using Name = const XmlSymbol*;
   Name InternName(std::u16string_view qualified_name);
   XmlElement* CreateElement(Name name, std::u16string_view namespace_uri);
+  // A name and a namespace URI interned together, for callers that make
+  // many elements of one kind: creating one then looks nothing up. Handles
+  // live as long as their document.
+  using ElementKind = const XmlElementName*;
+  ElementKind InternElementKind(Name name, std::u16string_view namespace_uri);
+  XmlElement* CreateElement(ElementKind kind);
 
   // A detached text node holding `text` as given.
   XmlText* CreateTextNode(std::u16string_view text);
@@ -221,6 +227,12 @@ class XmlDocument {
   // same text nodes appended in the same places. AppendChild clears both.
   static constexpr std::uint32_t kMaxIndentTabs = 254;
   void AppendIndented(XmlElement* parent, XmlNode* child, std::uint32_t tabs);
+  // For an element just created (detached, without children): appends it
+  // after `parent`'s last child with `tabs` TABs before it and
+  // `parent_tabs` after it, taking the after-indentation off the child
+  // that was last; the markup is that of AppendIndented, ClearIndentAfter
+  // of the former last child and SetIndentAfter of the new one.
+  void AppendNewElement(XmlElement* parent, XmlElement* child, std::uint32_t tabs, std::uint32_t parent_tabs);
   void SetIndentAfter(XmlNode* node, std::uint32_t tabs);
   void ClearIndentAfter(XmlNode* node);
 

@@ -122,7 +122,44 @@ std::size_t FormatUnsigned(std::uint32_t value, char* out) {
   return n;
 }
 
+// Whether the NUL-terminated `prefix` (null for none) is the `length` units
+// at `held`.
+bool SamePrefix(const char16_t* prefix, const char16_t* held, std::size_t length) {
+  if (!prefix) return length == 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (prefix[i] != held[i]) return false;
+  }
+  return prefix[length] == 0;
+}
+
 }  // namespace
+
+// The remembered handles, inline where every element and attribute asks for
+// them; NameHandle makes the others.
+inline platform::XmlDocument::Name CFDocumentWriter::ElementNameHandle(ELEMENT_ID element, const char16_t* prefix) {
+  if (element_names_ && element >= 0 && element < kElementCount) {
+    const NameSlot& slot = element_names_[static_cast<std::size_t>(element)];
+    if (slot.name && SamePrefix(prefix, slot.prefix, slot.prefix_length)) return slot.name;
+  }
+  return NameHandle(element_names_, kElementCount, element, prefix, ElementName(element));
+}
+
+inline platform::XmlDocument::Name CFDocumentWriter::AttributeNameHandle(ATTRIBUTE_ID attribute,
+                                                                         const char16_t* prefix) {
+  if (attribute_names_ && attribute >= 0 && attribute < kAttributeCount) {
+    const NameSlot& slot = attribute_names_[static_cast<std::size_t>(attribute)];
+    if (slot.name && SamePrefix(prefix, slot.prefix, slot.prefix_length)) return slot.name;
+  }
+  return NameHandle(attribute_names_, kAttributeCount, attribute, prefix, AttributeName(attribute));
+}
+
+inline platform::XmlDocument::ElementKind CFDocumentWriter::ElementKindHandle(ELEMENT_ID element, NAMESPACE_ID ns) {
+  if (element_kinds_ && element >= 0 && element < kElementCount) {
+    const KindSlot& slot = element_kinds_[static_cast<std::size_t>(element)];
+    if (slot.kind && slot.ns == ns) return slot.kind;
+  }
+  return MakeElementKind(element, ns);
+}
 
 // ---------------------------------------------------------------------------
 // CFElementWriter
@@ -136,18 +173,19 @@ CFElementWriter* CFElementWriter::NewChild(std::u16string_view qualified_name, s
 
 CFElementWriter* CFElementWriter::NewChild(platform::XmlDocument::Name name, std::u16string_view uri) {
   platform::XmlDocument& dom = document_->dom_;
-  platform::XmlElement* node = OnDom([&] { return dom.CreateElement(name, uri); });
+  return NewChild(OnDom([&] { return dom.InternElementKind(name, uri); }));
+}
+
+CFElementWriter* CFElementWriter::NewChild(platform::XmlDocument::ElementKind kind) {
+  platform::XmlDocument& dom = document_->dom_;
+  platform::XmlElement* node = OnDom([&] { return dom.CreateElement(kind); });
   // The node stays in the document's arena, never attached, if the writer
   // cannot be had.
   CFElementWriter* child = document_->AllocateWriter();
   platform::XmlNode* previous = node_->LastChild();
-  OnDom([&] {
-    // A line feed and the depth's TABs before the element, and after the
-    // parent's last child the parent's own.
-    dom.AppendIndented(node_, node, IndentTabs(depth_ + 1));
-    if (previous) dom.ClearIndentAfter(previous);
-    dom.SetIndentAfter(node, IndentTabs(depth_));
-  });
+  // A line feed and the depth's TABs before the element, and after the
+  // parent's last child the parent's own.
+  OnDom([&] { dom.AppendNewElement(node_, node, IndentTabs(depth_ + 1), IndentTabs(depth_)); });
   child->node_ = node;
   child->parent_ = this;
   child->previous_ = previous;
@@ -162,8 +200,9 @@ CFElementWriter* CFElementWriter::AddChild(ELEMENT_ID element, const char16_t* p
 }
 
 CFElementWriter* CFElementWriter::AddChild(ELEMENT_ID element, NAMESPACE_ID ns) {
-  const NAMESPACE_ENTRY& row = NamespaceRow(ns);
-  return AddChildIn(element, row.prefix, NamespaceUri(ns));
+  const platform::XmlDocument::ElementKind kind = document_->ElementKindHandle(element, ns);
+  if (!node_) ThrowFilterError(FILTER_INTERNAL);
+  return NewChild(kind);
 }
 
 CFElementWriter* CFElementWriter::AddChildIn(ELEMENT_ID element, const char16_t* prefix, std::u16string_view uri) {
@@ -337,21 +376,24 @@ void CFDocumentWriter::ReleaseElementWriters() {
   writers_.reset();
 }
 
-platform::XmlDocument::Name CFDocumentWriter::ElementNameHandle(ELEMENT_ID element, const char16_t* prefix) {
-  return NameHandle(element_names_, kElementCount, element, prefix, ElementName(element));
-}
-
-platform::XmlDocument::Name CFDocumentWriter::AttributeNameHandle(ATTRIBUTE_ID attribute, const char16_t* prefix) {
-  return NameHandle(attribute_names_, kAttributeCount, attribute, prefix, AttributeName(attribute));
+platform::XmlDocument::ElementKind CFDocumentWriter::MakeElementKind(ELEMENT_ID element, NAMESPACE_ID ns) {
+  const char16_t* local_name = ElementName(element);
+  if (!element_kinds_) element_kinds_.reset(new KindSlot[kElementCount]());
+  KindSlot& slot = element_kinds_[static_cast<std::size_t>(element)];
+  const platform::XmlDocument::Name name = NameHandle(element_names_, kElementCount, element, NamespaceRow(ns).prefix,
+                                                      local_name);
+  const platform::XmlDocument::ElementKind kind = OnDom([&] { return dom_.InternElementKind(name, NamespaceUri(ns)); });
+  slot = KindSlot{kind, ns};
+  return kind;
 }
 
 platform::XmlDocument::Name CFDocumentWriter::NameHandle(std::unique_ptr<NameSlot[]>& slots, std::size_t count,
                                                          int id, const char16_t* prefix,
                                                          const char16_t* local_name) {
-  const std::u16string_view p = prefix ? std::u16string_view(prefix) : std::u16string_view();
   if (!slots) slots.reset(new NameSlot[count]());
   NameSlot& slot = slots[static_cast<std::size_t>(id)];
-  if (slot.name && slot.prefix_length == p.size() && std::equal(p.begin(), p.end(), slot.prefix)) return slot.name;
+  if (slot.name && SamePrefix(prefix, slot.prefix, slot.prefix_length)) return slot.name;
+  const std::u16string_view p = prefix ? std::u16string_view(prefix) : std::u16string_view();
   const QualifiedName name(prefix, local_name);
   const platform::XmlDocument::Name handle = OnDom([&] { return dom_.InternName(name.View()); });
   if (p.size() <= std::size(slot.prefix)) {

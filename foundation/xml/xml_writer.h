@@ -109,6 +109,7 @@ class CFElementWriter {
 
   CFElementWriter* NewChild(std::u16string_view qualified_name, std::u16string_view uri);
   CFElementWriter* NewChild(platform::XmlDocument::Name name, std::u16string_view uri);
+  CFElementWriter* NewChild(platform::XmlDocument::ElementKind kind);
   CFElementWriter* AddChildIn(ELEMENT_ID element, const char16_t* prefix, std::u16string_view uri);
 
   platform::XmlElement* node_ = nullptr;
@@ -206,6 +207,15 @@ class CFDocumentWriter final : public CFElementWriter {
   };
   platform::XmlDocument::Name NameHandle(std::unique_ptr<NameSlot[]>& slots, std::size_t count, int id,
                                          const char16_t* prefix, const char16_t* local_name);
+  // The document's handle of an element id in a namespace of the table
+  // (CFError 9 for either outside its table), remembered per id with the
+  // namespace it was last asked with.
+  platform::XmlDocument::ElementKind ElementKindHandle(ELEMENT_ID element, NAMESPACE_ID ns);
+  platform::XmlDocument::ElementKind MakeElementKind(ELEMENT_ID element, NAMESPACE_ID ns);
+  struct KindSlot {
+    platform::XmlDocument::ElementKind kind = nullptr;
+    NAMESPACE_ID ns = 0;
+  };
 
   platform::XmlDocument dom_;
   std::optional<platform::Arena> writers_;
@@ -219,4 +229,5 @@ class CFDocumentWriter final : public CFElementWriter {
   bool finished_ = false;  // the root has joined the document
   std::unique_ptr<NameSlot[]> element_names_;    // by element id, made at first use
   std::unique_ptr<NameSlot[]> attribute_names_;  // by attribute id
+  std::unique_ptr<KindSlot[]> element_kinds_;    // by element id
 };

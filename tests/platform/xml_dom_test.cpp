@@ -303,6 +303,45 @@ TEST(XmlDom, IndentationMarksWriteWhatTextNodesWould) {
   EXPECT_EQ(HrOf([&] { part.doc.SetIndentAfter(part.doc.CreateElement(u"x", u""), 1); }), E_INVALIDARG);
 }
 
+// Elements made by kind and appended as new write what the same elements
+// appended with indentation marks do (the export's writers make them so).
+TEST(XmlDom, NewElementsOfAKindWriteAsIndentedOnes) {
+  Part marked(u"w:r", kW);
+  Part fresh(u"w:r", kW);
+  for (Part* part : {&marked, &fresh}) {
+    XmlDocument& doc = part->doc;
+    const XmlDocument::Name tab = doc.InternName(u"w:tab");
+    const XmlDocument::ElementKind kind = doc.InternElementKind(tab, kW);
+    EXPECT_EQ(doc.InternElementKind(tab, kW), kind);
+    auto add = [&](XmlElement* parent, std::uint32_t depth, bool other_namespace) {
+      if (part == &marked) {
+        XmlElement* element = doc.CreateElement(tab, other_namespace ? u"urn:x" : kW);
+        XmlNode* previous = parent->LastChild();
+        doc.AppendIndented(parent, element, depth + 1);
+        if (previous) doc.ClearIndentAfter(previous);
+        doc.SetIndentAfter(element, depth);
+        return element;
+      }
+      XmlElement* element =
+          doc.CreateElement(other_namespace ? doc.InternElementKind(tab, u"urn:x") : kind);
+      doc.AppendNewElement(parent, element, depth + 1, depth);
+      return element;
+    };
+    XmlElement* tabs = add(part->root, 0, false);
+    for (int i = 0; i < 3; ++i) doc.SetAttributeInt(add(tabs, 1, i == 1), doc.InternName(u"w:pos"), 720 * i);
+    add(part->root, 0, false);
+  }
+  EXPECT_EQ(fresh.Body(), marked.Body());
+  EXPECT_NE(fresh.Body().find("<w:tab xmlns:w=\"urn:x\" w:pos=\"720\"/>"), std::string::npos) << fresh.Body();
+
+  XmlDocument& doc = fresh.doc;
+  XmlElement* attached = fresh.root;
+  EXPECT_EQ(HrOf([&] { doc.AppendNewElement(fresh.root, attached, 1, 0); }), E_FAIL);
+  EXPECT_EQ(HrOf([&] { doc.AppendNewElement(nullptr, doc.CreateElement(u"x", u""), 1, 0); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.CreateElement(XmlDocument::ElementKind{}); }), E_INVALIDARG);
+  EXPECT_EQ(HrOf([&] { doc.InternElementKind(XmlDocument::Name{}, kW); }), E_INVALIDARG);
+}
+
 TEST(XmlDom, WritesEmptyElementsShortAndSetTextReplacesChildren) {
   Part part(u"r");
   XmlElement* empty = part.Add(part.root, u"e", u"");
