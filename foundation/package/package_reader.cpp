@@ -87,7 +87,7 @@ void CFSaxDispatch::ReadPackageRelationships() {
 
 void CFSaxDispatch::ReadPartRelationships(std::u16string_view part_name) {
   RequireIdlePartState();
-  relationship_by_id_.clear();
+  relationship_by_id_.Clear();
   part_relationships_.clear();
   current_part_name_.assign(part_name);
   const std::size_t slash = current_part_name_.rfind(u'/');
@@ -100,9 +100,9 @@ void CFSaxDispatch::ReadPartRelationships(std::u16string_view part_name) {
   if (package_.GetPart(name, &part)) ReadRelationshipsPart(part, PART_RELATIONSHIPS);
   // The keys look into the records, which stay where they are until the
   // next part's list replaces them.
-  relationship_by_id_.reserve(part_relationships_.size());
+  relationship_by_id_.Reserve(part_relationships_.size());
   for (std::size_t i = 0; i < part_relationships_.size(); ++i) {
-    relationship_by_id_.emplace(part_relationships_[i].id, i);
+    relationship_by_id_.Add(part_relationships_[i].id, static_cast<std::uint32_t>(i), RelationshipIdAt());
   }
 }
 
@@ -263,9 +263,9 @@ const RELATIONSHIP_RECORD* CFSaxDispatch::FindPartRelationshipByType(RELATIONSHI
 }
 
 const RELATIONSHIP_RECORD* CFSaxDispatch::FindRelationshipById(std::u16string_view id) {
-  const auto found = relationship_by_id_.find(id);
-  if (found == relationship_by_id_.end()) return nullptr;
-  const RELATIONSHIP_RECORD& record = part_relationships_[found->second];
+  const std::ptrdiff_t found = relationship_by_id_.Find(id, RelationshipIdAt());
+  if (found < 0) return nullptr;
+  const RELATIONSHIP_RECORD& record = part_relationships_[static_cast<std::size_t>(found)];
   if (record.target.size() > relationship_target_budget_ - relationship_target_units_) return nullptr;
   relationship_target_units_ += record.target.size();
   return &record;

@@ -347,7 +347,8 @@ int PartStream::Open() {
   size_ = part_.UncompressedSize();
   if (!deflated_) return PART_OK;  // the pieces are the stored bytes themselves
   if (part_.CompressedSize() == 0) return result_ = PART_DAMAGED;
-  buffer_.reset(static_cast<std::uint8_t*>(HeapAllocRaw(piece_size_)));
+  // A part smaller than a piece needs no more room than it holds.
+  buffer_.reset(static_cast<std::uint8_t*>(HeapAllocRaw(std::min<std::size_t>(piece_size_, std::max(size_, 1u)))));
   auto* stream = static_cast<z_stream*>(HeapAllocRaw(sizeof(z_stream)));
   if (!buffer_ || !stream) {
     MemFree(stream);

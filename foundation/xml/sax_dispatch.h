@@ -45,6 +45,7 @@
 
 #include "foundation/package/package_records.h"
 #include "foundation/package/zip_package.h"
+#include "foundation/util/string_index.h"
 #include "foundation/vocabulary/markup_names.h"
 #include "foundation/xml/attribute_cursor.h"
 #include "foundation/xml/property_values.h"
@@ -455,7 +456,10 @@ class CFSaxDispatch : public platform::SaxContentHandler, public platform::SaxEr
   std::vector<RELATIONSHIP_RECORD> part_relationships_;
   // The current part's relationships by Id: the position of the first one
   // with each Id, made once the part's list is read.
-  std::unordered_map<std::u16string_view, std::size_t> relationship_by_id_;
+  CFStringIndex<char16_t> relationship_by_id_;
+  auto RelationshipIdAt() const {
+    return [this](std::size_t i) { return std::u16string_view(part_relationships_[i].id); };
+  }
   std::uint64_t relationship_target_budget_ = kRelationshipTargetBudget;
   std::uint64_t relationship_target_units_ = 0;  // handed out of the budget
   std::u16string current_part_name_;
