@@ -275,16 +275,20 @@ ShapedDocx Links(std::size_t size, std::uint64_t seed, bool missing) {
   Markup m(size, seed);
   Random& r = m.Rng();
   DocxExtras extras;
-  // One link in a paragraph of about a kilobyte: the story's marks stay
-  // within their 16-bit ids up to 50 MiB.
-  for (int links = 0; !m.Full(); ++links) {
-    const std::string number = std::to_string(links);
-    // Targets repeat (a catalogue of a few thousand pages); ids do not.
-    const std::string target = "https://example.org/catalogue/" + std::to_string(r.Below(4000)) + ".html";
-    extras.relationships += Relationship("rIdL" + number, "hyperlink", target, true);
-    m.Put("<w:p>").Run(r.Between(20, 60)).Put("<w:hyperlink r:id=\"rId").Put(missing ? "X" : "L").Put(number);
-    m.Put("\" w:history=\"1\">").Run(r.Between(1, 3), "<w:rStyle w:val=\"Hyperlink\"/>").Put("</w:hyperlink>");
-    m.Run(r.Between(40, 90)).Put("</w:p>");
+  // Short paragraphs of one to four links: past 65,535 of them the story
+  // keeps its text and drops the marks that no longer fit.
+  int links = 0;
+  while (!m.Full()) {
+    m.Put("<w:p>").Run(r.Between(2, 8));
+    const int count = r.Between(1, 4);
+    for (int i = 0; i < count; ++i, ++links) {
+      const std::string number = std::to_string(links);
+      const std::string target = "https://example.org/catalogue/" + number + ".html";
+      extras.relationships += Relationship("rIdL" + number, "hyperlink", target, true);
+      m.Put("<w:hyperlink r:id=\"rId").Put(missing ? "X" : "L").Put(number).Put("\" w:history=\"1\">");
+      m.Run(r.Between(1, 3), "<w:rStyle w:val=\"Hyperlink\"/>").Put("</w:hyperlink>").Run(r.Between(1, 4));
+    }
+    m.Put("</w:p>");
   }
   return Assemble(m, extras, seed);
 }
