@@ -306,6 +306,11 @@ ShapedDocx Pictures(std::size_t size, std::uint64_t seed) {
     if (r.Percent(60)) continue;
     const std::string number = std::to_string(++pictures);
     extras.relationships += Relationship("rIdP" + number, "image", "media/image" + number + ".png");
+    // An Override for each picture, as some producers write them, every
+    // third in other letter cases than the entry's name (part names match
+    // whatever their case).
+    extras.content_types += "<Override PartName=\"/word/media/" + std::string(pictures % 3 ? "image" : "IMAGE") +
+                            number + (pictures % 3 ? ".png" : ".PNG") + "\" ContentType=\"image/png\"/>";
     std::u16string name = u"word/media/image";
     for (const char c : number) name += static_cast<char16_t>(c);
     extras.parts.push_back({name + u".png", Png(static_cast<std::uint32_t>(pictures) * 2654435761u)});
